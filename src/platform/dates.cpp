@@ -1,0 +1,17 @@
+#include "platform/dates.h"
+
+#include <QTimeZone>
+#include <cmath>
+
+QDateTime Dates::referenceDate() {
+    return QDateTime(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+}
+
+double Dates::toReference(const QDateTime& t) {
+    return double(t.toMSecsSinceEpoch() - referenceDate().toMSecsSinceEpoch()) / 1000.0;
+}
+
+QDateTime Dates::fromReference(double seconds) {
+    const qint64 ms = qint64(std::llround(seconds * 1000.0));
+    return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + ms, Qt::UTC);
+}

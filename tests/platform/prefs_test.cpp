@@ -1,0 +1,103 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "platform/prefs.h"
+
+namespace {
+QString fileIn(const QTemporaryDir& dir) { return dir.path() + "/sub/preferences.json"; }
+}  // namespace
+
+TEST(Prefs, TypedValuesSurviveReload) {
+    QTemporaryDir dir;
+    {
+        Prefs p(fileIn(dir));
+        EXPECT_TRUE(p.setBool("flag", true));
+        EXPECT_TRUE(p.setNumber("interval", 60));
+        EXPECT_TRUE(p.setText("lang", "de"));
+        EXPECT_TRUE(p.setJson("items", QJsonArray{1, "x"}));
+    }
+    Prefs p(fileIn(dir));
+    EXPECT_EQ(p.boolean("flag"), true);
+    EXPECT_EQ(p.number("interval"), 60.0);
+    EXPECT_EQ(p.text("lang"), QString("de"));
+    EXPECT_EQ(p.json("items"), QJsonValue(QJsonArray{1, "x"}));
+}
+
+TEST(Prefs, MissingOrOtherTypeReadsAsAbsent) {
+    QTemporaryDir dir;
+    Prefs p(fileIn(dir));
+    p.setText("t", "5");
+    p.setJson("j", QJsonValue("text"));
+    EXPECT_FALSE(p.boolean("missing"));
+    EXPECT_FALSE(p.number("t"));
+    EXPECT_FALSE(p.boolean("t"));
+    EXPECT_FALSE(p.json("t"));
+    EXPECT_FALSE(p.text("j"));  // a JSON value is not a text setting
+    EXPECT_EQ(p.json("j"), QJsonValue("text"));
+}
+
+TEST(Prefs, NonFiniteNumberIsRefused) {
+    QTemporaryDir dir;
+    Prefs p(fileIn(dir));
+    p.setNumber("n", 1);
+    EXPECT_FALSE(p.setNumber("n", std::nan("")));
+    EXPECT_FALSE(p.setNumber("n", INFINITY));
+    EXPECT_EQ(p.number("n"), 1.0);
+}
+
+TEST(Prefs, RemoveForgetsTheKey) {
+    QTemporaryDir dir;
+    Prefs p(fileIn(dir));
+    p.setBool("a", false);
+    EXPECT_TRUE(p.contains("a"));
+    p.remove("a");
+    EXPECT_FALSE(p.contains("a"));
+    Prefs again(fileIn(dir));
+    EXPECT_FALSE(again.contains("a"));
+}
+
+TEST(Prefs, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/preferences.json";
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"broken\": ");
+    }
+    Prefs p(path);
+    EXPECT_TRUE(p.keys().isEmpty());
+    const QStringList aside = QDir(dir.path()).entryList({"preferences.json.damaged-*"});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.path() + "/" + aside.first());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"broken\": "));
+}
+
+TEST(Prefs, UnwritableFileReportsFailureButKeepsValue) {
+    QTemporaryDir dir;
+    QFile blocker(dir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Prefs p(dir.path() + "/file/preferences.json");  // parent is a file
+    EXPECT_FALSE(p.setText("k", "v"));
+    EXPECT_EQ(p.text("k"), QString("v"));
+}
+
+TEST(Prefs, ConcurrentWritersLoseNothing) {
+    QTemporaryDir dir;
+    Prefs p(fileIn(dir));
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&p, t] {
+            for (int i = 0; i < 20; ++i) p.setNumber(QString("k%1_%2").arg(t).arg(i), i);
+        });
+    for (auto& th : threads) th.join();
+    Prefs again(fileIn(dir));
+    EXPECT_EQ(again.keys().size(), 80);
+}

@@ -1,0 +1,28 @@
+#include "support/fake_clock.h"
+
+FakeClock::FakeClock(QDateTime start) : state_(std::make_shared<State>()) {
+    state_->now = start.toUTC();
+    Clock::setSource([s = state_] {
+        std::lock_guard guard(s->mutex);
+        return s->now;
+    });
+}
+
+FakeClock::~FakeClock() {
+    Clock::setSource({});
+}
+
+void FakeClock::set(QDateTime t) {
+    std::lock_guard guard(state_->mutex);
+    state_->now = t.toUTC();
+}
+
+void FakeClock::advance(qint64 seconds) {
+    std::lock_guard guard(state_->mutex);
+    state_->now = state_->now.addSecs(seconds);
+}
+
+QDateTime FakeClock::now() const {
+    std::lock_guard guard(state_->mutex);
+    return state_->now;
+}

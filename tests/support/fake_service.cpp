@@ -1,0 +1,100 @@
+#include "support/fake_service.h"
+
+#include <chrono>
+#include <regex>
+#include <stdexcept>
+
+std::string RecordedRequest::header(const std::string& name) const {
+    auto it = headers.find(name);
+    return it == headers.end() ? std::string() : it->second;
+}
+
+std::string RecordedRequest::param(const std::string& name) const {
+    auto it = params.find(name);
+    return it == params.end() ? std::string() : it->second;
+}
+
+FakeService::FakeService() {
+    auto handle = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
+    server_.Get(".*", handle);
+    server_.Post(".*", handle);
+    server_.Put(".*", handle);
+    server_.Delete(".*", handle);
+    server_.Patch(".*", handle);
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("fake service: no port");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+FakeService::~FakeService() {
+    server_.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+void FakeService::on(const std::string& method, const std::string& path, Handler handler) {
+    std::lock_guard guard(mutex_);
+    routes_.push_back({method, path, std::move(handler)});
+}
+
+void FakeService::reply(const std::string& method, const std::string& path, int status, std::string body,
+                        std::string contentType) {
+    on(method, path, [status, body = std::move(body), contentType = std::move(contentType)](
+                         const httplib::Request&, httplib::Response& res) {
+        res.status = status;
+        res.set_content(body, contentType.c_str());
+    });
+}
+
+std::string FakeService::url() const {
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+void FakeService::dispatch(const httplib::Request& req, httplib::Response& res) {
+    RecordedRequest rec;
+    rec.method = req.method;
+    rec.path = req.path;
+    rec.target = req.target;
+    auto q = req.target.find('?');
+    if (q != std::string::npos) rec.query = req.target.substr(q + 1);
+    for (const auto& [k, v] : req.params) rec.params.emplace(k, v);
+    for (const auto& [k, v] : req.headers) rec.headers.emplace(k, v);
+    rec.body = req.body;
+
+    Handler handler;
+    {
+        std::lock_guard guard(mutex_);
+        requests_.push_back(rec);
+        for (auto it = routes_.rbegin(); it != routes_.rend(); ++it) {
+            if (it->method != req.method) continue;
+            const bool match = !it->path.empty() && it->path[0] == '^'
+                                   ? std::regex_match(req.path, std::regex(it->path))
+                                   : it->path == req.path;
+            if (match) {
+                handler = it->handler;
+                break;
+            }
+        }
+    }
+    if (handler) {
+        handler(req, res);
+    } else {
+        res.status = 404;
+        res.set_content("not found", "text/plain");
+    }
+}
+
+std::vector<RecordedRequest> FakeService::requests() const {
+    std::lock_guard guard(mutex_);
+    return requests_;
+}
+
+size_t FakeService::count() const {
+    std::lock_guard guard(mutex_);
+    return requests_.size();
+}
+
+void FakeService::clear() {
+    std::lock_guard guard(mutex_);
+    requests_.clear();
+}

@@ -1,0 +1,63 @@
+#pragma once
+// A scripted HTTP service on 127.0.0.1 with a free port, speaking whatever
+// wire format the test answers with. Every request is recorded.
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct RecordedRequest {
+    std::string method;
+    std::string path;    // decoded path
+    std::string target;  // raw request target as sent: encoded path and query
+    std::string query;   // raw query string (after "?"), empty when none
+    std::multimap<std::string, std::string> params;   // decoded query parameters
+    std::multimap<std::string, std::string, httplib::detail::ci> headers;
+    std::string body;
+
+    std::string header(const std::string& name) const;
+    std::string param(const std::string& name) const;
+};
+
+class FakeService {
+public:
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+    FakeService();
+    ~FakeService();
+    FakeService(const FakeService&) = delete;
+    FakeService& operator=(const FakeService&) = delete;
+
+    // Answers METHOD requests whose decoded path equals `path` (or, when it
+    // starts with "^", matches it as a regular expression). Later routes win.
+    void on(const std::string& method, const std::string& path, Handler handler);
+    // Shorthand: a fixed status, body and content type.
+    void reply(const std::string& method, const std::string& path, int status, std::string body,
+               std::string contentType = "application/json");
+
+    std::string url() const;  // http://127.0.0.1:PORT
+    int port() const { return port_; }
+
+    std::vector<RecordedRequest> requests() const;
+    size_t count() const;
+    void clear();
+
+private:
+    struct Route {
+        std::string method;
+        std::string path;
+        Handler handler;
+    };
+    void dispatch(const httplib::Request& req, httplib::Response& res);
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::vector<Route> routes_;
+    std::vector<RecordedRequest> requests_;
+};
