@@ -21,6 +21,9 @@ FakeService::FakeService() {
     server_.Put(".*", handle);
     server_.Delete(".*", handle);
     server_.Patch(".*", handle);
+    // One request per connection, so that stopping never waits on an idle
+    // keep-alive connection of a client.
+    server_.set_keep_alive_max_count(1);
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake service: no port");
     thread_ = std::thread([this] { server_.listen_after_bind(); });

@@ -1,0 +1,21 @@
+#pragma once
+// One base address per outside service. The default is the public HTTPS host;
+// VENDANE_<SERVICE>_URL overrides it (plain http only for 127.0.0.1).
+#include <QByteArray>
+#include <QString>
+
+namespace Endpoint {
+enum Service { eodhd, finnhub, coingecko, ecb, openfigi, googleAuth, googleToken, sheets, update };
+
+// Base address without a trailing "/", e.g. "https://api.coingecko.com".
+QByteArray base(Service s);
+// The environment variable that overrides it, e.g. "VENDANE_COINGECKO_URL".
+QByteArray variable(Service s);
+// True for https addresses and for http on 127.0.0.1 only.
+bool acceptable(const QByteArray& url);
+
+// Percent-encodes text for one path segment or one query value: everything
+// but unreserved characters is encoded, so "/", "?", "#", "&", "=" and ".."
+// can never change which endpoint is asked.
+QByteArray encode(const QString& text);
+}  // namespace Endpoint

@@ -1,0 +1,25 @@
+#include "sources/errors.h"
+
+QString MarketError::message(Case c) {
+    switch (c) {
+    case noKey: return QStringLiteral("No API key yet. Add your key in Settings → Data source.");
+    case invalidKey: return QStringLiteral("The API key was rejected. Please check it in Settings → Data source.");
+    case notInPlan: return QStringLiteral("Not included in your data plan.");
+    case limit: return QStringLiteral("Daily request limit of your data plan reached.");
+    case busy: return QStringLiteral("Google is briefly limiting requests. Quotes will update again in a minute.");
+    case sourceBusy: return QStringLiteral("The free price source is busy. Please try again in a minute.");
+    case unsupported: return QStringLiteral("Not available from this data source.");
+    case noSource: return QStringLiteral("No data source yet. Connect Google (free) in Settings → Data source.");
+    case googleLost: return QStringLiteral("The Google connection has ended. Please reconnect in Settings → Data source.");
+    case chartNeedsKey:
+        return QStringLiteral("Longer charts need an optional EODHD or Finnhub key (Settings → Data source).");
+    }
+    return {};
+}
+
+const char* MarketError::what() const noexcept {
+    static const char* const names[] = {"noKey",       "invalidKey",  "notInPlan", "limit",
+                                        "busy",        "sourceBusy",  "unsupported", "noSource",
+                                        "googleLost",  "chartNeedsKey"};
+    return names[int(case_)];
+}

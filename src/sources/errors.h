@@ -1,0 +1,72 @@
+#pragma once
+// Errors of the data layer. All derive from QException so that they cross
+// from a pool thread back to the awaiting coroutine with their own type.
+#include <QException>
+#include <QString>
+
+// The closed vocabulary of data problems; the English message is also the
+// translation key.
+class MarketError : public QException {
+public:
+    enum Case {
+        noKey,
+        invalidKey,
+        notInPlan,
+        limit,
+        busy,
+        sourceBusy,
+        unsupported,
+        noSource,
+        googleLost,
+        chartNeedsKey,
+    };
+    static constexpr int caseCount = 10;
+
+    MarketError(Case c) : case_(c) {}  // NOLINT: implicit on purpose, `throw MarketError(MarketError::limit)`
+    Case kind() const { return case_; }
+    QString message() const { return message(case_); }
+    static QString message(Case c);
+
+    const char* what() const noexcept override;
+    void raise() const override { throw *this; }
+    MarketError* clone() const override { return new MarketError(*this); }
+
+    friend bool operator==(const MarketError& a, const MarketError& b) { return a.case_ == b.case_; }
+
+private:
+    Case case_;
+};
+
+// A request that never got an HTTP answer: no connection, host not found,
+// TLS failure, time-out. Carries no URL, so no key can leak through it.
+class TransportError : public QException {
+public:
+    enum Kind { connection, timeout, tls, other };
+    TransportError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
+    Kind kind() const { return kind_; }
+    QString detail() const { return detail_; }
+
+    const char* what() const noexcept override { return "transport error"; }
+    void raise() const override { throw *this; }
+    TransportError* clone() const override { return new TransportError(*this); }
+
+private:
+    Kind kind_;
+    QString detail_;
+};
+
+// An answer whose body could not be read as the expected format.
+class ParseError : public QException {
+public:
+    explicit ParseError(QString detail = {}) : detail_(std::move(detail)) {}
+    QString detail() const { return detail_; }
+
+    const char* what() const noexcept override { return "unreadable answer"; }
+    void raise() const override { throw *this; }
+    ParseError* clone() const override { return new ParseError(*this); }
+
+private:
+    QString detail_;
+};
+
+inline size_t qHash(MarketError::Case c, size_t seed = 0) noexcept { return ::qHash(int(c), seed); }

@@ -1,0 +1,52 @@
+#include <QSet>
+#include <gtest/gtest.h>
+
+#include "platform/prefs.h"
+#include "sources/data_provider.h"
+#include "sources/errors.h"
+#include "support/temp_prefs.h"
+
+TEST(MarketError, EveryCaseHasItsOwnMessage) {
+    QSet<QString> messages;
+    QSet<MarketError::Case> cases;
+    for (int i = 0; i < MarketError::caseCount; ++i) {
+        const auto c = MarketError::Case(i);
+        EXPECT_FALSE(MarketError::message(c).isEmpty());
+        messages.insert(MarketError::message(c));
+        cases.insert(c);
+        cases.insert(c);
+    }
+    EXPECT_EQ(messages.size(), MarketError::caseCount);
+    EXPECT_EQ(cases.size(), MarketError::caseCount);
+    EXPECT_EQ(MarketError(MarketError::limit), MarketError(MarketError::limit));
+    EXPECT_FALSE(MarketError(MarketError::limit) == MarketError(MarketError::busy));
+    EXPECT_EQ(MarketError::message(MarketError::noKey),
+              QString::fromUtf8("No API key yet. Add your key in Settings \u2192 Data source."));
+}
+
+TEST(MarketError, CloneKeepsTheCase) {
+    const MarketError e(MarketError::googleLost);
+    std::unique_ptr<QException> copy(e.clone());
+    try {
+        copy->raise();
+    } catch (const MarketError& caught) {
+        EXPECT_EQ(caught.kind(), MarketError::googleLost);
+    }
+}
+
+TEST(DataProvider, RawValuesMatchExactly) {
+    EXPECT_EQ(Provider::fromRawValue("finnhub"), DataProvider::finnhub);
+    EXPECT_EQ(Provider::fromRawValue("eodhd"), DataProvider::eodhd);
+    for (const char* other : {"Finnhub", "EODHD", "", "x"}) EXPECT_FALSE(Provider::fromRawValue(other)) << other;
+    EXPECT_TRUE(Provider::keyURL(DataProvider::finnhub).toString().endsWith("/dashboard"));
+    EXPECT_TRUE(Provider::keyURL(DataProvider::eodhd).toString().endsWith("/cp/settings"));
+}
+
+TEST(DataProvider, CurrentIsFinnhubOnlyForExactText) {
+    TempPrefs prefs;
+    EXPECT_EQ(Provider::current(), DataProvider::eodhd);
+    Prefs::shared().setText("dataProvider", "finnhub");
+    EXPECT_EQ(Provider::current(), DataProvider::finnhub);
+    Prefs::shared().setText("dataProvider", "Finnhub");
+    EXPECT_EQ(Provider::current(), DataProvider::eodhd);
+}

@@ -1,0 +1,127 @@
+#include <QJsonArray>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "sources/endpoints.h"
+#include "sources/errors.h"
+#include "sources/net.h"
+#include "support/fake_service.h"
+
+namespace {
+QByteArray at(const FakeService& svc, const char* path) { return QByteArray::fromStdString(svc.url()) + path; }
+
+MarketError::Case jsonCase(const FakeService& svc, const char* path) {
+    try {
+        Net::json(at(svc, path));
+    } catch (const MarketError& e) {
+        return e.kind();
+    }
+    ADD_FAILURE() << "no MarketError for " << path;
+    return MarketError::noKey;
+}
+}  // namespace
+
+TEST(Net, StatusCodesMapToMarketErrors) {
+    FakeService svc;
+    const struct {
+        const char* path;
+        int status;
+        MarketError::Case expected;
+    } cases[] = {
+        {"/401", 401, MarketError::invalidKey}, {"/402", 402, MarketError::notInPlan},
+        {"/403", 403, MarketError::notInPlan},  {"/404", 404, MarketError::unsupported},
+        {"/429", 429, MarketError::limit},
+    };
+    for (const auto& c : cases) {
+        svc.reply("GET", c.path, c.status, R"({"error":"x"})");
+        EXPECT_EQ(jsonCase(svc, c.path), c.expected) << c.path;
+    }
+}
+
+TEST(Net, JsonBodiesOfOtherStatusesReachTheCaller) {
+    FakeService svc;
+    svc.reply("GET", "/500", 500, R"({"message":"down"})");
+    svc.reply("GET", "/empty", 200, "[]");
+    EXPECT_EQ(Net::json(at(svc, "/500")).toObject().value("message").toString(), "down");
+    EXPECT_EQ(Net::json(at(svc, "/empty")).toArray().size(), 0);
+}
+
+TEST(Net, UnreadableBodiesThrowParseError) {
+    FakeService svc;
+    svc.reply("GET", "/html", 200, "<html>oops</html>", "text/html");
+    svc.reply("GET", "/blank", 200, "");
+    svc.reply("GET", "/scalar", 200, "42");
+    svc.reply("GET", "/cut", 200, R"({"a": [1, 2)");
+    for (const char* path : {"/html", "/blank", "/scalar", "/cut"})
+        EXPECT_THROW(Net::json(at(svc, path)), ParseError) << path;
+}
+
+TEST(Net, TextKeepsErrorPagesAndReplacesBadBytes) {
+    FakeService svc;
+    svc.reply("GET", "/missing", 404, "<html>gone</html>", "text/html");
+    svc.reply("GET", "/latin1", 200, std::string("caf\xe9"), "text/plain");
+    EXPECT_EQ(Net::text(at(svc, "/missing")), "<html>gone</html>");
+    EXPECT_EQ(Net::text(at(svc, "/latin1")), QString::fromUtf8("caf\xEF\xBF\xBD"));
+    EXPECT_EQ(svc.requests().front().header("User-Agent"), "Vendane/1.0 (Linux)");
+}
+
+TEST(Net, TransportFailuresAreNotMarketErrors) {
+    EXPECT_THROW(Net::json("http://127.0.0.1:9/x"), TransportError);
+    FakeService svc;
+    svc.on("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        res.set_content("{}", "application/json");
+    });
+    Net::Request slow;
+    slow.url = at(svc, "/slow");
+    slow.timeoutSeconds = 1;
+    try {
+        Net::send(slow);
+        FAIL() << "no time-out";
+    } catch (const TransportError& e) {
+        EXPECT_EQ(e.kind(), TransportError::timeout);
+    }
+}
+
+TEST(Net, PostSendsBodyAndHeaders) {
+    FakeService svc;
+    svc.reply("POST", "/v3/mapping", 200, "[]");
+    Net::Request r;
+    r.method = "POST";
+    r.url = at(svc, "/v3/mapping");
+    r.headers = {{"Content-Type", "application/json"}};
+    r.body = R"([{"idType":"ID_ISIN"}])";
+    EXPECT_EQ(Net::send(r).status, 200);
+    const auto req = svc.requests().front();
+    EXPECT_EQ(req.body, R"([{"idType":"ID_ISIN"}])");
+    EXPECT_EQ(req.header("Content-Type"), "application/json");
+}
+
+TEST(Net, NumberReader) {
+    const QJsonObject o{{"n", 12.5}, {"i", 7}, {"s", "12.5"}, {"e", "1e3"}, {"neg", "-0.5"},
+                        {"lead", " 1"}, {"trail", "1 "}, {"comma", "1,5"}, {"empty", ""},
+                        {"null", QJsonValue::Null}, {"inf", "inf"}, {"nan", "nan"}, {"hex", "0x10"},
+                        {"big", "1e999"}, {"arr", QJsonArray{1}}};
+    EXPECT_EQ(Net::d(o, "n"), 12.5);
+    EXPECT_EQ(Net::d(o, "i"), 7.0);
+    EXPECT_EQ(Net::d(o, "s"), 12.5);
+    EXPECT_EQ(Net::d(o, "e"), 1000.0);
+    EXPECT_EQ(Net::d(o, "neg"), -0.5);
+    for (const char* none : {"lead", "trail", "comma", "empty", "null", "inf", "nan", "hex", "big", "arr", "absent"})
+        EXPECT_FALSE(Net::d(o, none)) << none;
+}
+
+TEST(Endpoint, OverridesAndEncoding) {
+    qputenv("VENDANE_ECB_URL", "http://127.0.0.1:1234/");
+    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "http://127.0.0.1:1234");
+    qputenv("VENDANE_ECB_URL", "http://example.com");  // plain http elsewhere is refused
+    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "https://www.ecb.europa.eu");
+    qunsetenv("VENDANE_ECB_URL");
+    EXPECT_TRUE(Endpoint::acceptable("https://api.coingecko.com"));
+    EXPECT_FALSE(Endpoint::acceptable("http://localhost:80"));
+    EXPECT_EQ(Endpoint::encode("a/../../x?y#z&k=v"), "a%2F..%2F..%2Fx%3Fy%23z%26k%3Dv");
+    EXPECT_EQ(Endpoint::encode(".."), "%2E%2E");
+    EXPECT_EQ(Endpoint::encode("BRK-B.US"), "BRK-B.US");
+}
