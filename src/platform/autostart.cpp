@@ -1,0 +1,89 @@
+#include "platform/autostart.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+namespace {
+// The program as one Exec argument: quoted when it holds a character the
+// launcher would otherwise split or expand, then escaped as a string value.
+QString execValue(const QString& program) {
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`");
+    bool quote = false;
+    for (const QChar c : program)
+        if (reserved.contains(c)) quote = true;
+    QString arg;
+    if (quote) {
+        arg += QLatin1Char('"');
+        for (const QChar c : program) {
+            if (c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('$') || c == QLatin1Char('\\'))
+                arg += QLatin1Char('\\');
+            arg += c;
+        }
+        arg += QLatin1Char('"');
+    } else {
+        arg = program;
+    }
+    arg.replace(QLatin1String("%"), QLatin1String("%%"));
+    QString value;
+    for (const QChar c : arg) {
+        switch (c.unicode()) {
+        case '\\': value += QLatin1String("\\\\"); break;
+        case '\n': value += QLatin1String("\\n"); break;
+        case '\t': value += QLatin1String("\\t"); break;
+        case '\r': value += QLatin1String("\\r"); break;
+        default: value += c;
+        }
+    }
+    return value;
+}
+}  // namespace
+
+QString Autostart::path() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/vendane.desktop");
+}
+
+bool Autostart::enabled() {
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    QTextStream in(&file);
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false"))
+            return false;
+    }
+    return true;
+}
+
+QString Autostart::entry(const QString& program) {
+    return QStringLiteral(
+               "[Desktop Entry]\n"
+               "Type=Application\n"
+               "Name=Vendane\n"
+               "Exec=%1\n"
+               "Icon=vendane\n"
+               "Terminal=false\n"
+               "X-GNOME-Autostart-enabled=true\n")
+        .arg(execValue(program));
+}
+
+std::optional<QString> Autostart::setEnabled(bool on) {
+    const QString file = path();
+    if (!on) {
+        QFile existing(file);
+        if (!existing.exists() || existing.remove()) return std::nullopt;
+        return existing.errorString();
+    }
+    // A folder that cannot be made shows as the open's own error below.
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly)) return out.errorString();
+    out.write(entry(QCoreApplication::applicationFilePath()).toUtf8());
+    if (!out.commit()) return out.errorString();
+    return std::nullopt;
+}

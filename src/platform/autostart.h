@@ -1,0 +1,22 @@
+#pragma once
+// Opening the application at login: an XDG autostart entry in
+// $XDG_CONFIG_HOME/autostart/.
+#include <QString>
+#include <optional>
+
+namespace Autostart {
+
+// Where the entry lives.
+QString path();
+
+// The entry exists and the session would start it.
+bool enabled();
+
+// Writes the entry (on) or removes it (off). Nothing on success, the system's
+// error text on failure.
+std::optional<QString> setEnabled(bool on);
+
+// The entry's text for the given program file.
+QString entry(const QString& program);
+
+}  // namespace Autostart

@@ -1,0 +1,102 @@
+#include "support/fake_notifications.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QUuid>
+
+#include "platform/notifications.h"
+
+class FakeNotificationServer : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    QStringList capabilities;
+    QList<ReceivedNotification> received;
+
+public Q_SLOTS:
+    QStringList GetCapabilities();
+    uint Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary,
+                const QString& body, const QStringList& actions, const QVariantMap& hints, int timeout);
+    void CloseNotification(uint id);
+    QString GetServerInformation(QString& vendor, QString& version, QString& specVersion);
+
+private:
+    uint next_ = 0;
+};
+
+QStringList FakeNotificationServer::GetCapabilities() {
+    return capabilities;
+}
+
+uint FakeNotificationServer::Notify(const QString& app, uint replacesId, const QString& icon, const QString& summary,
+                                    const QString& body, const QStringList&, const QVariantMap& hints, int timeout) {
+    const uint id = replacesId != 0 ? replacesId : ++next_;
+    received.append({app, replacesId, icon, summary, body, hints, timeout, id});
+    return id;
+}
+
+void FakeNotificationServer::CloseNotification(uint) {}
+
+QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& version, QString& specVersion) {
+    vendor = QStringLiteral("test");
+    version = QStringLiteral("1");
+    specVersion = QStringLiteral("1.2");
+    return QStringLiteral("fake");
+}
+
+FakeNotifications::FakeNotifications(QStringList capabilities, bool serve)
+    : server_(std::make_unique<FakeNotificationServer>()) {
+    server_->capabilities = std::move(capabilities);
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+    if (!daemon_.waitForStarted(5000)) return;
+    QByteArray line;
+    QDeadlineTimer deadline(5000);
+    while (!line.contains('\n') && !deadline.hasExpired()) {
+        daemon_.waitForReadyRead(100);
+        line += daemon_.readAllStandardOutput();
+    }
+    const QString address = QString::fromUtf8(line).trimmed();
+    if (address.isEmpty()) return;
+
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128);
+    serverName_ = QStringLiteral("fake-notify-server-") + tag;
+    clientName_ = QStringLiteral("fake-notify-client-") + tag;
+    QDBusConnection server = QDBusConnection::connectToBus(address, serverName_);
+    QDBusConnection client = QDBusConnection::connectToBus(address, clientName_);
+    if (!server.isConnected() || !client.isConnected()) return;
+    if (serve) {
+        if (!server.registerObject(QStringLiteral("/org/freedesktop/Notifications"), server_.get(),
+                                   QDBusConnection::ExportAllSlots))
+            return;
+        if (!server.registerService(QStringLiteral("org.freedesktop.Notifications"))) return;
+    }
+    Notifications::setConnection(client);
+    ready_ = true;
+}
+
+FakeNotifications::~FakeNotifications() {
+    Notifications::setConnection(QDBusConnection::sessionBus());
+    if (!serverName_.isEmpty()) {
+        QDBusConnection::disconnectFromBus(serverName_);
+        QDBusConnection::disconnectFromBus(clientName_);
+    }
+    if (daemon_.state() != QProcess::NotRunning) {
+        daemon_.terminate();
+        if (!daemon_.waitForFinished(2000)) daemon_.kill();
+        daemon_.waitForFinished(2000);
+    }
+}
+
+const QList<ReceivedNotification>& FakeNotifications::received() const {
+    return server_->received;
+}
+
+bool FakeNotifications::waitFor(int count, int timeoutMs) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (server_->received.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return server_->received.size() >= count;
+}
+
+#include "fake_notifications.moc"

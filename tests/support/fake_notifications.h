@@ -1,0 +1,45 @@
+#pragma once
+// A notification server of our own on a private D-Bus daemon, started for one
+// test. It records every Notify call; Notifications is pointed at it while the
+// object lives.
+#include <QDBusConnection>
+#include <QList>
+#include <QProcess>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+struct ReceivedNotification {
+    QString app;
+    uint replacesId = 0;
+    QString icon;
+    QString summary;
+    QString body;
+    QVariantMap hints;
+    int timeout = 0;
+    uint id = 0;  // the id the server answered with
+};
+
+class FakeNotificationServer;
+
+class FakeNotifications {
+public:
+    // Without `serve` the bus runs but nobody owns the notification name.
+    explicit FakeNotifications(QStringList capabilities = {QStringLiteral("body")}, bool serve = true);
+    ~FakeNotifications();
+    FakeNotifications(const FakeNotifications&) = delete;
+    FakeNotifications& operator=(const FakeNotifications&) = delete;
+
+    // The private bus is up (false where no dbus-daemon can be started).
+    bool ready() const { return ready_; }
+    const QList<ReceivedNotification>& received() const;
+    // Spins the event loop until `count` notifications arrived or time ran out.
+    bool waitFor(int count, int timeoutMs = 5000);
+
+private:
+    QProcess daemon_;
+    std::unique_ptr<FakeNotificationServer> server_;
+    QString serverName_;
+    QString clientName_;
+    bool ready_ = false;
+};
