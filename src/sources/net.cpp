@@ -4,12 +4,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "platform/decimal.h"
 #include "sources/errors.h"
 
 namespace {
@@ -184,12 +184,5 @@ std::optional<double> Net::d(const QJsonObject& object, const QString& key) {
         return std::isfinite(v) ? std::optional(v) : std::nullopt;
     }
     if (!it->isString()) return std::nullopt;
-    // Plain decimal notation only: no white space, no inf, nan or hex forms.
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString s = it->toString();
-    if (!decimal.match(s).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parseDecimal(it->toString());
 }
