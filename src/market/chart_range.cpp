@@ -1,5 +1,7 @@
 #include "market/chart_range.h"
 
+#include "shell/core/translation.h"
+
 QString ChartRanges::toString(ChartRange range) {
     switch (range) {
     case ChartRange::day: return QStringLiteral("1T");
@@ -25,6 +27,8 @@ QString ChartRanges::label(ChartRange range, const QString& language) {
     default: return toString(range);
     }
 }
+
+QString ChartRanges::label(ChartRange range) { return label(range, L::lang()); }
 
 QString ChartRanges::code(ChartRange range) {
     switch (range) {

@@ -15,6 +15,8 @@ QString toString(ChartRange range);
 std::optional<ChartRange> fromString(const QString& text);
 // The raw value in German; "1D" and "1Y" for day and year elsewhere.
 QString label(ChartRange range, const QString& language);
+// The label in the current interface language, read at each call.
+QString label(ChartRange range);
 // The history request code: "1d", "5d", "1mo", "1y", "max".
 QString code(ChartRange range);
 }  // namespace ChartRanges

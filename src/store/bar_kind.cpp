@@ -1,5 +1,7 @@
 #include "store/bar_kind.h"
 
+#include "shell/core/translation.h"
+
 QString BarKinds::toString(BarKind kind) {
     switch (kind) {
     case BarKind::index: return QStringLiteral("Indices");
@@ -15,3 +17,5 @@ std::optional<BarKind> BarKinds::fromString(const QString& text) {
         if (toString(k) == text) return k;
     return std::nullopt;
 }
+
+QString BarKinds::title(BarKind kind) { return t(toString(kind)); }

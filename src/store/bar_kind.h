@@ -10,4 +10,6 @@ namespace BarKinds {
 inline constexpr BarKind allCases[] = {BarKind::index, BarKind::fx, BarKind::crypto, BarKind::commodity};
 QString toString(BarKind kind);
 std::optional<BarKind> fromString(const QString& text);
+// The title in the interface language.
+QString title(BarKind kind);
 }  // namespace BarKinds

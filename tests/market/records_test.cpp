@@ -4,6 +4,7 @@
 #include "market/chart_range.h"
 #include "market/history.h"
 #include "market/search_result.h"
+#include "shell/core/translation.h"
 
 TEST(ChartRange, RawValuesLabelsAndCodes) {
     struct Case {
@@ -29,6 +30,15 @@ TEST(ChartRange, RawValuesLabelsAndCodes) {
             EXPECT_EQ(ChartRanges::label(c.range, other), c.label) << other;
     }
     for (const char* bad : {"1t", "1D", "max", "MAX", "", " 1T", "1Y"}) EXPECT_FALSE(ChartRanges::fromString(bad)) << bad;
+}
+
+TEST(ChartRange, LabelFollowsTheInterfaceLanguageAtEachCall) {
+    L::setLang("de");
+    EXPECT_EQ(ChartRanges::label(ChartRange::year), "1J");
+    L::setLang("fr");
+    EXPECT_EQ(ChartRanges::label(ChartRange::year), "1Y");
+    L::setLang("en");
+    EXPECT_EQ(ChartRanges::label(ChartRange::day), "1D");
 }
 
 TEST(SearchResult, SameSymbolOnAnotherExchangeIsAnotherValue) {

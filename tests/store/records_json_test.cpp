@@ -311,6 +311,7 @@ TEST(BarKind, IteratesInOrderWithItsTitles) {
     QStringList titles;
     for (BarKind k : BarKinds::allCases) {
         titles << BarKinds::toString(k);
+        EXPECT_EQ(BarKinds::title(k), BarKinds::toString(k));
         EXPECT_EQ(BarKinds::fromString(BarKinds::toString(k)), k);
     }
     EXPECT_EQ(titles, QStringList({"Indices", "Currencies", "Crypto", "Commodities"}));
