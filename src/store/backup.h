@@ -1,0 +1,23 @@
+#pragma once
+// The backup document: the watch list, the bar, the portfolios with their
+// positions and the alerts. Manual prices, settings and keys stay out.
+#include <QByteArray>
+#include <QList>
+#include <optional>
+
+#include "store/item.h"
+#include "store/portfolio.h"
+#include "store/price_alert.h"
+
+struct Backup {
+    QList<Item> items;
+    QList<Item> bar;
+    QList<Portfolio> portfolios;
+    QList<PriceAlert> alerts;
+
+    // Indented JSON with the keys of every object in ascending order; nothing
+    // when a record cannot be written.
+    std::optional<QByteArray> toJson() const;
+    // All four keys required, every record readable; nothing otherwise.
+    static std::optional<Backup> fromJson(const QByteArray& data);
+};

@@ -1,0 +1,35 @@
+#pragma once
+// What the store asks of the market-data layer and the exchange-rate source.
+// Every function may block: the store calls them on the network pool (issue
+// excepted, which only reads a lock). Tests and benchmarks hand the store
+// their own.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+#include "market/quote.h"
+#include "market/search_result.h"
+#include "sources/errors.h"
+
+struct MarketAccess {
+    // Throws MarketError and the transport and parse errors.
+    std::function<Quote(const QString& symbol)> quote;
+    // Throws like quote.
+    std::function<QList<SearchResult>(const QString& query)> search;
+    // Never throws.
+    std::function<void(const QStringList& symbols)> prefetch;
+    // Section name -> keyed values, numbers as {"raw": n}. Throws like quote.
+    std::function<QJsonObject(const QString& symbol)> summary;
+    // The last data problem the market layer recorded.
+    std::function<std::optional<MarketError>()> issue;
+    // Units of an upper-case code per euro on the latest reference day.
+    std::function<std::optional<double>(const QString& code)> rate;
+    // An amount in another currency with the reference rates.
+    std::function<std::optional<double>(double amount, const QString& from, const QString& to)> convert;
+
+    // The real market layer and reference rates.
+    static MarketAccess real();
+};

@@ -1,0 +1,343 @@
+#pragma once
+// The one application state: the user's lists and settings, each saved the
+// moment it is assigned, and the in-memory tables the refresh fills (quotes,
+// exchange rates, dividends, search results, chart caches). Lives on the GUI
+// thread; its asynchronous members are coroutines that give the thread up
+// only while they wait for the network pool.
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "market/history.h"
+#include "market/quote.h"
+#include "market/search_result.h"
+#include "sources/data_provider.h"
+#include "sources/errors.h"
+#include "store/backup.h"
+#include "store/catalog.h"
+#include "store/detail_ref.h"
+#include "store/dividend.h"
+#include "store/item.h"
+#include "store/manual_quote.h"
+#include "store/market_access.h"
+#include "store/portfolio.h"
+#include "store/price_alert.h"
+
+class Prefs;
+class QTimer;
+
+// A cache entry with the time it was stored.
+template <class T>
+struct Stamped {
+    QDateTime time;
+    T value;
+};
+
+class Store : public QObject {
+    Q_OBJECT
+public:
+    // The process-wide store, made on first use after the one-time copy of an
+    // earlier build's preferences.
+    static Store& shared();
+
+    // Loads every list and setting, applies language, appearance, hot key and
+    // login item, then starts the first refresh and the timer. Only shared()
+    // and tests make one.
+    explicit Store(MarketAccess market = MarketAccess::real(), QObject* parent = nullptr);
+    ~Store() override;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // ---- fixed tables ------------------------------------------------------
+    static const QList<CatalogEntry>& defaultIndices();
+    static const QList<CatalogEntry>& catalog();
+    static const QStringList& currencies();
+    static const QList<MarketChoice>& markets();
+
+    Prefs& defaults() const;
+
+    // ---- persisted lists (each assignment saves) ---------------------------
+    const QList<Item>& items() const { return items_; }
+    void setItems(QList<Item> items);
+    // The tile bar.
+    const QList<Item>& indices() const { return indices_; }
+    void setIndices(QList<Item> indices);
+    const QList<Portfolio>& portfolios() const { return portfolios_; }
+    void setPortfolios(QList<Portfolio> portfolios);
+    const QList<PriceAlert>& alerts() const { return alerts_; }
+    void setAlerts(QList<PriceAlert> alerts);
+    const QMap<QString, ManualQuote>& manualQuotes() const { return manualQuotes_; }
+    void setManualQuotes(QMap<QString, ManualQuote> quotes);
+
+    // Stores a list's JSON form under a key; false (and saveFailed) when it
+    // could not be written.
+    bool saveJSON(const QList<Item>& list, const QString& key);
+    bool saveJSON(const QList<Portfolio>& list, const QString& key);
+    bool saveJSON(const QList<PriceAlert>& list, const QString& key);
+    bool saveJSON(const QMap<QString, ManualQuote>& map, const QString& key);
+
+    // ---- persisted settings (each assignment saves and applies) -------------
+    // A portfolio id, or "all".
+    QString activePortfolio() const { return activePortfolio_; }
+    void setActivePortfolio(const QString& id);
+    // "light", "dark"; anything else follows the system.
+    QString appearance() const { return appearance_; }
+    void setAppearance(const QString& appearance);
+    // Seconds between refreshes: 15, 30, 60 or 300 (anything else counts as 30).
+    double refreshInterval() const { return refreshInterval_; }
+    void setRefreshInterval(double seconds);
+    const QStringList& menuBarSymbols() const { return menuBarSymbols_; }
+    void setMenuBarSymbols(QStringList symbols);
+    bool hotkeyEnabled() const { return hotkeyEnabled_; }
+    void setHotkeyEnabled(bool on);
+    QString language() const { return language_; }
+    void setLanguage(const QString& code);
+    // The preferred-market code.
+    QString market() const { return market_; }
+    void setMarket(const QString& code);
+    // Symbols left out of the portfolio figures.
+    const QSet<QString>& hidden() const { return hidden_; }
+    void setHidden(QSet<QString> hidden);
+    QString displayCurrency() const { return displayCurrency_; }
+    void setDisplayCurrency(const QString& code);
+    QString brokerID() const { return brokerID_; }
+    void setBrokerID(const QString& id);
+    DataProvider dataProvider() const { return dataProvider_; }
+    // Saves the choice, empties the quote table and refreshes.
+    void setDataProvider(DataProvider provider);
+    bool googleConnected() const { return googleConnected_; }
+    // A change empties the quote table and refreshes; the same value does
+    // nothing.
+    void setGoogleConnected(bool connected);
+
+    // Whether the session opens the application at login.
+    bool launchAtLogin() const { return launchAtLogin_; }
+    // Records the wish and registers or removes the login item; the system's
+    // error text on failure.
+    std::optional<QString> setLaunchAtLogin(bool on);
+
+    // Applies the appearance through the installed applier (the shell's).
+    void applyAppearance();
+    static void setAppearanceApplier(std::function<void(const QString& appearance)> applier);
+
+    // ---- memory-only state ---------------------------------------------------
+    std::optional<DetailRef> lastDetail() const { return lastDetail_; }
+    void setLastDetail(std::optional<DetailRef> ref);
+    std::optional<QString> manualEdit() const { return manualEdit_; }
+    void setManualEdit(std::optional<QString> symbol);
+    std::optional<QString> importMessage() const { return importMessage_; }
+    void setImportMessage(std::optional<QString> message);
+
+    const QHash<QString, Quote>& quotes() const { return quotes_; }
+    // Stores a quote fetched elsewhere (detail panel, import); false for one
+    // whose numbers are not finite.
+    bool setQuote(const QString& symbol, const Quote& quote);
+    // Symbols the sources do not support and that hold no quote.
+    const QSet<QString>& noQuote() const { return noQuote_; }
+    const QHash<QString, Dividend>& dividends() const { return dividends_; }
+    // Units per euro.
+    const QHash<QString, double>& fx() const { return fx_; }
+    const QList<SearchResult>& results() const { return results_; }
+    bool searching() const { return searching_; }
+    bool loading() const { return loading_; }
+    std::optional<QDateTime> lastUpdate() const { return lastUpdate_; }
+    std::optional<MarketError> dataIssue() const { return dataIssue_; }
+
+    // The detail panel's caches, filled and read by it alone.
+    QHash<QString, Stamped<History>>& historyCache() { return historyCache_; }
+    QHash<QString, Stamped<QJsonObject>>& summaryCache() { return summaryCache_; }
+    QHash<QString, Stamped<QList<PricePoint>>>& longCache() { return longCache_; }
+
+    // ---- refresh ---------------------------------------------------------------
+    // One refresh of every tracked symbol; returns at once while one runs.
+    QCoro::Task<> refresh();
+
+    // ---- exchange rates --------------------------------------------------------
+    // Makes sure fx holds the major currency of the code; force fetches again.
+    QCoro::Task<> ensureRate(QString code, bool force);
+    // Units of the currency per euro, minor units as hundredths; no fetching.
+    std::optional<double> rate(const QString& currency) const;
+    // One amount in another currency, loading missing rates first.
+    QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to);
+
+    // ---- favorites, bar, ordering ---------------------------------------------
+    QList<Item> favorites() const;
+    // Pinned entries first, the order kept otherwise.
+    static QList<Item> ordered(const QList<Item>& list);
+    Item item(const DetailRef& ref) const;
+    bool isFavorite(const QString& symbol) const;
+    void update(const Item& item);
+    void toggleFavorite(const QString& symbol, const QString& name);
+    void togglePin(const Item& item);
+    void remove(const Item& item);
+    void toggleHidden(const Item& item);
+    // Drag reorder of a shown list; toInsertion counts in that list before the move.
+    void moveItem(const QString& symbol, int toInsertion, const QList<Item>& list);
+    bool inBar(const QString& symbol) const;
+    void addToBar(const QString& symbol, const QString& name);
+    void removeIndex(const QString& symbol);
+    void moveIndex(const QString& symbol, int toInsertion, const QList<Item>& list);
+    void resetIndices();
+
+    // ---- portfolios and figures -------------------------------------------------
+    // In the given portfolio, or the active one; "all" sums every portfolio.
+    std::optional<Position> position(const Item& item, const std::optional<QString>& portfolio = std::nullopt) const;
+    QList<Item> holdings() const;
+    QList<Item> visibleHoldings() const;
+    QString activePortfolioName() const;
+    double depotValue() const;
+    double depotCost() const;
+    double depotDayChange() const;
+    std::optional<double> depotTotalGain() const;
+    std::optional<double> depotDividends() const;
+    void setPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position);
+    void addPortfolio(const QString& name);
+    void renamePortfolio(const QString& id, const QString& name);
+    void deletePortfolio(const QString& id);
+
+    // ---- alerts -------------------------------------------------------------------
+    QList<PriceAlert> alerts(const QString& symbol) const;
+    void addAlert(const PriceAlert& alert);
+    void removeAlert(const QUuid& id);
+
+    // ---- manual prices --------------------------------------------------------------
+    // False, storing nothing, when the reference cannot be priced or cannot
+    // be followed.
+    QCoro::Task<bool> setManual(QString symbol, double price, std::optional<QString> ref,
+                                std::optional<QString> refName);
+    void removeManual(const QString& symbol);
+    static std::optional<QString> suggestedRef(const QString& name);
+
+    // ---- menu bar -----------------------------------------------------------------
+    std::optional<QString> menuBarText() const;
+    void toggleMenuBar(const QString& symbol);
+
+    // ---- search -------------------------------------------------------------------
+    void search(const QString& query);
+    bool inMarket(const SearchResult& result) const;
+
+    // ---- backup -------------------------------------------------------------------
+    using Backup = ::Backup;
+    // The backup document, or nothing when it cannot be encoded.
+    std::optional<QByteArray> exportData() const;
+    // Restores from a backup document; false, changing nothing, when it is not one.
+    bool importData(const QByteArray& data);
+    // Writes the backup document to a file, replacing it only once the new
+    // content is complete; the system's error text on failure.
+    std::optional<QString> writeBackup(const QString& path) const;
+
+    // ---- the earlier build's preferences -------------------------------------------
+    // Where the earlier build kept its preferences.
+    static QString earlierPreferencesPath();
+    // Copies them once into ours, before any list exists.
+    static void migrateFromTallyra(const QString& earlierPath = earlierPreferencesPath());
+
+Q_SIGNALS:
+    void itemsChanged();
+    void indicesChanged();
+    void portfoliosChanged();
+    void activePortfolioChanged();
+    void alertsChanged();
+    void manualQuotesChanged();
+    void appearanceChanged();
+    void refreshIntervalChanged();
+    void menuBarSymbolsChanged();
+    void hotkeyEnabledChanged();
+    void languageChanged();
+    void marketChanged();
+    void hiddenChanged();
+    void displayCurrencyChanged();
+    void brokerIDChanged();
+    void dataProviderChanged();
+    void googleConnectedChanged();
+    void launchAtLoginChanged();
+    void lastDetailChanged();
+    void manualEditChanged();
+    void importMessageChanged();
+    void quotesChanged();
+    void noQuoteChanged();
+    void dividendsChanged();
+    void fxChanged();
+    void resultsChanged();
+    void searchingChanged();
+    void loadingChanged();
+    void lastUpdateChanged();
+    void dataIssueChanged();
+    // A change could not be written to the preferences file.
+    void saveFailed(const QString& key);
+
+private:
+    // The default tiles as bar entries.
+    static QList<Item> defaultBar();
+    void loadLists();
+    void loadSettings();
+    bool stored(bool ok, const QString& key);
+
+    void startRefresh();
+    QCoro::Task<> refreshCycle();
+    void fetchQuote(const QString& symbol);
+    QCoro::Task<> fetchQuoteTask(QString symbol);
+    void startTimer();
+    void checkAlerts();
+    QCoro::Task<std::optional<Quote>> estimate(QString symbol);
+    QCoro::Task<> loadDividends();
+    void loadDividendsLater();
+    QCoro::Task<> searchTask(QString query, quint64 generation);
+    // Runs fn on the network pool; the market access travels along.
+    std::shared_ptr<const MarketAccess> access() const { return access_; }
+
+    std::shared_ptr<const MarketAccess> access_;
+    QTimer* timer_ = nullptr;
+
+    QList<Item> items_;
+    QList<Item> indices_;
+    QList<Portfolio> portfolios_;
+    QList<PriceAlert> alerts_;
+    QMap<QString, ManualQuote> manualQuotes_;
+
+    QString activePortfolio_;
+    QString appearance_;
+    double refreshInterval_ = 30;
+    QStringList menuBarSymbols_;
+    bool hotkeyEnabled_ = true;
+    QString language_;
+    QString market_;
+    QSet<QString> hidden_;
+    QString displayCurrency_;
+    QString brokerID_;
+    DataProvider dataProvider_ = DataProvider::eodhd;
+    bool googleConnected_ = false;
+    bool launchAtLogin_ = false;
+
+    std::optional<DetailRef> lastDetail_;
+    std::optional<QString> manualEdit_;
+    std::optional<QString> importMessage_;
+    QHash<QString, Quote> quotes_;
+    QSet<QString> noQuote_;
+    QHash<QString, Dividend> dividends_;
+    QHash<QString, double> fx_;
+    QList<SearchResult> results_;
+    bool searching_ = false;
+    bool loading_ = false;
+    std::optional<QDateTime> lastUpdate_;
+    std::optional<MarketError> dataIssue_;
+
+    QHash<QString, Stamped<History>> historyCache_;
+    QHash<QString, Stamped<QJsonObject>> summaryCache_;
+    QHash<QString, Stamped<QList<PricePoint>>> longCache_;
+
+    // Each search bumps it; a task whose number is no longer current is stale.
+    quint64 searchGeneration_ = 0;
+};

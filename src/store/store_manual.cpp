@@ -1,0 +1,155 @@
+// Manual prices and the quotes estimated from them.
+#include <QPointer>
+#include <cmath>
+#include <qcoro/qcorofuture.h>
+
+#include "market/market_state.h"
+#include "platform/clock.h"
+#include "platform/pool.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+#include "store/clean.h"
+#include "store/store.h"
+
+namespace {
+// ECB conversion on the pool; nothing on any failure.
+QCoro::Task<std::optional<double>> convertOnPool(std::shared_ptr<const MarketAccess> access, double amount,
+                                                 QString from, QString to) {
+    auto converting = Pool::run([access, amount, from, to]() -> std::optional<double> {
+        try {
+            const std::optional<double> v = access->convert(amount, from, to);
+            return v && std::isfinite(*v) ? v : std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    const std::optional<double> converted = co_await converting;
+    co_return converted;
+}
+}  // namespace
+
+QCoro::Task<bool> Store::setManual(QString symbol, double price, std::optional<QString> ref,
+                                   std::optional<QString> refName) {
+    if (!std::isfinite(price)) co_return false;
+    // A price that follows itself, or another estimate, would feed on itself.
+    if (ref && *ref == symbol) co_return false;
+    QPointer<Store> self(this);
+    const auto access = access_;
+    const std::optional<SymbolInfo::Entry> info = SymbolInfo::get(symbol);
+    const QString currency = info && !info->currency.isEmpty() ? info->currency : Sym::guessCurrency(symbol);
+
+    ManualQuote record{price, currency, Clock::now(), std::nullopt, std::nullopt, refName};
+    if (ref) {
+        std::optional<Quote> refQuote;
+        if (const auto held = quotes_.constFind(*ref); held != quotes_.cend()) {
+            refQuote = *held;
+        } else {
+            const QString refSymbol = *ref;
+            auto fetching = Pool::run([access, refSymbol]() -> std::optional<Quote> {
+                try {
+                    return Clean::quote(access->quote(refSymbol));
+                } catch (...) {
+                    return std::nullopt;
+                }
+            });
+            refQuote = co_await fetching;
+            if (!self || !refQuote) co_return false;
+            quotes_.insert(*ref, *refQuote);
+            Q_EMIT quotesChanged();
+        }
+        if (refQuote->estimated) co_return false;
+        auto converting = convertOnPool(access, refQuote->price, refQuote->currency, currency);
+        const std::optional<double> converted = co_await converting;
+        if (!self || !converted) co_return false;
+        record.ref = ref;
+        record.refPrice = converted;
+    }
+
+    QMap<QString, ManualQuote> manual = manualQuotes_;
+    manual.insert(symbol, record);
+    setManualQuotes(std::move(manual));
+
+    auto estimating = estimate(symbol);
+    const std::optional<Quote> estimated = co_await estimating;
+    if (!self) co_return false;
+    if (estimated) {
+        quotes_.insert(symbol, *estimated);
+        Q_EMIT quotesChanged();
+        if (noQuote_.remove(symbol)) Q_EMIT noQuoteChanged();
+    }
+    auto loadingRate = ensureRate(currency, false);
+    co_await loadingRate;
+    co_return true;
+}
+
+void Store::removeManual(const QString& symbol) {
+    QMap<QString, ManualQuote> manual = manualQuotes_;
+    manual.remove(symbol);
+    setManualQuotes(std::move(manual));
+    const auto q = quotes_.constFind(symbol);
+    if (q != quotes_.cend() && q->estimated) {
+        quotes_.remove(symbol);
+        Q_EMIT quotesChanged();
+        noQuote_.insert(symbol);
+        Q_EMIT noQuoteChanged();
+    }
+}
+
+QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
+    const auto found = manualQuotes_.constFind(symbol);
+    if (found == manualQuotes_.cend()) co_return std::nullopt;
+    const ManualQuote m = *found;
+    QPointer<Store> self(this);
+
+    double price = m.price;
+    double previous = m.price;
+    const auto refQuote = m.ref ? quotes_.constFind(*m.ref) : quotes_.cend();
+    // Only a live reference quote moves the estimate; an estimated one would
+    // let two manual prices follow each other.
+    if (m.refPrice && *m.refPrice > 0 && refQuote != quotes_.cend() && !refQuote->estimated) {
+        const Quote r = *refQuote;
+        auto convertingNow = convertOnPool(access_, r.price, r.currency, m.currency);
+        const std::optional<double> now = co_await convertingNow;
+        if (!self) co_return std::nullopt;
+        if (now) {
+            auto convertingBefore = convertOnPool(access_, r.previousClose, r.currency, m.currency);
+            const std::optional<double> before = co_await convertingBefore;
+            if (!self) co_return std::nullopt;
+            if (before) {
+                price = m.price * *now / *m.refPrice;
+                previous = m.price * *before / *m.refPrice;
+            }
+        }
+    }
+
+    Quote q;
+    q.price = price;
+    q.previousClose = previous;
+    q.currency = m.currency;
+    for (const Item& i : items_)
+        if (i.symbol == symbol) {
+            q.name = i.name;
+            break;
+        }
+    q.state = MarketState::closed;
+    const std::optional<SymbolInfo::Entry> info = SymbolInfo::get(symbol);
+    q.type = info ? info->type : Sym::guessType(symbol);
+    q.estimated = true;
+    co_return Clean::quote(q);
+}
+
+std::optional<QString> Store::suggestedRef(const QString& name) {
+    struct Rule {
+        QStringList words;
+        const char* symbol;
+    };
+    static const QList<Rule> rules{
+        {{"gold"}, "GC=F"},   {{"silber", "silver"}, "SI=F"},        {{"600"}, "^STOXX"},
+        {{"world"}, "URTH"},  {{"s&p 500", "s&p500"}, "^GSPC"}, {{"dax"}, "^GDAXI"},
+    };
+    const QString lower = name.toLower();
+    for (const Rule& rule : rules)
+        for (const QString& word : rule.words)
+            if (lower.contains(word)) return QString::fromLatin1(rule.symbol);
+    return std::nullopt;
+}

@@ -1,0 +1,50 @@
+// The menu-bar text and the symbols it shows.
+#include <QTextBoundaryFinder>
+
+#include "shell/core/fmt.h"
+#include "store/store.h"
+
+namespace {
+// User-perceived characters, so that an accent or an emoji counts once.
+qsizetype graphemes(const QString& text) {
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() > 0) ++count;
+    return count;
+}
+}  // namespace
+
+std::optional<QString> Store::menuBarText() const {
+    QStringList parts;
+    for (const QString& symbol : menuBarSymbols_) {
+        const auto q = quotes_.constFind(symbol);
+        if (q == quotes_.cend()) continue;
+        QString label = symbol;
+        bool named = false;
+        for (const QList<Item>* list : {&items_, &indices_}) {
+            for (const Item& i : *list)
+                if (i.symbol == symbol) {
+                    label = i.name;
+                    named = true;
+                    break;
+                }
+            if (named) break;
+        }
+        if (graphemes(label) > 12) label = symbol;
+        const double change = q->previousClose == 0 ? 0 : (q->price - q->previousClose) / q->previousClose * 100;
+        parts << label + u' ' + Fmt::number(q->price, 2) + u' ' + Fmt::percent(change);
+    }
+    if (parts.isEmpty()) return std::nullopt;
+    return parts.join(QStringLiteral("  \u00B7  "));
+}
+
+void Store::toggleMenuBar(const QString& symbol) {
+    QStringList symbols = menuBarSymbols_;
+    if (symbols.removeAll(symbol) > 0) {
+        setMenuBarSymbols(std::move(symbols));
+        return;
+    }
+    symbols.append(symbol);
+    setMenuBarSymbols(std::move(symbols));
+    fetchQuote(symbol);
+}

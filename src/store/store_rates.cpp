@@ -1,0 +1,65 @@
+// Exchange rates and currency conversion.
+#include <QPointer>
+#include <qcoro/qcorofuture.h>
+
+#include "platform/pool.h"
+#include "sources/ecb.h"
+#include "store/clean.h"
+#include "store/store.h"
+
+QCoro::Task<> Store::ensureRate(QString code, bool force) {
+    // Minor units ("GBp", "GBX", "ZAc", "ILA") live under their major currency.
+    const QString major = ECB::norm(code).base;
+    if (major.isEmpty() || major == QLatin1String("EUR")) co_return;
+    if (!force && fx_.contains(major)) co_return;
+    QPointer<Store> self(this);
+    const auto access = access_;
+    auto asking = Pool::run([access, major]() -> std::optional<double> {
+        try {
+            return access->rate(major);
+        } catch (...) {
+            return std::nullopt;
+        }
+    });
+    std::optional<double> rate = co_await asking;
+    if (!self) co_return;
+    if (!Clean::isRate(rate)) {
+        const QString pair = QStringLiteral("EUR") + major + QStringLiteral("=X");
+        auto quoting = Pool::run([access, pair]() -> std::optional<double> {
+            try {
+                return access->quote(pair).price;
+            } catch (...) {
+                return std::nullopt;
+            }
+        });
+        rate = co_await quoting;
+        if (!self) co_return;
+    }
+    // A rate of zero or below would turn every figure into nonsense.
+    if (!Clean::isRate(rate)) co_return;
+    fx_.insert(major, *rate);
+    Q_EMIT fxChanged();
+}
+
+std::optional<double> Store::rate(const QString& currency) const {
+    if (currency == QLatin1String("EUR")) return 1.0;
+    const ECB::Unit unit = ECB::norm(currency);
+    const auto found = fx_.constFind(unit.base);
+    if (found == fx_.cend()) return std::nullopt;
+    return *found / unit.factor;
+}
+
+QCoro::Task<std::optional<double>> Store::convert(double amount, QString from, QString to) {
+    if (from == to) co_return amount;
+    QPointer<Store> self(this);
+    auto loadingFrom = ensureRate(from, false);
+    co_await loadingFrom;
+    if (!self) co_return std::nullopt;
+    auto loadingTo = ensureRate(to, false);
+    co_await loadingTo;
+    if (!self) co_return std::nullopt;
+    const std::optional<double> r1 = rate(from);
+    const std::optional<double> r2 = rate(to);
+    if (!r1 || !r2) co_return std::nullopt;
+    co_return *r2 * (amount / *r1);
+}

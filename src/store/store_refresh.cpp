@@ -1,0 +1,154 @@
+// The refresh cycle, the single-quote fetch and the refresh timer.
+#include <QFuture>
+#include <QPointer>
+#include <QTimer>
+#include <qcoro/qcorofuture.h>
+
+#include "platform/clock.h"
+#include "platform/pool.h"
+#include "store/clean.h"
+#include "store/store.h"
+
+namespace {
+// What one quote request of a refresh brought.
+struct Outcome {
+    QString symbol;
+    std::optional<Quote> quote;
+    bool unsupported = false;
+};
+
+Outcome fetchOne(const std::shared_ptr<const MarketAccess>& access, const QString& symbol) {
+    try {
+        return {symbol, Clean::quote(access->quote(symbol)), false};
+    } catch (const MarketError& e) {
+        return {symbol, std::nullopt, e.kind() == MarketError::unsupported};
+    } catch (...) {
+        return {symbol, std::nullopt, false};
+    }
+}
+}  // namespace
+
+void Store::startRefresh() {
+    // refresh() catches everything itself; the task runs on without a holder.
+    refresh();
+}
+
+QCoro::Task<> Store::refresh() {
+    if (loading_) co_return;
+    loading_ = true;
+    Q_EMIT loadingChanged();
+    QPointer<Store> self(this);
+    auto cycle = refreshCycle();
+    co_await cycle;
+    if (!self) co_return;
+    loading_ = false;
+    Q_EMIT loadingChanged();
+}
+
+// Every step guards its own failures (the pool tasks catch theirs), so the
+// cycle always runs to its end and a refresh never fails.
+QCoro::Task<> Store::refreshCycle() {
+    QPointer<Store> self(this);
+    const auto access = access_;
+
+    QSet<QString> tracked;
+    for (const Item& i : items_) tracked.insert(i.symbol);
+    for (const Item& i : indices_) tracked.insert(i.symbol);
+    for (const PriceAlert& a : alerts_)
+        if (a.active) tracked.insert(a.symbol);
+    for (const QString& s : menuBarSymbols_) tracked.insert(s);
+    for (const ManualQuote& m : manualQuotes_)
+        if (m.ref) tracked.insert(*m.ref);
+    const QStringList symbols(tracked.begin(), tracked.end());
+
+    auto prefetching = Pool::run([access, symbols] {
+        try {
+            access->prefetch(symbols);
+        } catch (...) {
+        }
+    });
+    co_await prefetching;
+    if (!self) co_return;
+
+    // Every quote at once, one pool task per symbol.
+    QList<QFuture<Outcome>> running;
+    running.reserve(symbols.size());
+    for (const QString& symbol : symbols)
+        running.append(Pool::run([access, symbol] { return fetchOne(access, symbol); }));
+    QHash<QString, Quote> fetched;
+    QSet<QString> unsupported;
+    QSet<QString> failed;
+    for (qsizetype i = 0; i < running.size(); ++i) {
+        Outcome outcome = co_await running[i];
+        if (!self) co_return;
+        if (outcome.quote) {
+            fetched.insert(outcome.symbol, *outcome.quote);
+        } else {
+            failed.insert(outcome.symbol);
+            if (outcome.unsupported) unsupported.insert(outcome.symbol);
+        }
+    }
+
+    for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) quotes_.insert(it.key(), it.value());
+    Q_EMIT quotesChanged();
+
+    // A manual price stands in whenever no live quote came, whatever the
+    // source said, so that it also holds without any data source.
+    const QStringList estimates(failed.begin(), failed.end());
+    for (qsizetype i = 0; i < estimates.size(); ++i) {
+        if (!manualQuotes_.contains(estimates[i])) continue;
+        auto estimating = estimate(estimates[i]);
+        std::optional<Quote> estimated = co_await estimating;
+        if (!self) co_return;
+        if (estimated) {
+            quotes_.insert(estimates[i], *estimated);
+            Q_EMIT quotesChanged();
+        }
+    }
+
+    QSet<QString> missing;
+    for (const QString& symbol : unsupported)
+        if (!quotes_.contains(symbol)) missing.insert(symbol);
+    noQuote_ = missing;
+    Q_EMIT noQuoteChanged();
+
+    QSet<QString> needed;
+    for (const Item& i : items_)
+        if (auto q = fetched.constFind(i.symbol); q != fetched.cend()) needed.insert(q->currency);
+    needed.insert(displayCurrency_);
+    const QStringList currencies(needed.begin(), needed.end());
+    for (qsizetype i = 0; i < currencies.size(); ++i) {
+        auto loadingRate = ensureRate(currencies[i], true);
+        co_await loadingRate;
+        if (!self) co_return;
+    }
+
+    lastUpdate_ = Clock::now();
+    Q_EMIT lastUpdateChanged();
+    dataIssue_ = access->issue ? access->issue() : std::nullopt;
+    Q_EMIT dataIssueChanged();
+    checkAlerts();
+    auto dividends = loadDividends();
+    co_await dividends;
+}
+
+void Store::fetchQuote(const QString& symbol) {
+    fetchQuoteTask(symbol);
+}
+
+QCoro::Task<> Store::fetchQuoteTask(QString symbol) {
+    QPointer<Store> self(this);
+    const auto access = access_;
+    // A failure changes nothing: the next refresh deals with the symbol.
+    auto fetching = Pool::run([access, symbol] { return fetchOne(access, symbol); });
+    const Outcome outcome = co_await fetching;
+    if (!self || !outcome.quote) co_return;
+    quotes_.insert(symbol, *outcome.quote);
+    Q_EMIT quotesChanged();
+    auto loadingRate = ensureRate(outcome.quote->currency, false);
+    co_await loadingRate;
+}
+
+void Store::startTimer() {
+    timer_->start(int(refreshInterval_ * 1000));
+}

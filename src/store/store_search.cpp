@@ -1,0 +1,78 @@
+// The debounced search and the preferred market.
+#include <QPointer>
+#include <chrono>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
+
+#include "platform/pool.h"
+#include "store/store.h"
+
+namespace {
+// Spaces and tabs only; a line break stays.
+QString trimmed(const QString& text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (start < end && blank(text[start])) ++start;
+    while (end > start && blank(text[end - 1])) --end;
+    return text.mid(start, end - start);
+}
+}  // namespace
+
+void Store::search(const QString& query) {
+    // A new number makes every pending search stale.
+    const quint64 generation = ++searchGeneration_;
+    const QString q = trimmed(query);
+    if (q.isEmpty()) {
+        results_.clear();
+        Q_EMIT resultsChanged();
+        searching_ = false;
+        Q_EMIT searchingChanged();
+        return;
+    }
+    searching_ = true;
+    Q_EMIT searchingChanged();
+    searchTask(q, generation);
+}
+
+QCoro::Task<> Store::searchTask(QString query, quint64 generation) {
+    using namespace std::chrono_literals;
+    QPointer<Store> self(this);
+    auto pause = QCoro::sleepFor(300ms);
+    co_await pause;
+    if (!self || generation != searchGeneration_) co_return;
+    const auto access = access_;
+    auto searching = Pool::run([access, query]() -> QList<SearchResult> {
+        try {
+            return access->search(query);
+        } catch (...) {
+            return {};
+        }
+    });
+    const QList<SearchResult> hits = co_await searching;
+    if (!self || generation != searchGeneration_) co_return;
+    QList<SearchResult> ranked;
+    ranked.reserve(hits.size());
+    for (const SearchResult& r : hits)
+        if (inMarket(r)) ranked.append(r);
+    for (const SearchResult& r : hits)
+        if (!inMarket(r)) ranked.append(r);
+    results_ = std::move(ranked);
+    Q_EMIT resultsChanged();
+    searching_ = false;
+    Q_EMIT searchingChanged();
+}
+
+bool Store::inMarket(const SearchResult& result) const {
+    QStringList suffixes{QString()};
+    for (const MarketChoice& m : markets())
+        if (m.code == market_) {
+            suffixes = m.suffixes;
+            break;
+        }
+    if (suffixes == QStringList{QString()})
+        return !result.symbol.contains(u'.') && !result.exchange.contains(QLatin1String("OTC"));
+    for (const QString& s : suffixes)
+        if (result.symbol.endsWith(s)) return true;
+    return false;
+}

@@ -1,0 +1,79 @@
+#include "store_fixture.h"
+
+#include <QThread>
+
+MarketAccess FakeMarket::access() const {
+    auto state = state_;
+    MarketAccess m;
+    m.quote = [state](const QString& symbol) -> Quote {
+        const auto [answer, delay] = state->with([&](State& s) {
+            s.quoteCalls[symbol] += 1;
+            s.maxRunning = std::max(s.maxRunning, ++s.running);
+            return std::make_pair(s.quotes.value(symbol, Answer(MarketError::unsupported)), s.delayMs);
+        });
+        if (delay > 0) QThread::msleep(delay);
+        state->with([](State& s) { --s.running; });
+        if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
+        return std::get<Quote>(answer);
+    };
+    m.search = [state](const QString& query) {
+        const auto fn = state->with([&](State& s) {
+            s.searches.append(query);
+            return s.search;
+        });
+        return fn ? fn(query) : QList<SearchResult>();
+    };
+    m.prefetch = [state](const QStringList& symbols) {
+        QStringList sorted = symbols;
+        sorted.sort();
+        state->with([&](State& s) { s.prefetches.append(sorted); });
+    };
+    m.summary = [state](const QString& symbol) -> QJsonObject {
+        const auto answer = state->with([&](State& s) {
+            s.summaryCalls[symbol] += 1;
+            return s.summaries.value(symbol, MarketError::unsupported);
+        });
+        if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
+        return std::get<QJsonObject>(answer);
+    };
+    m.issue = [state] { return state->with([](const State& s) { return s.issue; }); };
+    m.rate = [state](const QString& code) {
+        return state->with([&](State& s) {
+            s.rateCalls[code] += 1;
+            return s.rates.value(code);
+        });
+    };
+    // Conversion through the scripted rates, minor units as the ECB folds them.
+    m.convert = [state](double amount, const QString& from, const QString& to) -> std::optional<double> {
+        auto unit = [](const QString& c) -> std::pair<QString, double> {
+            if (c == u"GBp" || c == u"GBX") return {QStringLiteral("GBP"), 0.01};
+            if (c == u"ZAc" || c == u"ZAC") return {QStringLiteral("ZAR"), 0.01};
+            if (c == u"ILA") return {QStringLiteral("ILS"), 0.01};
+            return {c.toUpper(), 1.0};
+        };
+        const auto [fromBase, fromFactor] = unit(from);
+        const auto [toBase, toFactor] = unit(to);
+        if (fromBase == toBase) return amount * fromFactor / toFactor;
+        return state->with([&](const State& s) -> std::optional<double> {
+            auto rateOf = [&](const QString& c) -> std::optional<double> {
+                if (c == u"EUR") return 1.0;
+                return s.rates.value(c);
+            };
+            const auto rs = rateOf(fromBase);
+            const auto rt = rateOf(toBase);
+            if (!rs || !rt || !(*rs > 0)) return std::nullopt;
+            return *rt * (fromFactor * amount / *rs) / toFactor;
+        });
+    };
+    return m;
+}
+
+StoreEnv::StoreEnv() : previousHome_(qgetenv("XDG_CONFIG_HOME")) {
+    qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
+    L::setLang(QStringLiteral("en"));
+}
+
+StoreEnv::~StoreEnv() {
+    qputenv("XDG_CONFIG_HOME", previousHome_);
+    L::setLang(QStringLiteral("en"));
+}

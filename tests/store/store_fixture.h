@@ -1,0 +1,162 @@
+#pragma once
+// A store for one test: fresh preferences, a private config home (login
+// entry, earlier build), and a scripted market it asks instead of the real
+// one.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <variant>
+
+#include "platform/locked.h"
+#include "shell/core/translation.h"
+#include "store/store.h"
+#include "support/await.h"
+#include "support/temp_prefs.h"
+
+// Runs the event loop until pred holds or time runs out.
+inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Lets queued work (zero timers, finished pool tasks) run for a moment.
+inline void drain(int ms = 50) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline Quote quoteOf(double price, double previousClose, const QString& currency = QStringLiteral("USD")) {
+    Quote q;
+    q.price = price;
+    q.previousClose = previousClose;
+    q.currency = currency;
+    q.type = QStringLiteral("EQUITY");
+    return q;
+}
+
+inline Item favorite(const QString& symbol, const QString& name = {}) {
+    return Item{symbol, name.isEmpty() ? symbol : name, true, false, {}};
+}
+
+inline Item holding(const QString& symbol, QMap<QString, Position> positions, bool fav = false) {
+    return Item{symbol, symbol, fav, false, std::move(positions)};
+}
+
+// Answers from tables the test fills; counts what was asked. Safe from the
+// pool's threads.
+class FakeMarket {
+public:
+    using Answer = std::variant<Quote, MarketError::Case>;
+
+    void quote(const QString& symbol, Answer answer) {
+        state_->with([&](State& s) { s.quotes.insert(symbol, answer); });
+    }
+    void rate(const QString& code, std::optional<double> value) {
+        state_->with([&](State& s) { s.rates.insert(code, value); });
+    }
+    void summary(const QString& symbol, std::variant<QJsonObject, MarketError::Case> answer) {
+        state_->with([&](State& s) { s.summaries.insert(symbol, answer); });
+    }
+    void search(std::function<QList<SearchResult>(const QString&)> fn) {
+        state_->with([&](State& s) { s.search = std::move(fn); });
+    }
+    void issue(std::optional<MarketError> e) {
+        state_->with([&](State& s) { s.issue = e; });
+    }
+    // Every quote request waits this long first.
+    void delay(int ms) { state_->with([&](State& s) { s.delayMs = ms; }); }
+
+    int quoteCalls(const QString& symbol) const {
+        return state_->with([&](const State& s) { return s.quoteCalls.value(symbol); });
+    }
+    int totalQuoteCalls() const {
+        return state_->with([](const State& s) {
+            int n = 0;
+            for (int c : s.quoteCalls) n += c;
+            return n;
+        });
+    }
+    int rateCalls(const QString& code) const {
+        return state_->with([&](const State& s) { return s.rateCalls.value(code); });
+    }
+    int summaryCalls(const QString& symbol) const {
+        return state_->with([&](const State& s) { return s.summaryCalls.value(symbol); });
+    }
+    QStringList searches() const {
+        return state_->with([](const State& s) { return s.searches; });
+    }
+    QList<QStringList> prefetches() const {
+        return state_->with([](const State& s) { return s.prefetches; });
+    }
+    int maxConcurrent() const { return state_->with([](const State& s) { return s.maxRunning; }); }
+    void reset() {
+        state_->with([](State& s) {
+            s.quoteCalls.clear();
+            s.rateCalls.clear();
+            s.summaryCalls.clear();
+            s.searches.clear();
+            s.prefetches.clear();
+        });
+    }
+
+    MarketAccess access() const;
+
+private:
+    struct State {
+        QHash<QString, Answer> quotes;
+        QHash<QString, std::optional<double>> rates;
+        QHash<QString, std::variant<QJsonObject, MarketError::Case>> summaries;
+        std::function<QList<SearchResult>(const QString&)> search;
+        std::optional<MarketError> issue;
+        int delayMs = 0;
+        QHash<QString, int> quoteCalls;
+        QHash<QString, int> rateCalls;
+        QHash<QString, int> summaryCalls;
+        QStringList searches;
+        QList<QStringList> prefetches;
+        int running = 0;
+        int maxRunning = 0;
+    };
+    std::shared_ptr<Locked<State>> state_ = std::make_shared<Locked<State>>();
+};
+
+// Preferences, config home and language for one test, restored afterwards.
+class StoreEnv {
+public:
+    StoreEnv();
+    ~StoreEnv();
+    QString configHome() const { return home_.path(); }
+    TempPrefs& prefs() { return prefs_; }
+
+private:
+    TempPrefs prefs_;
+    QTemporaryDir home_;
+    QByteArray previousHome_;
+};
+
+class StoreTest : public ::testing::Test {
+protected:
+    // A store over the current preferences, its first refresh finished.
+    std::unique_ptr<Store> makeStore(bool settle = true) {
+        auto store = std::make_unique<Store>(market.access());
+        if (settle) {
+            drain(20);
+            EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));
+            market.reset();
+        }
+        return store;
+    }
+
+    StoreEnv env;
+    FakeMarket market;
+};

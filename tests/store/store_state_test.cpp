@@ -1,0 +1,292 @@
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTimer>
+#include <limits>
+
+#include "platform/autostart.h"
+#include "platform/prefs.h"
+#include "shell/core/hot_key.h"
+#include "store_fixture.h"
+
+namespace {
+Prefs& prefs() { return Prefs::shared(); }
+
+QJsonValue json(const char* text) {
+    return QJsonDocument::fromJson(QByteArray("[") + text + "]").array().at(0);
+}
+
+using StoreState = StoreTest;
+}  // namespace
+
+TEST_F(StoreState, EmptyPreferencesGiveTheDefaults) {
+    auto store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    ASSERT_EQ(store->indices().size(), 8);
+    for (qsizetype i = 0; i < 8; ++i) {
+        EXPECT_EQ(store->indices()[i].symbol, Store::defaultIndices()[i].symbol);
+        EXPECT_TRUE(store->indices()[i].favorite);
+        EXPECT_FALSE(store->indices()[i].pinned);
+        EXPECT_TRUE(store->indices()[i].positions.isEmpty());
+    }
+    EXPECT_EQ(store->portfolios(), (QList<Portfolio>{{"main", "Main"}}));
+    EXPECT_EQ(store->activePortfolio(), "all");
+    EXPECT_EQ(store->appearance(), "dark");
+    EXPECT_EQ(store->refreshInterval(), 30);
+    EXPECT_TRUE(store->hotkeyEnabled());
+    EXPECT_TRUE(HotKey::shared().wanted());
+    EXPECT_EQ(store->language(), "en");
+    EXPECT_EQ(store->displayCurrency(), "USD");
+    EXPECT_EQ(store->market(), "US");
+    EXPECT_TRUE(store->hidden().isEmpty());
+    EXPECT_TRUE(store->menuBarSymbols().isEmpty());
+    EXPECT_EQ(store->fx(), (QHash<QString, double>{{"EUR", 1.0}}));
+    // No watch list yet: the welcome is still to come.
+    EXPECT_FALSE(prefs().contains("starterDone"));
+    EXPECT_FALSE(prefs().contains("introDone"));
+    // Open at login is wished for and registered.
+    EXPECT_EQ(prefs().boolean("wantsLogin"), true);
+    EXPECT_TRUE(QFile::exists(Autostart::path()));
+    EXPECT_TRUE(store->launchAtLogin());
+    // Nothing else was written back.
+    EXPECT_FALSE(prefs().contains("items"));
+    EXPECT_FALSE(prefs().contains("interval"));
+}
+
+TEST_F(StoreState, AnUnreadableListIsKeptAsideAndTheDefaultTakesItsPlace) {
+    const QJsonValue bad = json(R"([{"symbol":"AAPL","name":"Apple"},{"symbol":"BAD"}])");
+    prefs().setJson("items", bad);
+    prefs().setJson("alerts", json(R"([{"id":"x","symbol":"A","name":"A","kind":"sideways","value":1,"active":true}])"));
+    auto store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_TRUE(store->alerts().isEmpty());
+    EXPECT_EQ(prefs().json("items.unreadable"), bad);
+    EXPECT_TRUE(prefs().contains("alerts.unreadable"));
+    // A stored watch list, even a bad one, means an existing user.
+    EXPECT_EQ(prefs().boolean("starterDone"), true);
+    EXPECT_EQ(prefs().boolean("introDone"), true);
+}
+
+TEST_F(StoreState, StoredValuesOfTheWrongKindReadAsTheirDefaults) {
+    prefs().setText("interval", "60");
+    prefs().setText("hotkey", "no");
+    prefs().setText("wantsLogin", "no");
+    prefs().setJson("bar", QJsonArray());
+    prefs().setJson("hidden", json(R"(["A", 3])"));
+    auto store = makeStore();
+    EXPECT_EQ(store->refreshInterval(), 30);
+    EXPECT_TRUE(store->hotkeyEnabled());
+    EXPECT_TRUE(QFile::exists(Autostart::path()));  // "no" as text still counts as true
+    EXPECT_TRUE(store->indices().isEmpty());         // an empty bar is a bar
+    EXPECT_TRUE(store->hidden().isEmpty());
+}
+
+TEST_F(StoreState, OnlyTheOfferedIntervalsAreUsed) {
+    const std::pair<double, double> cases[] = {{15, 15}, {30, 30}, {60, 60}, {300, 300}, {45, 30}, {0, 30}, {-5, 30}};
+    for (const auto& [storedValue, expected] : cases) {
+        prefs().setNumber("interval", storedValue);
+        auto store = makeStore(false);
+        EXPECT_EQ(store->refreshInterval(), expected) << storedValue;
+        store->setRefreshInterval(storedValue);
+        EXPECT_EQ(store->refreshInterval(), expected) << storedValue;
+        EXPECT_EQ(store->findChild<QTimer*>()->interval(), int(expected * 1000));
+        drain(20);
+        spinUntil([&] { return !store->loading(); });
+    }
+}
+
+TEST_F(StoreState, WithoutTheWishNoLoginEntryIsMade) {
+    prefs().setBool("wantsLogin", false);
+    auto store = makeStore();
+    EXPECT_FALSE(QFile::exists(Autostart::path()));
+    EXPECT_FALSE(store->launchAtLogin());
+}
+
+TEST_F(StoreState, ALoginFailureReturnsTheSystemsText) {
+    QDir(env.configHome()).mkpath(".");
+    QFile blocker(env.configHome() + "/autostart");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    auto store = makeStore();
+    const std::optional<QString> error = store->setLaunchAtLogin(true);
+    ASSERT_TRUE(error);
+    EXPECT_FALSE(error->isEmpty());
+    EXPECT_FALSE(store->launchAtLogin());
+    EXPECT_EQ(prefs().boolean("wantsLogin"), true);
+    EXPECT_EQ(store->setLaunchAtLogin(false), std::nullopt);
+    EXPECT_EQ(prefs().boolean("wantsLogin"), false);
+}
+
+TEST_F(StoreState, EachAssignmentIsSavedAtOnceAlsoWhenUnchanged) {
+    auto store = makeStore();
+    store->setActivePortfolio("main");
+    EXPECT_EQ(prefs().text("activePortfolio"), "main");
+    store->setAppearance("light");
+    EXPECT_EQ(prefs().text("appearance"), "light");
+    store->setRefreshInterval(60);
+    EXPECT_EQ(prefs().number("interval"), 60);
+    store->setMenuBarSymbols({"^GDAXI", "BTC-USD"});
+    EXPECT_EQ(prefs().json("menuBarSymbols"), json(R"(["^GDAXI","BTC-USD"])"));
+    store->setHotkeyEnabled(false);
+    EXPECT_EQ(prefs().boolean("hotkey"), false);
+    EXPECT_FALSE(HotKey::shared().wanted());
+    store->setHotkeyEnabled(true);
+    store->setMarket("DE");
+    EXPECT_EQ(prefs().text("market"), "DE");
+    store->setHidden({"AAPL"});
+    EXPECT_EQ(prefs().json("hidden"), json(R"(["AAPL"])"));
+    store->setDisplayCurrency("EUR");
+    EXPECT_EQ(prefs().text("currency"), "EUR");
+    store->setBrokerID("other");
+    EXPECT_EQ(prefs().text("broker"), "other");
+    store->setItems({favorite("AAPL", "Apple")});
+    EXPECT_EQ(prefs().json("items"), json(R"([{"symbol":"AAPL","name":"Apple","favorite":true,"pinned":false,"positions":{}}])"));
+    store->setPortfolios({{"main", "Depot"}});
+    EXPECT_EQ(prefs().json("portfolios"), json(R"([{"id":"main","name":"Depot"}])"));
+
+    // The same value again is still written.
+    prefs().remove("market");
+    store->setMarket("DE");
+    EXPECT_EQ(prefs().text("market"), "DE");
+
+    // A new store reads all of it back.
+    auto again = makeStore();
+    EXPECT_EQ(again->activePortfolio(), "main");
+    EXPECT_EQ(again->appearance(), "light");
+    EXPECT_EQ(again->refreshInterval(), 60);
+    EXPECT_EQ(again->menuBarSymbols(), (QStringList{"^GDAXI", "BTC-USD"}));
+    EXPECT_EQ(again->market(), "DE");
+    EXPECT_EQ(again->hidden(), QSet<QString>{"AAPL"});
+    EXPECT_EQ(again->displayCurrency(), "EUR");
+    EXPECT_EQ(again->brokerID(), "other");
+    EXPECT_EQ(again->items(), store->items());
+}
+
+TEST_F(StoreState, LanguageAndAppearanceApplyAtOnce) {
+    prefs().setText("lang", "de");
+    QStringList applied;
+    Store::setAppearanceApplier([&](const QString& a) { applied << a; });
+    auto store = makeStore();
+    EXPECT_EQ(L::lang(), "de");
+    store->setLanguage("fr");
+    EXPECT_EQ(L::lang(), "fr");
+    EXPECT_EQ(prefs().text("lang"), "fr");
+    store->setAppearance("system");
+    Store::setAppearanceApplier({});
+    EXPECT_EQ(applied, (QStringList{"dark", "system"}));
+}
+
+TEST_F(StoreState, ProviderChangeEmptiesQuotesAndRefreshesGoogleOnlyOnAChange) {
+    market.quote("AAPL", quoteOf(100, 99));
+    prefs().setJson("items", json(R"([{"symbol":"AAPL","name":"Apple"}])"));
+    prefs().setJson("bar", QJsonArray());
+    auto store = makeStore();
+    ASSERT_TRUE(store->quotes().contains("AAPL"));
+
+    store->setDataProvider(DataProvider::eodhd);  // same value: still acts
+    EXPECT_EQ(prefs().text("dataProvider"), "eodhd");
+    EXPECT_TRUE(store->loading());
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    EXPECT_EQ(market.quoteCalls("AAPL"), 1);
+
+    market.reset();
+    const bool connected = store->googleConnected();
+    store->setGoogleConnected(connected);  // no change: nothing happens
+    EXPECT_FALSE(store->loading());
+    store->setGoogleConnected(!connected);
+    EXPECT_TRUE(store->loading());
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    EXPECT_EQ(market.quoteCalls("AAPL"), 1);
+}
+
+TEST_F(StoreState, NumbersThatAreNotFiniteNeverEnterTheLists) {
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    auto store = makeStore();
+    Item item = favorite("AAPL");
+    item.positions.insert("main", {nan, 10});
+    item.positions.insert("p2", {5, inf});
+    store->setItems({item});
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items()[0].positions, (QMap<QString, Position>{{"p2", {5, std::nullopt}}}));
+    EXPECT_TRUE(prefs().json("items").has_value());
+
+    PriceAlert alert;
+    alert.symbol = "AAPL";
+    alert.value = nan;
+    store->addAlert(alert);
+    EXPECT_TRUE(store->alerts().isEmpty());
+    EXPECT_FALSE(store->setQuote("AAPL", quoteOf(inf, 1)));
+    EXPECT_FALSE(store->quotes().contains("AAPL"));
+}
+
+TEST_F(StoreState, AListThatCannotBeWrittenIsReported) {
+    auto store = makeStore();
+    QSignalSpy failed(store.get(), &Store::saveFailed);
+    // A folder where the preferences file should be: nothing can be written.
+    const QString path = env.prefs().dir() + "/blocked";
+    QDir().mkpath(path + "/preferences.json");
+    Prefs::shared().setPath(path + "/preferences.json");
+    store->setItems({favorite("AAPL")});
+    Prefs::shared().setPath(env.prefs().file());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), "items");
+}
+
+TEST_F(StoreState, TheEarlierBuildsPreferencesAreCopiedOnce) {
+    const QString earlier = env.configHome() + "/tallyra/preferences.json";
+    {
+        QDir().mkpath(env.configHome() + "/tallyra");
+        Prefs old(earlier);
+        old.setJson("items", json(R"([{"symbol":"SAP.DE","name":"SAP"}])"));
+        old.setText("lang", "de");
+        old.setNumber("interval", 60);
+        old.setBool("NSWindowFrame", true);
+        old.setText("AppleLanguages", "de");
+    }
+    const QByteArray before = [&] {
+        QFile f(earlier);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_EQ(Store::earlierPreferencesPath(), earlier);
+    Store::migrateFromTallyra();
+    EXPECT_EQ(prefs().boolean("migratedTallyra"), true);
+    EXPECT_EQ(prefs().text("lang"), "de");
+    EXPECT_EQ(prefs().number("interval"), 60);
+    EXPECT_FALSE(prefs().contains("NSWindowFrame"));
+    EXPECT_FALSE(prefs().contains("AppleLanguages"));
+    QFile f(earlier);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);  // the earlier file is left as it was
+
+    // The copied watch list makes this an existing user.
+    auto store = makeStore();
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_EQ(store->items()[0].symbol, "SAP.DE");
+    EXPECT_EQ(store->language(), "de");
+    EXPECT_EQ(prefs().boolean("starterDone"), true);
+
+    // Once only: a later change there is not copied again.
+    prefs().setText("lang", "en");
+    Store::migrateFromTallyra();
+    EXPECT_EQ(prefs().text("lang"), "en");
+}
+
+TEST_F(StoreState, AnExistingWatchListStopsTheCopyButSetsTheFlag) {
+    const QString earlier = env.configHome() + "/tallyra/preferences.json";
+    QDir().mkpath(env.configHome() + "/tallyra");
+    Prefs(earlier).setText("lang", "de");
+    prefs().setJson("items", QJsonArray());
+    Store::migrateFromTallyra();
+    EXPECT_EQ(prefs().boolean("migratedTallyra"), true);
+    EXPECT_FALSE(prefs().contains("lang"));
+
+    // The earlier build itself copies nothing, not even the flag.
+    TempPrefs own;
+    Prefs::shared().setPath(earlier);
+    Store::migrateFromTallyra(earlier);
+    EXPECT_FALSE(Prefs::shared().contains("migratedTallyra"));
+}
