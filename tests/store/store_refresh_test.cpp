@@ -1,0 +1,181 @@
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTimer>
+
+#include "platform/prefs.h"
+#include "store_fixture.h"
+#include "support/fake_clock.h"
+
+namespace {
+class StoreRefresh : public StoreTest {
+protected:
+    void SetUp() override { Prefs::shared().setJson("bar", QJsonArray()); }
+};
+
+PriceAlert alertOn(const QString& symbol, bool active) {
+    PriceAlert a;
+    a.symbol = symbol;
+    a.name = symbol;
+    a.kind = PriceAlert::Kind::above;
+    a.value = 1e9;
+    a.active = active;
+    return a;
+}
+}  // namespace
+
+TEST_F(StoreRefresh, EachTrackedSymbolIsAskedOnceAndAllAtOnce) {
+    auto store = makeStore();
+    store->setItems({favorite("A"), favorite("B")});
+    store->setIndices({favorite("A"), favorite("^X")});
+    store->setAlerts({alertOn("A", true), alertOn("ALERT", true), alertOn("SPENT", false)});
+    store->setMenuBarSymbols({"MB"});
+    store->setManualQuotes({{"FUND", ManualQuote{10, "EUR", Clock::now(), "REF", 5.0, std::nullopt}}});
+    drain();
+    spinUntil([&] { return !store->loading(); });
+    market.reset();
+    market.delay(100);
+
+    awaitTask(store->refresh());
+    for (const char* s : {"A", "B", "^X", "ALERT", "MB", "REF"}) EXPECT_EQ(market.quoteCalls(s), 1) << s;
+    EXPECT_EQ(market.quoteCalls("SPENT"), 0);  // an inactive alert is not tracked
+    EXPECT_EQ(market.quoteCalls("FUND"), 0);   // a manual price is not tracked by itself
+    EXPECT_EQ(market.maxConcurrent(), 6);
+    ASSERT_EQ(market.prefetches().size(), 1);
+    EXPECT_EQ(market.prefetches()[0], (QStringList{"A", "ALERT", "B", "MB", "REF", "^X"}));
+}
+
+TEST_F(StoreRefresh, RefreshesNeverOverlap) {
+    auto store = makeStore();
+    store->setItems({favorite("A")});
+    drain();
+    spinUntil([&] { return !store->loading(); });
+    market.reset();
+    market.delay(200);
+    QSignalSpy updates(store.get(), &Store::lastUpdateChanged);
+
+    auto first = store->refresh();
+    EXPECT_TRUE(store->loading());
+    awaitTask(store->refresh());  // returns at once, doing nothing
+    EXPECT_TRUE(store->loading());
+    awaitTask(std::move(first));
+    EXPECT_FALSE(store->loading());
+    EXPECT_EQ(market.quoteCalls("A"), 1);
+    EXPECT_EQ(updates.count(), 1);
+}
+
+TEST_F(StoreRefresh, FailureClasses) {
+    auto store = makeStore();
+    store->setItems({favorite("LIM"), favorite("UNS"), favorite("OLD"), favorite("OK")});
+    market.quote("LIM", quoteOf(1, 1));
+    market.quote("OLD", quoteOf(2, 2));
+    market.quote("OK", quoteOf(3, 3));
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->noQuote(), QSet<QString>{"UNS"});
+
+    market.quote("LIM", MarketError::limit);
+    market.quote("OLD", MarketError::unsupported);
+    market.quote("OK", quoteOf(4, 3));
+    market.issue(MarketError(MarketError::limit));
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes()["LIM"].price, 1);  // kept
+    EXPECT_EQ(store->quotes()["OLD"].price, 2);  // kept, so it has a quote
+    EXPECT_EQ(store->quotes()["OK"].price, 4);
+    EXPECT_EQ(store->noQuote(), QSet<QString>{"UNS"});
+    EXPECT_EQ(store->dataIssue(), MarketError(MarketError::limit));
+
+    market.issue(std::nullopt);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
+TEST_F(StoreRefresh, ManualPricesStandInWhateverTheSourceSaid) {
+    auto store = makeStore();
+    const QDateTime now = Clock::now();
+    store->setItems({favorite("F1"), favorite("F2"), favorite("F3"), favorite("LIVE")});
+    store->setManualQuotes({{"F1", ManualQuote{11, "EUR", now, {}, {}, {}}},
+                            {"F2", ManualQuote{12, "EUR", now, {}, {}, {}}},
+                            {"F3", ManualQuote{13, "EUR", now, {}, {}, {}}},
+                            {"LIVE", ManualQuote{14, "EUR", now, {}, {}, {}}}});
+    market.quote("F1", MarketError::unsupported);
+    market.quote("F2", MarketError::noSource);
+    market.quote("F3", MarketError::busy);
+    market.quote("LIVE", quoteOf(99, 98, "EUR"));
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes()["F1"].price, 11);
+    EXPECT_EQ(store->quotes()["F2"].price, 12);
+    EXPECT_EQ(store->quotes()["F3"].price, 13);
+    for (const char* s : {"F1", "F2", "F3"}) EXPECT_TRUE(store->quotes()[s].estimated) << s;
+    EXPECT_EQ(store->quotes()["LIVE"].price, 99);
+    EXPECT_FALSE(store->quotes()["LIVE"].estimated);
+    EXPECT_TRUE(store->noQuote().isEmpty());
+}
+
+TEST_F(StoreRefresh, RatesOfTheItemsFreshCurrenciesAndTheDisplayCurrency) {
+    auto store = makeStore();
+    store->setItems({favorite("SAP.DE"), favorite("VOD.L")});
+    store->setIndices({favorite("^N225")});
+    market.quote("SAP.DE", quoteOf(1, 1, "CHF"));
+    market.quote("VOD.L", MarketError::limit);
+    market.quote("^N225", quoteOf(1, 1, "JPY"));
+    for (const char* c : {"CHF", "USD", "JPY"}) market.rate(c, 1.5);
+    awaitTask(store->refresh());
+    EXPECT_EQ(market.rateCalls("CHF"), 1);
+    EXPECT_EQ(market.rateCalls("USD"), 1);
+    EXPECT_EQ(market.rateCalls("JPY"), 0);  // only the bar quotes in yen
+    EXPECT_EQ(store->fx().value("CHF"), 1.5);
+    awaitTask(store->refresh());
+    EXPECT_EQ(market.rateCalls("USD"), 2);  // fetched again every time
+}
+
+TEST_F(StoreRefresh, AnEmptyRefreshStillDoesItsRounds) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
+    auto store = makeStore();
+    store->setIndices({});
+    market.rate("USD", 1.08);
+    market.reset();
+    awaitTask(store->refresh());
+    EXPECT_EQ(market.prefetches(), QList<QStringList>{QStringList()});
+    EXPECT_EQ(market.totalQuoteCalls(), 0);
+    EXPECT_EQ(market.rateCalls("USD"), 1);
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+}
+
+TEST_F(StoreRefresh, SingleQuoteFetch) {
+    auto store = makeStore();
+    market.quote("NEW", quoteOf(5, 5, "SEK"));
+    market.rate("SEK", 11.2);
+    store->toggleMenuBar("NEW");
+    ASSERT_TRUE(spinUntil([&] { return store->fx().contains("SEK"); }));
+    EXPECT_EQ(store->quotes()["NEW"].price, 5);
+    store->toggleMenuBar("NEW");
+    store->toggleMenuBar("NEW");
+    drain(100);
+    EXPECT_EQ(market.rateCalls("SEK"), 1);  // a known rate is not asked again
+
+    // A failed single fetch changes nothing.
+    awaitTask(store->refresh());
+    const QSet<QString> noQuote = store->noQuote();
+    market.issue(MarketError(MarketError::busy));
+    QSignalSpy quotes(store.get(), &Store::quotesChanged);
+    store->toggleMenuBar("GONE");
+    drain(100);
+    EXPECT_EQ(quotes.count(), 0);
+    EXPECT_EQ(store->noQuote(), noQuote);
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
+TEST_F(StoreRefresh, TheTimerRefreshesAndRestartsOnANewInterval) {
+    auto store = makeStore();
+    QTimer* timer = store->findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 30000);
+    store->setRefreshInterval(60);
+    EXPECT_EQ(timer->interval(), 60000);
+    EXPECT_GT(timer->remainingTime(), 59000);
+
+    // A tick starts a refresh.
+    QSignalSpy updates(store.get(), &Store::lastUpdateChanged);
+    QMetaObject::invokeMethod(timer, "timeout");
+    ASSERT_TRUE(spinUntil([&] { return updates.count() == 1 && !store->loading(); }));
+}
