@@ -105,7 +105,8 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
 
 QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
     try {
-        co_return co_await host_->quote(symbol);
+        Quote quote = co_await host_->quote(symbol);
+        co_return quote;
     } catch (...) {
         co_return std::nullopt;
     }
@@ -179,7 +180,8 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         };
 
         const auto listing = co_await resolve(symbol, isin, name);
-        const auto quote = listing ? co_await tryQuote(listing->symbol) : std::nullopt;
+        std::optional<Quote> quote;
+        if (listing) quote = co_await tryQuote(listing->symbol);
         if (listing && quote) {
             host_->putQuote(listing->symbol, *quote);
             double quantity = 0;
@@ -213,7 +215,10 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
                                                                                std::optional<QString> isin,
                                                                                std::optional<QString> name) {
-    if (symbol && co_await tryQuote(*symbol)) co_return Listing{*symbol, name};
+    if (symbol) {
+        const auto quoted = co_await tryQuote(*symbol);
+        if (quoted) co_return Listing{*symbol, name};
+    }
     QStringList queries;
     if (isin) queries.append(*isin);
     if (symbol) queries.append(*symbol);
@@ -260,7 +265,8 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
         for (const SearchResult& hit : hits) {
             const QString base = hit.symbol.section(QLatin1Char('.'), 0, 0);
             for (const QString& suffix : suffixes) {
-                if (co_await tryQuote(base + suffix)) {
+                const auto quoted = co_await tryQuote(base + suffix);
+                if (quoted) {
                     Listing listing = named(hit);
                     listing.symbol = base + suffix;
                     co_return listing;
@@ -335,13 +341,18 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         std::optional<Listing> candidate;
         if (hold.crypto) {
             const QString pair = id + QLatin1Char('-') + hold.currency;
-            if (co_await tryQuote(pair)) candidate = Listing{pair, nonEmpty(hold.name)};
+            const auto quoted = co_await tryQuote(pair);
+            if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
         }
-        if (!candidate && co_await tryQuote(id)) candidate = Listing{id, nonEmpty(hold.name)};
+        if (!candidate) {
+            const auto quoted = co_await tryQuote(id);
+            if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
+        }
         if (!candidate)
             candidate = co_await resolveEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
 
-        std::optional<Quote> quote = candidate ? co_await tryQuote(candidate->symbol) : std::nullopt;
+        std::optional<Quote> quote;
+        if (candidate) quote = co_await tryQuote(candidate->symbol);
         if (candidate && quote) {
             QString symbol = candidate->symbol;
             if (tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {

@@ -18,6 +18,8 @@ protected:
     FakeHost host;
     PortfolioImport import{host};
 
+    void SetUp() override { SymbolInfo::reload(); }
+
     QString csv(const char* text) { return awaitTask(import.importCSV(QByteArray(text), "Depot 2024.csv")); }
     std::optional<Position> position(const QString& symbol, const QString& pid = "main") {
         const Item* item = host.item(symbol);
@@ -38,7 +40,7 @@ TEST_F(ImportTest, MissingNoteNamesAtMostEight) {
 }
 
 TEST_F(ImportTest, PortfolioIdByNameActiveOrFirst) {
-    host.portfolioList.append({"P2", "Depot"});
+    host.portfolioList.append(Portfolio{"P2", "Depot"});
     EXPECT_EQ(import.portfolioID(QString("depot")), "P2");
     const QString fresh = import.portfolioID(QString("New one"));
     EXPECT_EQ(fresh.size(), 36);
@@ -76,14 +78,14 @@ TEST_F(ImportTest, FilesAreImportedOneAfterAnotherIntoOneReport) {
 TEST_F(ImportTest, UnreadableFilesChangeNothing) {
     EXPECT_EQ(csv(""), "Could not read this file.");
     EXPECT_EQ(csv("\n  \n"), "Could not read this file.");
-    EXPECT_EQ(csv(u8"Stück;Kaufkurs\n10;5\n"), "Could not read this file.");
+    EXPECT_EQ(csv("Stück;Kaufkurs\n10;5\n"), "Could not read this file.");
     EXPECT_TRUE(host.itemList.isEmpty());
 }
 
 TEST_F(ImportTest, GermanHoldingsWithIsinSearch) {
     hit("XY0123456789", "EXA.DE");
     host.quoteTable["EXA.DE"] = FakeHost::at(121);
-    EXPECT_EQ(csv(u8"ISIN;Bezeichnung;Stück;Kaufkurs\nXY0123456789;Example AG;10;120,50\n"), "Imported positions: 1");
+    EXPECT_EQ(csv("ISIN;Bezeichnung;Stück;Kaufkurs\nXY0123456789;Example AG;10;120,50\n"), "Imported positions: 1");
     ASSERT_TRUE(position("EXA.DE"));
     EXPECT_EQ(position("EXA.DE")->shares, 10);
     EXPECT_EQ(position("EXA.DE")->buyPrice, 120.5);
@@ -221,7 +223,7 @@ TEST_F(ImportTest, NameSearchChecksPlausibilityAgainstThePricePaid) {
 }
 
 TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
-    host.portfolioList.append({"D", "Depot 2024"});
+    host.portfolioList.append(Portfolio{"D", "Depot 2024"});
     Item old;
     old.symbol = "OLD";
     old.name = "Old";
