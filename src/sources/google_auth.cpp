@@ -13,6 +13,7 @@
 #include "platform/locked.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
+#include "shell/core/translation.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/google_sheet.h"
@@ -157,8 +158,7 @@ QCoro::Task<> GoogleAuth::signIn(std::chrono::milliseconds timeout) {
     std::unique_ptr<LoopbackListener, DeleteLater> listener(new LoopbackListener());
     if (!listener->listen())
         throw TransportError(TransportError::connection, QStringLiteral("no loopback port for the sign-in"));
-    listener->setPage(QStringLiteral("Vendane"),
-                      QStringLiteral("You can close this window and return to Vendane."));
+    listener->setPage(QStringLiteral("Vendane"), t(QStringLiteral("You can close this window and return to Vendane.")));
     listener->setTimeout(timeout);
     const QString redirect = QStringLiteral("http://127.0.0.1:%1").arg(listener->port());
 

@@ -1,4 +1,7 @@
+#include <QCoreApplication>
+#include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -149,6 +152,15 @@ TEST_F(GoogleAuthTest, CancelAndTimeOutEndTheSignInAsCancelled) {
     EXPECT_FALSE(Keychain::get(kAccount));
 }
 
+TEST_F(GoogleAuthTest, ASecondSignInCancelsTheFirst) {
+    google.setBrowserIdle(true);
+    auto first = GoogleAuth::signIn();
+    auto second = GoogleAuth::signIn();
+    EXPECT_EQ(failure<GoogleError>(std::move(first)).kind(), GoogleError::cancelled);
+    QTimer::singleShot(0, [] { GoogleAuth::cancelSignIn(); });
+    EXPECT_EQ(failure<GoogleError>(std::move(second)).kind(), GoogleError::cancelled);
+}
+
 TEST_F(GoogleAuthTest, ExchangeFailures) {
     google.setOmitRefreshToken(true);
     EXPECT_EQ(failure<GoogleError>(GoogleAuth::signIn()).kind(), GoogleError::authenticationRequired);
@@ -282,4 +294,41 @@ TEST_F(GoogleAuthTest, SignOutWithoutNetworkStillForgets) {
     } catch (const MarketError& e) {
         EXPECT_EQ(e.kind(), MarketError::noSource);
     }
+}
+
+// Runs only as the child of the next test, with no reachable keyring.
+TEST(GoogleAuthKeyring, UnreachableKeyringChild) {
+    if (qEnvironmentVariableIsEmpty("VENDANE_GOOGLE_KEYRING_CHILD")) GTEST_SKIP() << "child of the test below";
+    TempPrefs prefs;
+    FakeGoogle google;
+    try {
+        awaitTask(GoogleAuth::signIn());
+        ADD_FAILURE() << "a sign-in whose token was not kept reported success";
+    } catch (const GoogleError& e) {
+        EXPECT_EQ(e.kind(), GoogleError::notStored);
+    }
+    EXPECT_EQ(google.tokenRequests().size(), 1u);
+    // Not connected, and no access token was cached for a connection that is not there.
+    try {
+        GoogleAuth::accessToken();
+        ADD_FAILURE();
+    } catch (const MarketError& e) {
+        EXPECT_EQ(e.kind(), MarketError::noSource);
+    }
+}
+
+TEST(GoogleAuthKeyring, SignInFailsWhenTheKeyringRefusesTheToken) {
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VENDANE_GOOGLE_KEYRING_CHILD", "1");
+    env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.path() + "/no-bus");
+    env.insert("HOME", home.path());
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=GoogleAuthKeyring.UnreachableKeyringChild"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
