@@ -102,8 +102,10 @@ const QStringList& GoogleSheet::fields() {
     return names;
 }
 
-GoogleSheet::GoogleSheet(Sleep sleep) : sleep_(std::move(sleep)) {
-    if (!sleep_) sleep_ = [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
+GoogleSheet::GoogleSheet(Sleep sleep) { setSleep(std::move(sleep)); }
+
+void GoogleSheet::setSleep(Sleep sleep) {
+    sleep_ = sleep ? std::move(sleep) : [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); };
 }
 
 GoogleSheet::Row GoogleSheet::row(const QString& symbol) {

@@ -68,6 +68,8 @@ public:
     std::optional<QUrl> sheetURL() const;
     // Forgets the spreadsheet and the cached rows; the back-off stays.
     void reset();
+    // Replaces how the object pauses; only while nothing runs (tests).
+    void setSleep(Sleep sleep);
     // How many symbols wait for the next fetch.
     int queued() const;
 
