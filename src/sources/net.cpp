@@ -169,8 +169,12 @@ QJsonValue Net::json(const QByteArray& url) {
     case 429: throw MarketError(MarketError::limit);
     default: break;
     }
+    return parse(response.body);
+}
+
+QJsonValue Net::parse(const QByteArray& body) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull()) throw ParseError(error.errorString());
     if (doc.isArray()) return doc.array();
     return doc.object();

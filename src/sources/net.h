@@ -39,6 +39,9 @@ QString text(const QByteArray& url);
 // ParseError. Throws TransportError.
 QJsonValue json(const QByteArray& url);
 
+// A body parsed as a JSON object or array; ParseError for anything else.
+QJsonValue parse(const QByteArray& body);
+
 // A number under the key whatever form the service chose: number, or text
 // holding a decimal number as a whole. Never inf, nan or hexadecimal.
 std::optional<double> d(const QJsonObject& object, const QString& key);
