@@ -7,6 +7,7 @@
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
+#include "sources/instrument_type.h"
 #include "sources/net.h"
 #include "sources/symbol_info.h"
 
@@ -120,10 +121,10 @@ std::optional<QString> FIGI::kind(const QJsonObject& row) {
     const QJsonValue second = row.value(QStringLiteral("securityType2"));
     const QString t2 = (second.isString() ? second.toString() : t).toLower();
     if (t.contains(QLatin1String("etf")) || t.contains(QLatin1String("etp")) || t2.contains(QLatin1String("etp")))
-        return QStringLiteral("ETF");
-    if (t2.contains(QLatin1String("mutual fund"))) return QStringLiteral("MUTUALFUND");
+        return QString(InstrumentType::etf);
+    if (t2.contains(QLatin1String("mutual fund"))) return QString(InstrumentType::mutualFund);
     for (const char* equity : {"common stock", "depositary", "reit", "preference"})
-        if (t2.contains(QLatin1String(equity))) return QStringLiteral("EQUITY");
+        if (t2.contains(QLatin1String(equity))) return QString(InstrumentType::equity);
     return std::nullopt;
 }
 
@@ -208,7 +209,7 @@ QStringList FIGI::alternates(const QString& symbol) {
     const auto shareClass = optionalText(listings.first(), "shareClassFIGI");
     if (!shareClass) return {};
     const bool fund = std::any_of(listings.begin(), listings.end(), [](const QJsonObject& row) {
-        return kind(row) == QStringLiteral("ETF");
+        return kind(row) == InstrumentType::etf;
     });
 
     const QList<QJsonObject> candidates =

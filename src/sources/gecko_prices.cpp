@@ -7,6 +7,7 @@
 #include "sources/errors.h"
 #include "sources/gecko.h"
 #include "sources/gecko_wire.h"
+#include "sources/instrument_type.h"
 #include "sources/net.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
@@ -50,7 +51,7 @@ Quote quoteFrom(const QString& symbol, const QJsonObject& row, const QString& vs
         info ? std::optional(info->name) : std::nullopt,
         {},
         MarketState::open,
-        metal ? (info ? info->type : Sym::guessType(symbol)) : QStringLiteral("CRYPTOCURRENCY"),
+        metal ? (info ? info->type : Sym::guessType(symbol)) : QString(InstrumentType::cryptocurrency),
         std::nullopt,
         false,
     };

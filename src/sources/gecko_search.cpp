@@ -3,6 +3,7 @@
 #include "sources/endpoints.h"
 #include "sources/gecko.h"
 #include "sources/gecko_wire.h"
+#include "sources/instrument_type.h"
 #include "sources/net.h"
 
 namespace {
@@ -37,7 +38,7 @@ QList<SearchResult> Gecko::search(const QString& query) {
         });
         const QJsonValue name = coin.value(QStringLiteral("name"));
         hits << SearchResult{upper + QStringLiteral("-USD"), name.isString() ? name.toString() : upper,
-                             QStringLiteral("CRYPTOCURRENCY"), QStringLiteral("CoinGecko")};
+                             QString(InstrumentType::cryptocurrency), QStringLiteral("CoinGecko")};
     }
     return hits;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sources/ecb.h"
 #include "sources/errors.h"
 #include "sources/gecko.h"
 #include "support/fake_clock.h"
@@ -131,6 +132,7 @@ TEST_F(GeckoHistoryTest, RateLimitConvertsAnotherCurrencysSeries) {
     // The ECB file the conversion reads: 1.1 dollars per euro.
     FakeService ecb;
     PointAt ecbAt("VENDANE_ECB_URL", ecb.url());
+    ECB::clearCache();
     ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
               R"(<?xml version="1.0" encoding="UTF-8"?>
 <gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
@@ -166,6 +168,7 @@ TEST_F(GeckoHistoryTest, RateLimitConvertsAnotherCurrencysSeries) {
     EXPECT_TRUE(busy("BTC-USD", 365));
     EXPECT_TRUE(busy("BTC-USDT", 30));
     EXPECT_TRUE(busy("ETH-USD", 30));
+    ECB::clearCache();
 }
 
 TEST_F(GeckoHistoryTest, OtherFailuresPassUnchangedEvenWithAnExpiredSeries) {
