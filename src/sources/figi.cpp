@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <exception>
+#include <functional>
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
@@ -28,14 +29,7 @@ std::optional<QString> optionalText(const QJsonObject& row, const char* key) {
 
 // "data" as a list of row objects; any other shape means no rows.
 QList<QJsonObject> rowsOf(const QJsonValue& result) {
-    const QJsonValue data = result.toObject().value(QStringLiteral("data"));
-    if (!data.isArray()) return {};
-    QList<QJsonObject> rows;
-    for (const QJsonValue& row : data.toArray()) {
-        if (!row.isObject()) return {};
-        rows << row.toObject();
-    }
-    return rows;
+    return Net::objects(result.toObject(), QStringLiteral("data"));
 }
 
 // A mapping answer holds one result per job; we send one job.

@@ -71,17 +71,6 @@ QByteArray Gecko::wire::url(const QByteArray& path) {
     return Endpoint::base(Endpoint::coingecko) + "/api/v3" + path;
 }
 
-QList<QJsonObject> Gecko::wire::coins(const QJsonValue& answer) {
-    const QJsonValue list = answer.toObject().value(QStringLiteral("coins"));
-    if (!list.isArray()) return {};
-    QList<QJsonObject> out;
-    for (const QJsonValue& coin : list.toArray()) {
-        if (!coin.isObject()) return {};
-        out << coin.toObject();
-    }
-    return out;
-}
-
 qint64 Gecko::wire::ageMs(const QDateTime& since) { return since.msecsTo(Clock::now()); }
 
 const QHash<QString, QString>& Gecko::known() {
@@ -137,7 +126,8 @@ QString Gecko::id(const QString& coin) {
     });
     if (remembered) return *remembered;
 
-    const QList<QJsonObject> coins = wire::coins(Net::json(wire::url("/search?query=" + Endpoint::encode(coin))));
+    const QJsonValue answer = Net::json(wire::url("/search?query=" + Endpoint::encode(coin)));
+    const QList<QJsonObject> coins = Net::objects(answer.toObject(), QStringLiteral("coins"));
     if (coins.isEmpty()) throw MarketError(MarketError::unsupported);
     qsizetype chosen = 0;
     for (qsizetype i = 0; i < coins.size(); ++i) {
@@ -172,12 +162,9 @@ void Gecko::fetch(const QSet<QString>& coinIds, const QSet<QString>& currencies)
 }
 
 void Gecko::prefetch(const QStringList& symbols) {
-    static const char* const suffixes[] = {"-USD", "-EUR", "-GBP", "-CHF", "-USDT"};
     QList<std::pair<QString, QString>> wanted;
     for (const QString& symbol : symbols) {
-        const bool crypto = std::any_of(std::begin(suffixes), std::end(suffixes),
-                                        [&](const char* s) { return symbol.endsWith(QLatin1String(s)); });
-        if (!crypto && !metals().contains(symbol)) continue;
+        if (!Sym::isCrypto(symbol) && !metals().contains(symbol)) continue;
         try {
             wanted << coinOf(symbol);
         } catch (const std::exception&) {

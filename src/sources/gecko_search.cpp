@@ -14,7 +14,8 @@ constexpr qsizetype kMaxHits = 3;
 QList<SearchResult> Gecko::search(const QString& query) {
     QList<QJsonObject> coins;
     try {
-        coins = wire::coins(Net::json(wire::url("/search?query=" + Endpoint::encode(query))));
+        const QJsonValue answer = Net::json(wire::url("/search?query=" + Endpoint::encode(query)));
+        coins = Net::objects(answer.toObject(), QStringLiteral("coins"));
     } catch (const std::exception&) {
         return {};
     }

@@ -180,6 +180,17 @@ QJsonValue Net::parse(const QByteArray& body) {
     return doc.object();
 }
 
+QList<QJsonObject> Net::objects(const QJsonObject& object, const QString& key) {
+    const QJsonValue list = object.value(key);
+    if (!list.isArray()) return {};
+    QList<QJsonObject> out;
+    for (const QJsonValue& item : list.toArray()) {
+        if (!item.isObject()) return {};
+        out << item.toObject();
+    }
+    return out;
+}
+
 std::optional<double> Net::d(const QJsonObject& object, const QString& key) {
     const auto it = object.constFind(key);
     if (it == object.constEnd()) return std::nullopt;
