@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "import/fake_host.h"
 #include "import/portfolio_import.h"
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     Prefs::shared().setPath(home.path() + "/preferences.json");
 
-    constexpr int kRows = 50000;
+    const int kRows = argc > 1 ? std::atoi(argv[1]) : 50000;
     constexpr int kSecurities = 200;
     const QByteArray file = exportFile(kRows, kSecurities);
 

@@ -28,20 +28,29 @@ QChar Csv::delimiterFor(const QString& headerLine) {
 }
 
 QStringList Csv::split(const QString& line, QChar delimiter) {
+    // Cells are slices of the line; quotes only group characters and are
+    // dropped, so a slice that held one is cleaned before trimming.
     QStringList cells;
-    QString current;
+    qsizetype start = 0;
     bool quoted = false;
-    for (const QChar c : line) {
+    bool hadQuote = false;
+    auto close = [&](qsizetype end) {
+        QString cell = line.mid(start, end - start);
+        if (hadQuote) cell.remove(QLatin1Char('"'));
+        cells.append(trimmed(cell));
+        hadQuote = false;
+    };
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
         if (c == QLatin1Char('"')) {
             quoted = !quoted;
+            hadQuote = true;
         } else if (c == delimiter && !quoted) {
-            cells.append(trimmed(current));
-            current.clear();
-        } else {
-            current.append(c);
+            close(i);
+            start = i + 1;
         }
     }
-    cells.append(trimmed(current));
+    close(line.size());
     return cells;
 }
 

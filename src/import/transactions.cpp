@@ -1,6 +1,5 @@
 #include "import/transactions.h"
 
-#include <QRegularExpression>
 #include <QTimeZone>
 #include <algorithm>
 #include <cmath>
@@ -69,27 +68,62 @@ bool Tx::isTradeRepublic(const QStringList& header) {
            header.contains("counterparty_iban");
 }
 
+namespace {
+// Reads up to `most` digits from s at i; nothing when fewer than `least`.
+std::optional<int> digits(QStringView s, qsizetype& i, int least, int most) {
+    int value = 0;
+    int n = 0;
+    while (i < s.size() && n < most && s[i].isDigit() && s[i].unicode() < 128) {
+        value = value * 10 + (s[i].unicode() - '0');
+        ++i;
+        ++n;
+    }
+    if (n < least) return std::nullopt;
+    return value;
+}
+
+bool take(QStringView s, qsizetype& i, char c) {
+    if (i >= s.size() || s[i] != QLatin1Char(c)) return false;
+    ++i;
+    return true;
+}
+}  // namespace
+
 std::optional<QDateTime> Tx::readDate(const QString& text) {
-    static const QRegularExpression german(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})$"));
-    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
-    static const QRegularExpression clock(QStringLiteral("^(\\d{1,2}):(\\d{2})(?::(\\d{2}))?"));
-
-    const QString s = text.trimmed();
-    const qsizetype cut = s.indexOf(QRegularExpression(QStringLiteral("[ T]")));
-    const QString day = cut < 0 ? s : s.left(cut);
-    const QString rest = cut < 0 ? QString() : s.mid(cut + 1).trimmed();
-
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype i = 0;
     QDate date;
-    if (const auto m = german.match(day); m.hasMatch())
-        date = QDate(m.captured(3).toInt(), m.captured(2).toInt(), m.captured(1).toInt());
-    else if (const auto m = iso.match(day); m.hasMatch())
-        date = QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const auto first = digits(s, i, 1, 4);
+    if (!first) return std::nullopt;
+    if (i == 4 && take(s, i, '-')) {
+        const auto month = digits(s, i, 2, 2);
+        if (!month || !take(s, i, '-')) return std::nullopt;
+        const auto day = digits(s, i, 2, 2);
+        if (!day) return std::nullopt;
+        date = QDate(*first, *month, *day);
+    } else if (i <= 2 && take(s, i, '.')) {
+        const auto month = digits(s, i, 1, 2);
+        if (!month || !take(s, i, '.')) return std::nullopt;
+        const qsizetype yearStart = i;
+        const auto year = digits(s, i, 4, 4);
+        if (!year || i - yearStart != 4) return std::nullopt;
+        date = QDate(*year, *month, *first);
+    }
     if (!date.isValid()) return std::nullopt;
-
+    // The day must end here, or be followed by a time after " " or "T".
     QTime time(0, 0);
-    if (const auto m = clock.match(rest); m.hasMatch()) {
-        const QTime t(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-        if (t.isValid()) time = t;
+    if (i < s.size()) {
+        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T')) return std::nullopt;
+        ++i;
+        while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+        const auto hour = digits(s, i, 1, 2);
+        if (hour && take(s, i, ':')) {
+            const auto minute = digits(s, i, 2, 2);
+            int second = 0;
+            if (minute && take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
+            const QTime t(*hour, minute.value_or(0), second);
+            if (minute && t.isValid()) time = t;
+        }
     }
     return QDateTime(date, time, QTimeZone::utc());
 }
