@@ -47,15 +47,6 @@ QJsonObject figiRow(const char* ticker, const char* exchCode) {
                        {"securityType2", "Common Stock"},     {"securityDescription", ticker}};
 }
 
-MarketError::Case caseOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const MarketError& e) {
-        return e.kind();
-    }
-    throw std::runtime_error("no MarketError");
-}
-
 class GoogleQuoteTest : public ::testing::Test {
 protected:
     GoogleQuoteTest() : clock(kSaturday) {}

@@ -20,10 +20,12 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "sources/errors.h"
 #include "sources/google_auth.h"
 #include "sources/pkce.h"
 #include "support/fake_service.h"
@@ -358,3 +360,13 @@ private:
     std::map<int, std::vector<std::string>> grid_;
     std::vector<std::thread> browsers_;
 };
+
+// The MarketError case that f throws; anything else fails the test.
+inline MarketError::Case caseOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const MarketError& e) {
+        return e.kind();
+    }
+    throw std::runtime_error("no MarketError");
+}

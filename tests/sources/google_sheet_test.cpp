@@ -36,15 +36,6 @@ QJsonObject listing(double price, const QString& name, const QString& currency) 
                        {"eps", 6.3},             {"high52", price + 20},   {"low52", price - 40}};
 }
 
-MarketError::Case caseOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const MarketError& e) {
-        return e.kind();
-    }
-    throw std::runtime_error("no MarketError");
-}
-
 class GoogleSheetTest : public ::testing::Test {
 protected:
     GoogleSheetTest()
