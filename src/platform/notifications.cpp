@@ -44,10 +44,13 @@ void whenDone(const QDBusPendingCall& call, F done) {
                      });
 }
 
-void notify(const QString& tag, const QString& title, const QString& body, const QStringList& capabilities) {
+void notify(const QString& tag, const QString& title, const QString& body, bool sound,
+            const QStringList& capabilities) {
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("vendane"));
-    if (capabilities.contains(QStringLiteral("sound")))
+    if (!sound)
+        hints.insert(QStringLiteral("suppress-sound"), true);
+    else if (capabilities.contains(QStringLiteral("sound")))
         hints.insert(QStringLiteral("sound-name"), QStringLiteral("message-new-instant"));
     const bool markup = capabilities.contains(QStringLiteral("body-markup"));
 
@@ -65,21 +68,21 @@ void notify(const QString& tag, const QString& title, const QString& body, const
 }
 }  // namespace
 
-void Notifications::post(const QString& tag, const QString& title, const QString& body) {
+void Notifications::post(const QString& tag, const QString& title, const QString& body, bool sound) {
     if (!bus().isConnected()) {
         fallBack(title, body);
         return;
     }
     const QDBusMessage ask =
         QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
-    whenDone(bus().asyncCall(ask), [tag, title, body](const QDBusPendingCallWatcher& w) {
+    whenDone(bus().asyncCall(ask), [tag, title, body, sound](const QDBusPendingCallWatcher& w) {
         QDBusPendingReply<QStringList> reply = w;
         if (reply.isError() && reply.error().type() == QDBusError::ServiceUnknown) {
             fallBack(title, body);
             return;
         }
         // A server that cannot list its capabilities gets plain text.
-        notify(tag, title, body, reply.isError() ? QStringList() : reply.value());
+        notify(tag, title, body, sound, reply.isError() ? QStringList() : reply.value());
     });
 }
 

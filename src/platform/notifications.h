@@ -9,9 +9,10 @@
 
 namespace Notifications {
 
-// Shows a notification now. A later post with the same tag replaces the
-// earlier one while the server still shows it.
-void post(const QString& tag, const QString& title, const QString& body);
+// Shows a notification now, with the desktop's message sound unless sound is
+// false. A later post with the same tag replaces the earlier one while the
+// server still shows it.
+void post(const QString& tag, const QString& title, const QString& body, bool sound = true);
 
 // Called instead when no notification service answers (the shell shows a
 // tray message). None by default: then such a post is dropped.

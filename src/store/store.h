@@ -67,6 +67,8 @@ public:
     static const QList<MarketChoice>& markets();
 
     Prefs& defaults() const;
+    // The market layer this store asks (shared with the import).
+    std::shared_ptr<const MarketAccess> marketAccess() const { return access_; }
 
     // ---- persisted lists (each assignment saves) ---------------------------
     const QList<Item>& items() const { return items_; }
@@ -295,8 +297,6 @@ private:
     QCoro::Task<> loadDividends();
     void loadDividendsLater();
     QCoro::Task<> searchTask(QString query, quint64 generation);
-    // Runs fn on the network pool; the market access travels along.
-    std::shared_ptr<const MarketAccess> access() const { return access_; }
 
     std::shared_ptr<const MarketAccess> access_;
     QTimer* timer_ = nullptr;

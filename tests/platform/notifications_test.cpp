@@ -61,3 +61,12 @@ TEST(Notifications, WithoutAServiceTheFallbackShowsIt) {
     Notifications::setFallback({});
     EXPECT_EQ(shown, QStringList{QStringLiteral("Title|Body")});
 }
+
+TEST(Notifications, QuietPostsAskForNoSound) {
+    FakeNotifications server({QStringLiteral("body"), QStringLiteral("sound")});
+    if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
+    Notifications::post(QStringLiteral("q"), QStringLiteral("Vendane"), QStringLiteral("Imported."), false);
+    ASSERT_TRUE(server.waitFor(1));
+    EXPECT_TRUE(server.received().at(0).hints.value(QStringLiteral("suppress-sound")).toBool());
+    EXPECT_FALSE(server.received().at(0).hints.contains(QStringLiteral("sound-name")));
+}

@@ -1,0 +1,68 @@
+#include "store/store_import_host.h"
+
+#include <QUuid>
+#include <qcoro/qcorofuture.h>
+
+#include "platform/notifications.h"
+#include "platform/pool.h"
+#include "store/store.h"
+
+QList<Item> StoreImportHost::items() const { return store_.items(); }
+void StoreImportHost::setItems(const QList<Item>& items) { store_.setItems(items); }
+void StoreImportHost::update(const Item& item) { store_.update(item); }
+void StoreImportHost::putQuote(const QString& symbol, const Quote& quote) { store_.setQuote(symbol, quote); }
+QList<Portfolio> StoreImportHost::portfolios() const { return store_.portfolios(); }
+
+void StoreImportHost::addPortfolio(const Portfolio& portfolio) {
+    QList<Portfolio> list = store_.portfolios();
+    list.append(portfolio);
+    store_.setPortfolios(std::move(list));
+}
+
+QString StoreImportHost::activePortfolio() const { return store_.activePortfolio(); }
+void StoreImportHost::setActivePortfolio(const QString& id) { store_.setActivePortfolio(id); }
+QString StoreImportHost::displayCurrency() const { return store_.displayCurrency(); }
+void StoreImportHost::setDisplayCurrency(const QString& code) { store_.setDisplayCurrency(code); }
+
+QStringList StoreImportHost::marketSuffixes() const {
+    for (const MarketChoice& m : Store::markets())
+        if (m.code == store_.market()) return m.suffixes;
+    return {QString()};
+}
+
+QString StoreImportHost::market() const { return store_.market(); }
+bool StoreImportHost::inMarket(const SearchResult& result) const { return store_.inMarket(result); }
+
+QCoro::Task<std::optional<double>> StoreImportHost::convert(double amount, QString from, QString to) {
+    auto converting = store_.convert(amount, from, to);
+    const std::optional<double> converted = co_await converting;
+    co_return converted;
+}
+
+QCoro::Task<Quote> StoreImportHost::quote(QString symbol) {
+    const auto access = store_.marketAccess();
+    auto fetching = Pool::run([access, symbol] { return access->quote(symbol); });
+    const Quote quote = co_await fetching;
+    co_return quote;
+}
+
+QCoro::Task<QList<SearchResult>> StoreImportHost::search(QString query) {
+    const auto access = store_.marketAccess();
+    auto searching = Pool::run([access, query] { return access->search(query); });
+    const QList<SearchResult> hits = co_await searching;
+    co_return hits;
+}
+
+void StoreImportHost::startRefresh() {
+    // Runs on by itself; a refresh never fails.
+    store_.refresh();
+}
+
+bool StoreImportHost::importData(const QByteArray& bytes) { return store_.importData(bytes); }
+
+void StoreImportHost::reportImport(const QString& message) {
+    store_.setImportMessage(message);
+    // A fresh tag: a later import never replaces an earlier one's notice.
+    Notifications::post(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Vendane"), message,
+                        false);
+}
