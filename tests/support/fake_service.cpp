@@ -14,7 +14,9 @@ std::string RecordedRequest::param(const std::string& name) const {
     return it == params.end() ? std::string() : it->second;
 }
 
-FakeService::FakeService() {
+FakeService::FakeService(int workers) {
+    if (workers > 0)
+        server_.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server_.Get(".*", handle);
     server_.Post(".*", handle);
@@ -24,8 +26,17 @@ FakeService::FakeService() {
     // One request per connection, so that stopping never waits on an idle
     // keep-alive connection of a client.
     server_.set_keep_alive_max_count(1);
+    socket_t listening = INVALID_SOCKET;
+    server_.set_socket_options([&listening](socket_t sock) {
+        httplib::default_socket_options(sock);
+        listening = sock;
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     if (port_ <= 0) throw std::runtime_error("fake service: no port");
+    // The library listens with room for 5 waiting connections; a burst of
+    // clients would lose connects to one-second retries. Listening again
+    // only widens the queue.
+    if (listening != INVALID_SOCKET) ::listen(listening, 512);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }

@@ -27,7 +27,9 @@ class FakeService {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
-    FakeService();
+    // `workers` answers at most that many requests at once (cpp-httplib's
+    // default pool when 0); slow fakes serving many clients need more.
+    explicit FakeService(int workers = 0);
     ~FakeService();
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;

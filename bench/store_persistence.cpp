@@ -1,0 +1,78 @@
+// Loading and saving the store with 1,000 items held in 5 portfolios.
+// Target: under 20 ms each.
+#include <QUuid>
+#include <benchmark/benchmark.h>
+
+#include "bench_env.h"
+#include "store/store.h"
+
+namespace {
+constexpr int kItems = 1000;
+
+QList<Item> manyItems() {
+    const QStringList portfolios{"main", "p1", "p2", "p3", "p4"};
+    QList<Item> items;
+    for (int i = 0; i < kItems; ++i) {
+        Item item{QString("SYM%1.DE").arg(i), QString("Company Number %1 AG").arg(i), i % 3 == 0, i % 50 == 0, {}};
+        item.positions.insert(portfolios[i % 5], Position{double(1 + i % 40), 12.5 + i * 0.01});
+        if (i % 4 == 0) item.positions.insert(portfolios[(i + 1) % 5], Position{3.0, std::nullopt});
+        items.append(item);
+    }
+    return items;
+}
+
+MarketAccess offline() {
+    MarketAccess m;
+    m.quote = [](const QString&) -> Quote { throw MarketError(MarketError::noSource); };
+    m.search = [](const QString&) { return QList<SearchResult>(); };
+    m.prefetch = [](const QStringList&) {};
+    m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::noSource); };
+    m.issue = [] { return std::optional<MarketError>(); };
+    m.rate = [](const QString&) { return std::optional<double>(); };
+    m.convert = [](double, const QString&, const QString&) { return std::optional<double>(); };
+    return m;
+}
+
+// Writes the store's lists once, as a user with that many items has them.
+void prepare(BenchEnv& env) {
+    Store store(offline());
+    store.setItems(manyItems());
+    store.setPortfolios({{"main", "Main"}, {"p1", "One"}, {"p2", "Two"}, {"p3", "Three"}, {"p4", "Four"}});
+    Q_UNUSED(env);
+}
+
+void load(benchmark::State& state) {
+    BenchEnv env;
+    prepare(env);
+    const QString file = Prefs::shared().path();
+    for (auto _ : state) {
+        // Read the preferences file afresh, then decode every list.
+        Prefs::shared().setPath(file);
+        Store store(offline());
+        benchmark::DoNotOptimize(store.items().size());
+        if (store.items().size() != kItems) state.SkipWithError("items lost");
+    }
+}
+BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void save(benchmark::State& state) {
+    BenchEnv env;
+    prepare(env);
+    Store store(offline());
+    QList<Item> items = store.items();
+    for (auto _ : state) {
+        // One user action: a changed list, encoded and written atomically.
+        items[0].pinned = !items[0].pinned;
+        store.setItems(items);
+    }
+}
+BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(20);
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
