@@ -98,17 +98,17 @@ TEST(HotKey, ALaterLossIsRecorded) {
 }
 
 TEST(ImportHandoff, FilesWaitForTheImportAndArriveInOrder) {
-    QList<QList<QUrl>> got;
+    QList<QStringList> got;
     ImportHandoff::setReceiver({});
-    ImportHandoff::hand({QUrl::fromLocalFile("/a.csv")});
+    ImportHandoff::hand({"/a.csv"});
     ImportHandoff::hand({});
-    ImportHandoff::hand({QUrl::fromLocalFile("/b.pdf"), QUrl::fromLocalFile("/c.json")});
+    ImportHandoff::hand({"/b.pdf", "/c.json"});
     EXPECT_EQ(ImportHandoff::pending().size(), 3);
-    ImportHandoff::setReceiver([&](const QList<QUrl>& files) { got.append(files); });
+    ImportHandoff::setReceiver([&](const QStringList& files) { got.append(files); });
     ASSERT_EQ(got.size(), 1);
-    EXPECT_EQ(got[0], (QList<QUrl>{QUrl::fromLocalFile("/a.csv"), QUrl::fromLocalFile("/b.pdf"),
-                                   QUrl::fromLocalFile("/c.json")}));
-    ImportHandoff::hand({QUrl::fromLocalFile("/d.txt"), QUrl::fromLocalFile("/e.xlsx")});
+    EXPECT_EQ(got[0], (QStringList{"/a.csv", "/b.pdf",
+                                   "/c.json"}));
+    ImportHandoff::hand({"/d.txt", "/e.xlsx"});
     ASSERT_EQ(got.size(), 2);  // both files of one launch in one call
     EXPECT_EQ(got[1].size(), 2);
     EXPECT_TRUE(ImportHandoff::pending().isEmpty());

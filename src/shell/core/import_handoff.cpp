@@ -3,7 +3,7 @@
 namespace {
 struct State {
     ImportHandoff::Receiver receiver;
-    QList<QUrl> pending;
+    QStringList pending;
 };
 State& state() {
     static State s;
@@ -15,12 +15,12 @@ void ImportHandoff::setReceiver(Receiver receiver) {
     State& s = state();
     s.receiver = std::move(receiver);
     if (s.receiver && !s.pending.isEmpty()) {
-        const QList<QUrl> waiting = std::exchange(s.pending, {});
+        const QStringList waiting = std::exchange(s.pending, {});
         s.receiver(waiting);
     }
 }
 
-void ImportHandoff::hand(const QList<QUrl>& files) {
+void ImportHandoff::hand(const QStringList& files) {
     if (files.isEmpty()) return;
     State& s = state();
     if (s.receiver)
@@ -29,4 +29,4 @@ void ImportHandoff::hand(const QList<QUrl>& files) {
         s.pending.append(files);
 }
 
-QList<QUrl> ImportHandoff::pending() { return state().pending; }
+QStringList ImportHandoff::pending() { return state().pending; }

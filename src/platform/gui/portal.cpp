@@ -1,0 +1,204 @@
+#include "platform/gui/portal.h"
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusReply>
+
+namespace {
+const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
+const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
+
+QString portalService() { return QString::fromLatin1(Portal::service); }
+QString portalPath() { return QString::fromLatin1(Portal::path); }
+
+// Older portals wrap the value of Read in a second variant.
+QVariant unwrap(QVariant v) {
+    while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+        v = v.value<QDBusVariant>().variant();
+    if (v.userType() == qMetaTypeId<QDBusArgument>()) {
+        const QDBusArgument arg = v.value<QDBusArgument>();
+        if (arg.currentType() == QDBusArgument::VariantType) {
+            QDBusVariant inner;
+            arg >> inner;
+            return unwrap(inner.variant());
+        }
+    }
+    return v;
+}
+
+std::optional<uint> schemeOf(const QVariant& value) {
+    const QVariant v = unwrap(value);
+    bool ok = false;
+    const uint scheme = v.toUInt(&ok);
+    if (!ok || scheme > 2) return std::nullopt;
+    return scheme;
+}
+
+// The shortcuts BindShortcuts takes: a(sa{sv}).
+struct Shortcut {
+    QString id;
+    QVariantMap properties;
+};
+using ShortcutList = QList<Shortcut>;
+}  // namespace
+
+Q_DECLARE_METATYPE(Shortcut)
+Q_DECLARE_METATYPE(ShortcutList)
+
+namespace {
+QDBusArgument& operator<<(QDBusArgument& arg, const Shortcut& s) {
+    arg.beginStructure();
+    arg << s.id << s.properties;
+    arg.endStructure();
+    return arg;
+}
+const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
+    arg.beginStructure();
+    arg >> s.id >> s.properties;
+    arg.endStructure();
+    return arg;
+}
+}  // namespace
+
+std::optional<uint> Portal::colorScheme(QDBusConnection bus, int timeoutMs) {
+    if (!bus.isConnected()) return std::nullopt;
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService(), portalPath(), settingsInterface, QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return schemeOf(reply.arguments().first());
+}
+
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent) {
+    bus.connect(portalService(), portalPath(), settingsInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+}
+
+void PortalColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
+    if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) return;
+    if (const auto scheme = schemeOf(value.variant())) Q_EMIT changed(*scheme);
+}
+
+PortalHotKey::PortalHotKey(QDBusConnection bus, QString description, std::function<void()> pressed, QObject* parent)
+    : QObject(parent), bus_(std::move(bus)), description_(std::move(description)), pressed_(std::move(pressed)) {
+    qDBusRegisterMetaType<Shortcut>();
+    qDBusRegisterMetaType<ShortcutList>();
+    bus_.connect(portalService(), portalPath(), shortcutsInterface, QStringLiteral("Activated"), this,
+                 SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+}
+
+PortalHotKey::~PortalHotKey() { disable(); }
+
+bool PortalHotKey::available() {
+    if (!bus_.isConnected()) return false;
+    QDBusMessage get = QDBusMessage::createMethodCall(portalService(), portalPath(),
+                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                      QStringLiteral("Get"));
+    get << shortcutsInterface << QStringLiteral("version");
+    const QDBusMessage reply = bus_.call(get, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage;
+}
+
+QString PortalHotKey::expectResponse(const QString& token, const char* slot) {
+    // The portal names the request after our unique name and the token; listen
+    // before asking, so a quick answer is not missed.
+    QString sender = bus_.baseService().mid(1);
+    sender.replace(QLatin1Char('.'), QLatin1Char('_'));
+    const QString request = portalPath() + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
+    bus_.connect(portalService(), request, requestInterface, QStringLiteral("Response"), this, slot);
+    pendingRequest_ = request;
+    return request;
+}
+
+bool PortalHotKey::enable() {
+    if (!session_.isEmpty() || !pendingRequest_.isEmpty()) return true;
+    if (!available()) return false;
+    const QString token = QStringLiteral("vendane%1").arg(++tokens_);
+    expectResponse(token, SLOT(onSessionResponse(uint, QVariantMap)));
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService(), portalPath(), shortcutsInterface,
+                                                       QStringLiteral("CreateSession"));
+    call << QVariantMap{{QStringLiteral("handle_token"), token},
+                        {QStringLiteral("session_handle_token"), QStringLiteral("vendane_session%1").arg(tokens_)}};
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        pendingRequest_.clear();
+        return false;
+    }
+    return true;
+}
+
+void PortalHotKey::onSessionResponse(uint code, const QVariantMap& results) {
+    if (pendingRequest_.isEmpty()) return;  // given up meanwhile
+    bus_.disconnect(portalService(), pendingRequest_, requestInterface, QStringLiteral("Response"), this,
+                    SLOT(onSessionResponse(uint, QVariantMap)));
+    pendingRequest_.clear();
+    const QVariant handle = results.value(QStringLiteral("session_handle"));
+    session_ = handle.userType() == qMetaTypeId<QDBusObjectPath>() ? handle.value<QDBusObjectPath>().path()
+                                                                    : handle.toString();
+    if (code != 0 || session_.isEmpty()) {
+        session_.clear();
+        fail();
+        return;
+    }
+    const QString token = QStringLiteral("vendane%1").arg(++tokens_);
+    expectResponse(token, SLOT(onBindResponse(uint, QVariantMap)));
+    const ShortcutList shortcuts = {
+        {QString::fromLatin1(shortcutId),
+         {{QStringLiteral("description"), description_}, {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+s")}}}};
+    QDBusMessage call = QDBusMessage::createMethodCall(portalService(), portalPath(), shortcutsInterface,
+                                                       QStringLiteral("BindShortcuts"));
+    call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
+         << QVariantMap{{QStringLiteral("handle_token"), token}};
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, 3000);
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        pendingRequest_.clear();
+        fail();
+    }
+}
+
+void PortalHotKey::onBindResponse(uint code, const QVariantMap& results) {
+    if (pendingRequest_.isEmpty()) return;
+    bus_.disconnect(portalService(), pendingRequest_, requestInterface, QStringLiteral("Response"), this,
+                    SLOT(onBindResponse(uint, QVariantMap)));
+    pendingRequest_.clear();
+    // The answer lists the shortcuts that are bound; an empty list means the user declined.
+    const QDBusArgument list = results.value(QStringLiteral("shortcuts")).value<QDBusArgument>();
+    ShortcutList bound;
+    if (list.currentType() == QDBusArgument::ArrayType) list >> bound;
+    const bool ours = std::any_of(bound.begin(), bound.end(),
+                                  [](const Shortcut& s) { return s.id == QLatin1String(shortcutId); });
+    if (code != 0 || !ours) {
+        fail();
+        return;
+    }
+    bound_ = true;
+    Q_EMIT boundChanged(true);
+}
+
+void PortalHotKey::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
+    if (!bound_ || session.path() != session_ || id != QLatin1String(shortcutId)) return;
+    if (pressed_) pressed_();
+}
+
+void PortalHotKey::fail() {
+    disable();
+    Q_EMIT failed();
+}
+
+void PortalHotKey::disable() {
+    if (!session_.isEmpty() && bus_.isConnected()) {
+        bus_.asyncCall(QDBusMessage::createMethodCall(portalService(), session_, sessionInterface,
+                                                      QStringLiteral("Close")));
+    }
+    session_.clear();
+    pendingRequest_.clear();
+    if (bound_) {
+        bound_ = false;
+        Q_EMIT boundChanged(false);
+    }
+}
