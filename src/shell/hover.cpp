@@ -44,12 +44,12 @@ HoverButton::HoverButton(QWidget* parent) : QAbstractButton(parent), fade_(this)
 HoverButton::HoverButton(const QString& text, QWidget* parent) : HoverButton(parent) { setText(text); }
 
 QSize HoverButton::sizeHint() const {
-    QSize content;
+    QSize content(0, 0);
     const QFontMetrics fm = fontMetrics();
     if (!icon().isNull()) content = iconSize();
     if (!text().isEmpty()) {
         const QSize t = fm.size(Qt::TextShowMnemonic, text());
-        content.setWidth(content.width() + (content.isEmpty() ? 0 : 4) + t.width());
+        content.setWidth(content.width() + (icon().isNull() ? 0 : 4) + t.width());
         content.setHeight(std::max(content.height(), t.height()));
     }
     return content + QSize(14, 8);

@@ -4,7 +4,6 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
-#include <QDBusReply>
 
 namespace {
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
@@ -88,8 +87,10 @@ PortalHotKey::PortalHotKey(QDBusConnection bus, QString description, std::functi
     : QObject(parent), bus_(std::move(bus)), description_(std::move(description)), pressed_(std::move(pressed)) {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<ShortcutList>();
+    // A slot taking the object path and more arguments is refused by QtDBus
+    // 6.4, so the message is read whole.
     bus_.connect(portalService(), portalPath(), shortcutsInterface, QStringLiteral("Activated"), this,
-                 SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                 SLOT(onActivated(QDBusMessage)));
 }
 
 PortalHotKey::~PortalHotKey() { disable(); }
@@ -180,8 +181,11 @@ void PortalHotKey::onBindResponse(uint code, const QVariantMap& results) {
     Q_EMIT boundChanged(true);
 }
 
-void PortalHotKey::onActivated(const QDBusObjectPath& session, const QString& id, qulonglong, const QVariantMap&) {
-    if (!bound_ || session.path() != session_ || id != QLatin1String(shortcutId)) return;
+void PortalHotKey::onActivated(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 2) return;
+    const QString session = args[0].value<QDBusObjectPath>().path();
+    if (!bound_ || session != session_ || args[1].toString() != QLatin1String(shortcutId)) return;
     if (pressed_) pressed_();
 }
 

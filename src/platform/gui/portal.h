@@ -3,6 +3,7 @@
 // (org.freedesktop.portal.Settings) and, where there is no X11, the global
 // shortcut (org.freedesktop.portal.GlobalShortcuts).
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QObject>
@@ -61,8 +62,7 @@ Q_SIGNALS:
 private Q_SLOTS:
     void onSessionResponse(uint code, const QVariantMap& results);
     void onBindResponse(uint code, const QVariantMap& results);
-    void onActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                     const QVariantMap& options);
+    void onActivated(const QDBusMessage& message);
 
 private:
     // Subscribes `slot` to the Response of the request with this token.
