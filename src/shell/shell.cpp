@@ -109,7 +109,7 @@ void Shell::installHotKey() {
     }
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
         portalKey_ = new PortalHotKey(QDBusConnection::sessionBus(), t(QStringLiteral("Open or close the Vendane panel")),
-                                      pressed, this);
+                                      pressed, QString::fromLatin1(Portal::service), this);
         connect(portalKey_, &PortalHotKey::failed, this, [] { HotKey::shared().lost(); });
         PortalHotKey* key = portalKey_;
         HotKey::shared().setBackend([key](bool on) {

@@ -75,7 +75,7 @@ QPalette Theme::dark() {
 void Theme::install() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     desktopScheme = Portal::colorScheme();
-    auto* watcher = new PortalColorScheme(QDBusConnection::sessionBus(), qApp);
+    auto* watcher = new PortalColorScheme(QDBusConnection::sessionBus(), QString::fromLatin1(Portal::service), qApp);
     QObject::connect(watcher, &PortalColorScheme::changed, qApp, [](uint scheme) {
         desktopScheme = scheme;
         applyMode(Appearance::mode());

@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -37,6 +38,8 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, WireShortcut& s) {
 }
 
 const QString desktopPath = QString::fromLatin1(Portal::path);
+// Each test program runs its own portal under its own name: they share one bus.
+QString portalName() { return QStringLiteral("org.vendane.test.portal.p%1").arg(QCoreApplication::applicationPid()); }
 
 class FakeSettings : public QDBusAbstractAdaptor {
     Q_OBJECT
@@ -53,9 +56,6 @@ public Q_SLOTS:
         if (doubleWrapped) v = QVariant::fromValue(QDBusVariant(v));
         return QDBusVariant(v);
     }
-
-Q_SIGNALS:
-    void SettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
 };
 
 // The portal's global-shortcut side: answers each request with a Response
@@ -123,12 +123,17 @@ public:
             shortcuts = new FakeShortcuts(object_, thread_.bus());
         });
         thread_.bus().registerObject(desktopPath, object_, QDBusConnection::ExportAdaptors);
-        thread_.bus().registerService(Portal::service);
+        thread_.bus().registerService(portalName());
     }
     ~FakePortal() {
-        thread_.bus().unregisterService(Portal::service);
+        thread_.bus().unregisterService(portalName());
         thread_.bus().unregisterObject(desktopPath);
         thread_.destroy(object_);
+    }
+    void changeSetting(const QString& group, const QString& key, uint value) {
+        QDBusMessage signal = QDBusMessage::createSignal(desktopPath, "org.freedesktop.portal.Settings", "SettingChanged");
+        signal << group << key << QVariant::fromValue(QDBusVariant(value));
+        thread_.bus().send(signal);
     }
     template <class F>
     void onPortalThread(F f) {
@@ -146,27 +151,23 @@ private:
 
 TEST(Portal, ReadsTheDesktopsColourSchemePlainOrDoublyWrapped) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
-    EXPECT_EQ(Portal::colorScheme(QDBusConnection::sessionBus(), 500), std::nullopt);  // no portal yet
+    EXPECT_EQ(Portal::colorScheme(QDBusConnection::sessionBus(), 500, portalName()), std::nullopt);  // no portal yet
     FakePortal portal;
-    EXPECT_EQ(Portal::colorScheme(), 1u);
+    EXPECT_EQ(Portal::colorScheme(QDBusConnection::sessionBus(), 1000, portalName()), 1u);
     portal.settings->doubleWrapped = true;
     portal.settings->scheme = 2;
-    EXPECT_EQ(Portal::colorScheme(), 2u);
+    EXPECT_EQ(Portal::colorScheme(QDBusConnection::sessionBus(), 1000, portalName()), 2u);
     portal.settings->scheme = 7;  // not a scheme
-    EXPECT_EQ(Portal::colorScheme(), std::nullopt);
+    EXPECT_EQ(Portal::colorScheme(QDBusConnection::sessionBus(), 1000, portalName()), std::nullopt);
 }
 
 TEST(Portal, FollowsChangesOfTheColourScheme) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
     FakePortal portal;
-    PortalColorScheme watcher;
+    PortalColorScheme watcher(QDBusConnection::sessionBus(), portalName());
     QSignalSpy changed(&watcher, &PortalColorScheme::changed);
-    portal.onPortalThread([&] {
-        Q_EMIT portal.settings->SettingChanged("org.freedesktop.appearance", "color-scheme",
-                                               QDBusVariant(QVariant::fromValue(1u)));
-        Q_EMIT portal.settings->SettingChanged("org.gnome.desktop.interface", "color-scheme",
-                                               QDBusVariant(QVariant::fromValue(2u)));
-    });
+    portal.changeSetting("org.freedesktop.appearance", "color-scheme", 1u);
+    portal.changeSetting("org.gnome.desktop.interface", "color-scheme", 2u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return changed.size() >= 1; }, 5000));
     QTest::qWait(50);
     ASSERT_EQ(changed.size(), 1);  // other groups are not ours
@@ -177,7 +178,7 @@ TEST(Portal, BindsTheShortcutAndReportsItsPresses) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
     FakePortal portal;
     int presses = 0;
-    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [&] { ++presses; });
+    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [&] { ++presses; }, portalName());
     QSignalSpy failed(&key, &PortalHotKey::failed);
     ASSERT_TRUE(key.enable());
     EXPECT_TRUE(QTest::qWaitFor([&] { return key.bound(); }, 5000));
@@ -200,7 +201,7 @@ TEST(Portal, ADeclinedShortcutIsReportedNotPretended) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
     FakePortal portal;
     portal.shortcuts->userAgrees = false;
-    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [] {});
+    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [] {}, portalName());
     QSignalSpy failed(&key, &PortalHotKey::failed);
     ASSERT_TRUE(key.enable());
     EXPECT_TRUE(QTest::qWaitFor([&] { return failed.size() == 1; }, 5000));
@@ -209,7 +210,7 @@ TEST(Portal, ADeclinedShortcutIsReportedNotPretended) {
 
 TEST(Portal, WithoutAPortalThereIsNoShortcut) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
-    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [] {});
+    PortalHotKey key(QDBusConnection::sessionBus(), "Open or close the Vendane panel", [] {}, portalName());
     EXPECT_FALSE(key.available());
     EXPECT_FALSE(key.enable());
 }

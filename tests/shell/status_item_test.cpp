@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -88,6 +89,8 @@ private:
 };
 
 QIcon chart() { return QIcon(QStringLiteral(":/icons/vendane.svg")); }
+// Each test program runs its own tray under its own name: they share one bus.
+QString trayName() { return QStringLiteral("org.vendane.test.tray.p%1").arg(QCoreApplication::applicationPid()); }
 }  // namespace
 
 TEST(NotifierItem, ShowsTheTextAsLabelAndTooltipAndTheChartIconAlways) {
@@ -182,22 +185,20 @@ TEST(StatusItem, AWatcherGetsOurNotifierItem) {
     BusThread tray(QStringLiteral("tray"));
     auto* watcher = tray.make<FakeWatcher>();
     ASSERT_TRUE(tray.bus().registerObject("/StatusNotifierWatcher", watcher, QDBusConnection::ExportScriptableSlots));
-    ASSERT_TRUE(tray.bus().registerService(NotifierItem::watcherService));
+    ASSERT_TRUE(tray.bus().registerService(trayName()));
 
-    std::unique_ptr<StatusItem> item(StatusItem::create(chart()));
+    std::unique_ptr<StatusItem> item(StatusItem::create(chart(), nullptr, trayName()));
     auto* notifier = dynamic_cast<NotifierItem*>(item.get());
     ASSERT_NE(notifier, nullptr);
     EXPECT_EQ(watcher->registered(), QStringList{notifier->serviceName()});
 
-    tray.bus().unregisterService(NotifierItem::watcherService);
+    tray.bus().unregisterService(trayName());
     tray.destroy(watcher);
 }
 
 TEST(StatusItem, WithoutAWatcherItFallsBackToTheTrayIconOrNothing) {
-    if (haveSessionBus()) {
-        ASSERT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(NotifierItem::watcherService));
-    }
-    std::unique_ptr<StatusItem> item(StatusItem::create(chart()));
+    const QString nobody = trayName() + "none";
+    std::unique_ptr<StatusItem> item(StatusItem::create(chart(), nullptr, nobody));
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         ASSERT_NE(dynamic_cast<TrayIconItem*>(item.get()), nullptr);
         item->setText("DAX 18.234");

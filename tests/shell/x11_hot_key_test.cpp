@@ -42,7 +42,7 @@ protected:
             return false;
         }
         xcb_ungrab_key(c, key, root, mods);
-        xcb_flush(c);
+        std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));  // released before we go on
         return true;
     }
 

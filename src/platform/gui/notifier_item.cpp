@@ -160,8 +160,8 @@ private:
     NotifierItem* item_;
 };
 
-NotifierItem::NotifierItem(const QIcon& icon, QDBusConnection bus, QObject* parent)
-    : StatusItem(parent), bus_(std::move(bus)), pixmaps_(renderIcon(icon)) {
+NotifierItem::NotifierItem(const QIcon& icon, QDBusConnection bus, QString watcher, QObject* parent)
+    : StatusItem(parent), bus_(std::move(bus)), watcherName_(std::move(watcher)), pixmaps_(renderIcon(icon)) {
     registerDBusTypes();
     new NotifierItemAdaptor(this);
     menuHost_ = new QObject(this);
@@ -189,7 +189,7 @@ bool NotifierItem::publish() {
     }
     service_ = name;
     // A tray that restarts (or starts after us) gets the item again.
-    watcher_ = new QDBusServiceWatcher(QString::fromLatin1(watcherService), bus_,
+    watcher_ = new QDBusServiceWatcher(watcherName_, bus_,
                                        QDBusServiceWatcher::WatchForRegistration, this);
     connect(watcher_, &QDBusServiceWatcher::serviceRegistered, this, [this] { announce(); });
     return true;
@@ -198,7 +198,7 @@ bool NotifierItem::publish() {
 bool NotifierItem::announce() {
     if (service_.isEmpty()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
-        QString::fromLatin1(watcherService), QStringLiteral("/StatusNotifierWatcher"),
+        watcherName_, QStringLiteral("/StatusNotifierWatcher"),
         QString::fromLatin1(watcherService), QStringLiteral("RegisterStatusNotifierItem"));
     call << service_;
     return bus_.call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;

@@ -20,7 +20,9 @@ public:
     static constexpr const char* menuPath = "/MenuBar";
     static constexpr const char* watcherService = "org.kde.StatusNotifierWatcher";
 
-    NotifierItem(const QIcon& icon, QDBusConnection bus, QObject* parent = nullptr);
+    // `watcher` is the tray's bus name (tests run their own).
+    NotifierItem(const QIcon& icon, QDBusConnection bus, QString watcher = QString::fromLatin1(watcherService),
+                 QObject* parent = nullptr);
     ~NotifierItem() override;
 
     // Takes the name org.kde.StatusNotifierItem-<pid>-<n> and serves the item
@@ -56,6 +58,7 @@ Q_SIGNALS:
 
 private:
     QDBusConnection bus_;
+    QString watcherName_;
     QString service_;
     QString text_;
     QString labels_[3];

@@ -11,7 +11,6 @@ const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.Global
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
-QString portalService() { return QString::fromLatin1(Portal::service); }
 QString portalPath() { return QString::fromLatin1(Portal::path); }
 
 // Older portals wrap the value of Read in a second variant.
@@ -63,33 +62,43 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
 }
 }  // namespace
 
-std::optional<uint> Portal::colorScheme(QDBusConnection bus, int timeoutMs) {
+std::optional<uint> Portal::colorScheme(QDBusConnection bus, int timeoutMs, const QString& service) {
     if (!bus.isConnected()) return std::nullopt;
     QDBusMessage call =
-        QDBusMessage::createMethodCall(portalService(), portalPath(), settingsInterface, QStringLiteral("Read"));
+        QDBusMessage::createMethodCall(service, portalPath(), settingsInterface, QStringLiteral("Read"));
     call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
     const QDBusMessage reply = bus.call(call, QDBus::Block, timeoutMs);
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
     return schemeOf(reply.arguments().first());
 }
 
-PortalColorScheme::PortalColorScheme(QDBusConnection bus, QObject* parent) : QObject(parent) {
-    bus.connect(portalService(), portalPath(), settingsInterface, QStringLiteral("SettingChanged"), this,
-                SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+PortalColorScheme::PortalColorScheme(QDBusConnection bus, const QString& service, QObject* parent)
+    : QObject(parent) {
+    // Read whole: QtDBus 6.4 may refuse a slot with a QDBusVariant parameter
+    // before that type is registered.
+    bus.connect(service, portalPath(), settingsInterface, QStringLiteral("SettingChanged"), this,
+                SLOT(onSettingChanged(QDBusMessage)));
 }
 
-void PortalColorScheme::onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value) {
-    if (group != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) return;
-    if (const auto scheme = schemeOf(value.variant())) Q_EMIT changed(*scheme);
+void PortalColorScheme::onSettingChanged(const QDBusMessage& message) {
+    const QVariantList args = message.arguments();
+    if (args.size() < 3 || args[0].toString() != QLatin1String("org.freedesktop.appearance") ||
+        args[1].toString() != QLatin1String("color-scheme"))
+        return;
+    if (const auto scheme = schemeOf(args[2])) Q_EMIT changed(*scheme);
 }
 
-PortalHotKey::PortalHotKey(QDBusConnection bus, QString description, std::function<void()> pressed, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), description_(std::move(description)), pressed_(std::move(pressed)) {
+PortalHotKey::PortalHotKey(QDBusConnection bus, QString description, std::function<void()> pressed, QString service,
+                           QObject* parent)
+    : QObject(parent),
+      bus_(std::move(bus)),
+      service_(std::move(service)),
+      description_(std::move(description)),
+      pressed_(std::move(pressed)) {
     qDBusRegisterMetaType<Shortcut>();
     qDBusRegisterMetaType<ShortcutList>();
-    // A slot taking the object path and more arguments is refused by QtDBus
-    // 6.4, so the message is read whole.
-    bus_.connect(portalService(), portalPath(), shortcutsInterface, QStringLiteral("Activated"), this,
+    // Read whole: QtDBus 6.4 refuses a slot taking an object path and more.
+    bus_.connect(service_, portalPath(), shortcutsInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusMessage)));
 }
 
@@ -97,7 +106,7 @@ PortalHotKey::~PortalHotKey() { disable(); }
 
 bool PortalHotKey::available() {
     if (!bus_.isConnected()) return false;
-    QDBusMessage get = QDBusMessage::createMethodCall(portalService(), portalPath(),
+    QDBusMessage get = QDBusMessage::createMethodCall(service_, portalPath(),
                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
                                                       QStringLiteral("Get"));
     get << shortcutsInterface << QStringLiteral("version");
@@ -111,7 +120,7 @@ QString PortalHotKey::expectResponse(const QString& token, const char* slot) {
     QString sender = bus_.baseService().mid(1);
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     const QString request = portalPath() + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
-    bus_.connect(portalService(), request, requestInterface, QStringLiteral("Response"), this, slot);
+    bus_.connect(service_, request, requestInterface, QStringLiteral("Response"), this, slot);
     pendingRequest_ = request;
     return request;
 }
@@ -121,7 +130,7 @@ bool PortalHotKey::enable() {
     if (!available()) return false;
     const QString token = QStringLiteral("vendane%1").arg(++tokens_);
     expectResponse(token, SLOT(onSessionResponse(uint, QVariantMap)));
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService(), portalPath(), shortcutsInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(service_, portalPath(), shortcutsInterface,
                                                        QStringLiteral("CreateSession"));
     call << QVariantMap{{QStringLiteral("handle_token"), token},
                         {QStringLiteral("session_handle_token"), QStringLiteral("vendane_session%1").arg(tokens_)}};
@@ -135,7 +144,7 @@ bool PortalHotKey::enable() {
 
 void PortalHotKey::onSessionResponse(uint code, const QVariantMap& results) {
     if (pendingRequest_.isEmpty()) return;  // given up meanwhile
-    bus_.disconnect(portalService(), pendingRequest_, requestInterface, QStringLiteral("Response"), this,
+    bus_.disconnect(service_, pendingRequest_, requestInterface, QStringLiteral("Response"), this,
                     SLOT(onSessionResponse(uint, QVariantMap)));
     pendingRequest_.clear();
     const QVariant handle = results.value(QStringLiteral("session_handle"));
@@ -151,7 +160,7 @@ void PortalHotKey::onSessionResponse(uint code, const QVariantMap& results) {
     const ShortcutList shortcuts = {
         {QString::fromLatin1(shortcutId),
          {{QStringLiteral("description"), description_}, {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+s")}}}};
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService(), portalPath(), shortcutsInterface,
+    QDBusMessage call = QDBusMessage::createMethodCall(service_, portalPath(), shortcutsInterface,
                                                        QStringLiteral("BindShortcuts"));
     call << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{QStringLiteral("handle_token"), token}};
@@ -164,7 +173,7 @@ void PortalHotKey::onSessionResponse(uint code, const QVariantMap& results) {
 
 void PortalHotKey::onBindResponse(uint code, const QVariantMap& results) {
     if (pendingRequest_.isEmpty()) return;
-    bus_.disconnect(portalService(), pendingRequest_, requestInterface, QStringLiteral("Response"), this,
+    bus_.disconnect(service_, pendingRequest_, requestInterface, QStringLiteral("Response"), this,
                     SLOT(onBindResponse(uint, QVariantMap)));
     pendingRequest_.clear();
     // The answer lists the shortcuts that are bound; an empty list means the user declined.
@@ -196,7 +205,7 @@ void PortalHotKey::fail() {
 
 void PortalHotKey::disable() {
     if (!session_.isEmpty() && bus_.isConnected()) {
-        bus_.asyncCall(QDBusMessage::createMethodCall(portalService(), session_, sessionInterface,
+        bus_.asyncCall(QDBusMessage::createMethodCall(service_, session_, sessionInterface,
                                                       QStringLiteral("Close")));
     }
     session_.clear();

@@ -18,7 +18,9 @@ inline constexpr const char* path = "/org/freedesktop/portal/desktop";
 
 // The colour scheme the desktop asks for: 0 no preference, 1 dark, 2 light;
 // absent when no portal answers within the time-out.
-std::optional<uint> colorScheme(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = 1000);
+// `service` is the portal's bus name (tests run their own).
+std::optional<uint> colorScheme(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = 1000,
+                                const QString& service = QString::fromLatin1(Portal::service));
 }  // namespace Portal
 
 // Reports changes of the desktop's colour scheme.
@@ -26,13 +28,14 @@ class PortalColorScheme : public QObject {
     Q_OBJECT
 
 public:
-    explicit PortalColorScheme(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    explicit PortalColorScheme(QDBusConnection bus = QDBusConnection::sessionBus(),
+                               const QString& service = QString::fromLatin1(Portal::service), QObject* parent = nullptr);
 
 Q_SIGNALS:
     void changed(uint scheme);
 
 private Q_SLOTS:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+    void onSettingChanged(const QDBusMessage& message);
 };
 
 // The global shortcut through the portal. Binding runs in two asynchronous
@@ -46,7 +49,8 @@ public:
     static constexpr const char* shortcutId = "toggle-panel";
 
     // `description` is shown by the desktop's shortcut settings, translated.
-    PortalHotKey(QDBusConnection bus, QString description, std::function<void()> pressed, QObject* parent = nullptr);
+    PortalHotKey(QDBusConnection bus, QString description, std::function<void()> pressed,
+                 QString service = QString::fromLatin1(Portal::service), QObject* parent = nullptr);
     ~PortalHotKey() override;
 
     // Whether the portal offers global shortcuts at all.
@@ -70,6 +74,7 @@ private:
     void fail();
 
     QDBusConnection bus_;
+    QString service_;
     QString description_;
     std::function<void()> pressed_;
     QString session_;

@@ -7,10 +7,10 @@
 
 #include "platform/gui/notifier_item.h"
 
-StatusItem* StatusItem::create(const QIcon& icon, QObject* parent) {
+StatusItem* StatusItem::create(const QIcon& icon, QObject* parent, const QString& watcher) {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()->isServiceRegistered(QString::fromLatin1(NotifierItem::watcherService))) {
-        auto* item = new NotifierItem(icon, bus, parent);
+    if (bus.isConnected() && bus.interface()->isServiceRegistered(watcher)) {
+        auto* item = new NotifierItem(icon, bus, watcher, parent);
         if (item->publish() && item->announce()) return item;
         delete item;
     }

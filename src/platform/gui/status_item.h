@@ -17,7 +17,9 @@ public:
     // The best item the desktop offers: our StatusNotifierItem when a
     // StatusNotifierWatcher runs on the session bus, else Qt's tray icon when
     // there is a system tray, else none (nullptr).
-    static StatusItem* create(const QIcon& icon, QObject* parent = nullptr);
+    // `watcher` is the tray's bus name (tests run their own).
+    static StatusItem* create(const QIcon& icon, QObject* parent = nullptr,
+                              const QString& watcher = QStringLiteral("org.kde.StatusNotifierWatcher"));
 
     using QObject::QObject;
 

@@ -101,7 +101,8 @@ void X11HotKey::ungrab() {
     if (!grabbed_ || !c_) return;
     for (xcb_window_t root : roots_)
         for (uint16_t mods : variants()) xcb_ungrab_key(c_, keycode_, root, mods);
-    xcb_flush(c_);
+    // A round trip, so the key is free for others once this returns.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
     grabbed_ = false;
 }
 
