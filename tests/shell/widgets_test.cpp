@@ -114,6 +114,7 @@ TEST(FlowChips, AClickHandsOverItsPairAndTheChipFollowsTheCallersState) {
                     [&](const QString& key) { return on.contains(key); });
     chips.resize(400, 100);
     chips.show();
+    chips.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/flow_chips.png"));  // for people to look at
     QAbstractButton* dax = chips.chip("^GDAXI");
     ASSERT_NE(dax, nullptr);
     QTest::mouseClick(dax, Qt::LeftButton);
