@@ -18,6 +18,12 @@
 namespace {
 QPointer<AnchorView> currentAnchor;
 
+// The files of a drag the import takes.
+QList<QUrl> acceptedFiles(const QDropEvent* event) {
+    const QMimeData* mime = event->mimeData();
+    return mime && mime->hasUrls() ? StatusDrop::urls(mime->urls()) : QList<QUrl>{};
+}
+
 QScreen* screenFor(const QWidget* w) {
     if (w && w->screen()) return w->screen();
     return QGuiApplication::primaryScreen();
@@ -192,8 +198,7 @@ void PanelWindow::setHighlighted(bool on) {
 }
 
 void PanelWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> files = event->mimeData()->hasUrls() ? StatusDrop::urls(event->mimeData()->urls()) : QList<QUrl>{};
-    if (files.isEmpty()) {
+    if (acceptedFiles(event).isEmpty()) {
         event->ignore();
         return;
     }
@@ -209,7 +214,7 @@ void PanelWindow::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void PanelWindow::dropEvent(QDropEvent* event) {
     setHighlighted(false);
-    const QList<QUrl> files = event->mimeData()->hasUrls() ? StatusDrop::urls(event->mimeData()->urls()) : QList<QUrl>{};
+    const QList<QUrl> files = acceptedFiles(event);
     if (files.isEmpty()) {
         event->ignore();
         return;

@@ -11,32 +11,10 @@
 #include <atomic>
 
 #include "bus_thread.h"
+#include "platform/gui/dbus_types.h"
 #include "platform/gui/portal.h"
 
 namespace {
-struct WireShortcut {
-    QString id;
-    QVariantMap properties;
-};
-using WireShortcuts = QList<WireShortcut>;
-}  // namespace
-Q_DECLARE_METATYPE(WireShortcut)
-Q_DECLARE_METATYPE(WireShortcuts)
-
-namespace {
-QDBusArgument& operator<<(QDBusArgument& arg, const WireShortcut& s) {
-    arg.beginStructure();
-    arg << s.id << s.properties;
-    arg.endStructure();
-    return arg;
-}
-const QDBusArgument& operator>>(const QDBusArgument& arg, WireShortcut& s) {
-    arg.beginStructure();
-    arg >> s.id >> s.properties;
-    arg.endStructure();
-    return arg;
-}
-
 const QString desktopPath = QString::fromLatin1(Portal::path);
 // Each test program runs its own portal under its own name: they share one bus.
 QString portalName() { return QStringLiteral("org.vendane.test.portal.p%1").arg(QCoreApplication::applicationPid()); }
@@ -85,7 +63,7 @@ public Q_SLOTS:
         respond(request, 0, {{"session_handle", QVariant::fromValue(QDBusObjectPath(session))}});
         return QDBusObjectPath(request);
     }
-    QDBusObjectPath BindShortcuts(const QDBusObjectPath&, const WireShortcuts& shortcuts, const QString&,
+    QDBusObjectPath BindShortcuts(const QDBusObjectPath&, const PortalShortcutList& shortcuts, const QString&,
                                   const QVariantMap& options, const QDBusMessage& call) {
         const QString request = requestPath(call, options);
         if (userAgrees)
@@ -116,8 +94,7 @@ class FakePortal {
 public:
     FakePortal() : thread_(QStringLiteral("portal")) {
         thread_.run([this] {
-            qDBusRegisterMetaType<WireShortcut>();
-            qDBusRegisterMetaType<WireShortcuts>();
+            registerDBusTypes();
             object_ = new QObject();
             settings = new FakeSettings(object_);
             shortcuts = new FakeShortcuts(object_, thread_.bus());

@@ -103,6 +103,20 @@ const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuEvent& v) {
     return arg;
 }
 
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalShortcut& v) {
+    arg.beginStructure();
+    arg << v.id << v.properties;
+    arg.endStructure();
+    return arg;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& v) {
+    arg.beginStructure();
+    arg >> v.id >> v.properties;
+    arg.endStructure();
+    return arg;
+}
+
 void registerDBusTypes() {
     static const bool done = [] {
         qDBusRegisterMetaType<IconPixmap>();
@@ -115,6 +129,8 @@ void registerDBusTypes() {
         qDBusRegisterMetaType<DBusMenuItemKeysList>();
         qDBusRegisterMetaType<DBusMenuEvent>();
         qDBusRegisterMetaType<DBusMenuEventList>();
+        qDBusRegisterMetaType<PortalShortcut>();
+        qDBusRegisterMetaType<PortalShortcutList>();
         return true;
     }();
     (void)done;

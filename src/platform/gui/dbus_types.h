@@ -1,5 +1,5 @@
 #pragma once
-// Wire types of the StatusNotifierItem and com.canonical.dbusmenu interfaces,
+// Wire types of the StatusNotifierItem, com.canonical.dbusmenu and portal interfaces,
 // marshalled by QtDBus. registerDBusTypes() must run before the first call.
 #include <QByteArray>
 #include <QDBusArgument>
@@ -57,6 +57,14 @@ struct DBusMenuEvent {
 };
 using DBusMenuEventList = QList<DBusMenuEvent>;
 
+// One global shortcut of the desktop portal: (sa{sv}), an id and its
+// properties ("description", "preferred_trigger", "trigger_description").
+struct PortalShortcut {
+    QString id;
+    QVariantMap properties;
+};
+using PortalShortcutList = QList<PortalShortcut>;
+
 Q_DECLARE_METATYPE(IconPixmap)
 Q_DECLARE_METATYPE(IconPixmapList)
 Q_DECLARE_METATYPE(ToolTip)
@@ -67,6 +75,8 @@ Q_DECLARE_METATYPE(DBusMenuItemKeys)
 Q_DECLARE_METATYPE(DBusMenuItemKeysList)
 Q_DECLARE_METATYPE(DBusMenuEvent)
 Q_DECLARE_METATYPE(DBusMenuEventList)
+Q_DECLARE_METATYPE(PortalShortcut)
+Q_DECLARE_METATYPE(PortalShortcutList)
 
 QDBusArgument& operator<<(QDBusArgument& arg, const IconPixmap& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, IconPixmap& v);
@@ -80,5 +90,7 @@ QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuItemKeys& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuItemKeys& v);
 QDBusArgument& operator<<(QDBusArgument& arg, const DBusMenuEvent& v);
 const QDBusArgument& operator>>(const QDBusArgument& arg, DBusMenuEvent& v);
+QDBusArgument& operator<<(QDBusArgument& arg, const PortalShortcut& v);
+const QDBusArgument& operator>>(const QDBusArgument& arg, PortalShortcut& v);
 
 void registerDBusTypes();

@@ -5,6 +5,8 @@
 #include <QDBusMessage>
 #include <QDBusMetaType>
 
+#include "platform/gui/dbus_types.h"
+
 namespace {
 const QString settingsInterface = QStringLiteral("org.freedesktop.portal.Settings");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
@@ -34,31 +36,6 @@ std::optional<uint> schemeOf(const QVariant& value) {
     const uint scheme = v.toUInt(&ok);
     if (!ok || scheme > 2) return std::nullopt;
     return scheme;
-}
-
-// The shortcuts BindShortcuts takes: a(sa{sv}).
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
-using ShortcutList = QList<Shortcut>;
-}  // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-Q_DECLARE_METATYPE(ShortcutList)
-
-namespace {
-QDBusArgument& operator<<(QDBusArgument& arg, const Shortcut& s) {
-    arg.beginStructure();
-    arg << s.id << s.properties;
-    arg.endStructure();
-    return arg;
-}
-const QDBusArgument& operator>>(const QDBusArgument& arg, Shortcut& s) {
-    arg.beginStructure();
-    arg >> s.id >> s.properties;
-    arg.endStructure();
-    return arg;
 }
 }  // namespace
 
@@ -95,8 +72,7 @@ PortalHotKey::PortalHotKey(QDBusConnection bus, QString description, std::functi
       service_(std::move(service)),
       description_(std::move(description)),
       pressed_(std::move(pressed)) {
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<ShortcutList>();
+    registerDBusTypes();
     // Read whole: QtDBus 6.4 refuses a slot taking an object path and more.
     bus_.connect(service_, portalPath(), shortcutsInterface, QStringLiteral("Activated"), this,
                  SLOT(onActivated(QDBusMessage)));
@@ -157,7 +133,7 @@ void PortalHotKey::onSessionResponse(uint code, const QVariantMap& results) {
     }
     const QString token = QStringLiteral("vendane%1").arg(++tokens_);
     expectResponse(token, SLOT(onBindResponse(uint, QVariantMap)));
-    const ShortcutList shortcuts = {
+    const PortalShortcutList shortcuts = {
         {QString::fromLatin1(shortcutId),
          {{QStringLiteral("description"), description_}, {QStringLiteral("preferred_trigger"), QStringLiteral("CTRL+ALT+s")}}}};
     QDBusMessage call = QDBusMessage::createMethodCall(service_, portalPath(), shortcutsInterface,
@@ -178,10 +154,10 @@ void PortalHotKey::onBindResponse(uint code, const QVariantMap& results) {
     pendingRequest_.clear();
     // The answer lists the shortcuts that are bound; an empty list means the user declined.
     const QDBusArgument list = results.value(QStringLiteral("shortcuts")).value<QDBusArgument>();
-    ShortcutList bound;
+    PortalShortcutList bound;
     if (list.currentType() == QDBusArgument::ArrayType) list >> bound;
     const bool ours = std::any_of(bound.begin(), bound.end(),
-                                  [](const Shortcut& s) { return s.id == QLatin1String(shortcutId); });
+                                  [](const PortalShortcut& s) { return s.id == QLatin1String(shortcutId); });
     if (code != 0 || !ours) {
         fail();
         return;
