@@ -105,7 +105,16 @@ protected:
         std::lock_guard g(mutex_);
         secrets_.insert(QString::fromLatin1(account), QString::fromLatin1(value));
     }
-    void google() { key("google.refresh", "refresh-token"); }
+    void drop(const char* account) {
+        std::lock_guard g(mutex_);
+        secrets_.remove(QString::fromLatin1(account));
+    }
+    void google(bool connected = true) {
+        if (connected)
+            key("google.refresh", "refresh-token");
+        else
+            drop("google.refresh");
+    }
 
     void asked(const QString& source, const QString& what) {
         std::lock_guard g(mutex_);

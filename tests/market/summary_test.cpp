@@ -171,3 +171,106 @@ TEST_F(SummaryTest, FinnhubWithoutMetricsOrProfile) {
     finn.reply("GET", "/api/v1/quote", 429, "{}");
     EXPECT_EQ(caseOf([] { Finn::summary(QStringLiteral("SAP.DE"), kKey); }), MarketError::limit);
 }
+
+namespace {
+GoogleSheet::Row row(double price) {
+    GoogleSheet::Row r;
+    r.price = price;
+    return r;
+}
+}  // namespace
+
+TEST_F(SummaryTest, SpreadsheetRowsBecomeSummaries) {
+    google();
+    GoogleSheet::Row full = row(10);
+    full.name = QStringLiteral("Acme");
+    full.volume = 1200;
+    full.open = 9.5;
+    full.high52 = 12;
+    full.pe = 15;
+    full.eps = 0.66;
+    full.currency = QStringLiteral("USD");
+    full.time = utc(2024, 3, 4, 14);
+    fakes.sheetRow = [&](const QString& s) { return s == QLatin1String("ACME") ? full : row(10); };
+    install();
+    EXPECT_EQ(Market::summary(QStringLiteral("BARE")), json(R"({"summaryDetail":{},"defaultKeyStatistics":{}})"));
+    EXPECT_EQ(Market::summary(QStringLiteral("ACME")), json(R"({
+        "summaryDetail":{"open":{"raw":9.5},"volume":{"raw":1200.0},"fiftyTwoWeekHigh":{"raw":12},"trailingPE":{"raw":15}},
+        "defaultKeyStatistics":{"trailingEps":{"raw":0.66}},
+        "price":{"longName":"Acme"}})"));
+}
+
+TEST_F(SummaryTest, AFailingProviderGivesWayToTheSpreadsheet) {
+    key("eodhd", "k");
+    eod.reply("GET", "/api/real-time/AAPL.US", 429, "{}");
+    EXPECT_EQ(caseOf([] { Market::summary(QStringLiteral("AAPL")); }), MarketError::noSource);
+    google();
+    fakes.sheetRow = [this](const QString& s) {
+        asked("sheetRow", s);
+        return row(190);
+    };
+    install();
+    EXPECT_EQ(Market::summary(QStringLiteral("AAPL")), json(R"({"summaryDetail":{},"defaultKeyStatistics":{}})"));
+    qputenv("VENDANE_EODHD_URL", "http://127.0.0.1:9");
+    EXPECT_EQ(Market::summary(QStringLiteral("AAPL")), json(R"({"summaryDetail":{},"defaultKeyStatistics":{}})"));
+    EXPECT_EQ(Market::issue.get(), std::nullopt);
+}
+
+TEST_F(SummaryTest, SpreadsheetErrorsOtherThanUnsupportedPassThrough) {
+    google();
+    fakes.sheetRow = [](const QString&) -> GoogleSheet::Row { throw MarketError(MarketError::busy); };
+    fakes.alternate = [](const QString&) { return std::optional<QString>(QStringLiteral("ALT")); };
+    install();
+    EXPECT_EQ(caseOf([] { Market::summary(QStringLiteral("AAPL")); }), MarketError::busy);
+    fakes.sheetRow = [](const QString&) -> GoogleSheet::Row { throw MarketError(MarketError::unsupported); };
+    fakes.alternate = [](const QString&) { return std::optional<QString>(); };
+    install();
+    EXPECT_EQ(caseOf([] { Market::summary(QStringLiteral("AAPL")); }), MarketError::unsupported);
+    EXPECT_EQ(Market::issue.get(), std::nullopt);
+}
+
+TEST_F(SummaryTest, AnAlternateListingsRowIsConvertedIntoTheListingsCurrency) {
+    google();
+    GoogleSheet::Row alt = row(100);
+    alt.currency = QStringLiteral("USD");
+    alt.name = QStringLiteral("Acme Corp (US)");
+    alt.previousClose = 98;
+    alt.open = 99;
+    alt.high = 101;
+    alt.low = 97;
+    alt.high52 = 120;
+    alt.low52 = 80;
+    alt.eps = 5;
+    alt.marketCap = 1e9;
+    alt.volume = 1000;
+    alt.pe = 20;
+    fakes.sheetRow = [&](const QString& s) -> GoogleSheet::Row {
+        if (s == QLatin1String("ACME")) return alt;
+        throw MarketError(MarketError::unsupported);
+    };
+    fakes.alternate = [](const QString& s) {
+        return s == QLatin1String("ACM.DE") ? std::optional<QString>(QStringLiteral("ACME")) : std::nullopt;
+    };
+    fakes.convert = [](double amount, const QString& from, const QString& to) -> std::optional<double> {
+        if (from == QLatin1String("USD") && to == QLatin1String("EUR")) return amount * 0.5;
+        return std::nullopt;
+    };
+    install();
+
+    SymbolInfo::remember(QStringLiteral("ACM.DE"), {"EUR", "Acme AG", "EQUITY", "XETRA"});
+    EXPECT_EQ(Market::summary(QStringLiteral("ACM.DE")), json(R"({
+        "summaryDetail":{"open":{"raw":49.5},"dayHigh":{"raw":50.5},"dayLow":{"raw":48.5},"volume":{"raw":1000},
+            "previousClose":{"raw":49},"fiftyTwoWeekHigh":{"raw":60},"fiftyTwoWeekLow":{"raw":40},
+            "marketCap":{"raw":500000000},"trailingPE":{"raw":20}},
+        "defaultKeyStatistics":{"trailingEps":{"raw":2.5}},
+        "price":{"longName":"Acme AG"}})"));
+
+    SymbolInfo::remember(QStringLiteral("ACM.DE"), {"", "Acme AG", "EQUITY", "XETRA"});
+    EXPECT_EQ(caseOf([] { Market::summary(QStringLiteral("ACM.DE")); }), MarketError::unsupported);
+
+    Prefs::shared().remove(QStringLiteral("symbolInfo"));
+    SymbolInfo::reload();
+    const QJsonObject plain = Market::summary(QStringLiteral("ACM.DE"));
+    EXPECT_EQ(Market::number(plain, "summaryDetail", "open"), 99);
+    EXPECT_EQ(Market::text(plain, "price", "longName"), "Acme Corp (US)");
+}
