@@ -12,6 +12,8 @@ double Dates::toReference(const QDateTime& t) {
 }
 
 QDateTime Dates::fromReference(double seconds) {
+    // Far beyond any calendar Qt keeps; also keeps the cast below defined.
+    if (!std::isfinite(seconds) || std::fabs(seconds) > 9e12) return {};
     const qint64 ms = qint64(std::llround(seconds * 1000.0));
     return QDateTime::fromMSecsSinceEpoch(referenceDate().toMSecsSinceEpoch() + ms, Qt::UTC);
 }

@@ -6,5 +6,6 @@
 namespace Dates {
 QDateTime referenceDate();
 double toReference(const QDateTime& t);
+// An invalid QDateTime for non-finite or absurdly distant values.
 QDateTime fromReference(double seconds);
 }  // namespace Dates

@@ -1,6 +1,7 @@
 #pragma once
 // The key-based market-data provider the user chose, and its web pages.
 #include <QString>
+#include <QHashFunctions>
 #include <QUrl>
 #include <optional>
 
@@ -23,3 +24,6 @@ QUrl termsURL(DataProvider p);
 // The stored choice, read at each use: finnhub only for exactly "finnhub".
 DataProvider current();
 }  // namespace Provider
+
+// Hashes the raw value, so sets and maps key on the keyring account.
+inline size_t qHash(DataProvider p, size_t seed = 0) noexcept { return qHash(Provider::rawValue(p), seed); }

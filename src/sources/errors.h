@@ -70,3 +70,4 @@ private:
 };
 
 inline size_t qHash(MarketError::Case c, size_t seed = 0) noexcept { return ::qHash(int(c), seed); }
+inline size_t qHash(const MarketError& e, size_t seed = 0) noexcept { return qHash(e.kind(), seed); }

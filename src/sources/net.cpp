@@ -4,12 +4,12 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
+#include "platform/decimal.h"
 #include "sources/errors.h"
 
 namespace {
@@ -82,6 +82,27 @@ TransportError transportError(CURLcode code) {
     }
 }
 
+// Plain http only to 127.0.0.1 (the fake services of tests and demos). The
+// address is read with curl's own parser, so the host checked is the host
+// asked: "http://127.0.0.1:1@elsewhere/" names elsewhere.
+bool allowedTarget(const QByteArray& url) {
+    CURLU* parsed = curl_url();
+    if (!parsed) return false;
+    bool allowed = false;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    if (curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+        const QByteArray s(scheme);
+        allowed = s == "https" || (s == "http" && QByteArray(host) == "127.0.0.1");
+    }
+    curl_free(scheme);
+    curl_free(host);
+    curl_url_cleanup(parsed);
+    return allowed;
+}
+
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -97,6 +118,8 @@ QByteArray Net::Response::header(const QByteArray& lowerName) const {
 }
 
 Net::Response Net::send(const Request& request) {
+    if (!allowedTarget(request.url))
+        throw TransportError(TransportError::other, QStringLiteral("refused: not an https address"));
     CURLSH* share = shared().handle();
     std::unique_ptr<CURL, EasyDeleter> curl(curl_easy_init());
     if (!curl) throw TransportError(TransportError::other, QStringLiteral("no HTTP client"));
@@ -184,12 +207,5 @@ std::optional<double> Net::d(const QJsonObject& object, const QString& key) {
         return std::isfinite(v) ? std::optional(v) : std::nullopt;
     }
     if (!it->isString()) return std::nullopt;
-    // Plain decimal notation only: no white space, no inf, nan or hex forms.
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    const QString s = it->toString();
-    if (!decimal.match(s).hasMatch()) return std::nullopt;
-    bool ok = false;
-    const double v = s.toDouble(&ok);
-    if (!ok || !std::isfinite(v)) return std::nullopt;
-    return v;
+    return parseDecimal(it->toString());
 }

@@ -4,6 +4,7 @@
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
 
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -40,6 +41,8 @@ TEST(Dates, ReferenceSeconds) {
     const QDateTime t(QDate(2001, 1, 2), QTime(0, 0, 1), Qt::UTC);
     EXPECT_DOUBLE_EQ(Dates::toReference(t), 86401.0);
     EXPECT_EQ(Dates::fromReference(86401.0), t);
+    EXPECT_FALSE(Dates::fromReference(1e300).isValid());
+    EXPECT_FALSE(Dates::fromReference(std::nan("")).isValid());
     EXPECT_EQ(Dates::fromReference(-1.5).toMSecsSinceEpoch(), Dates::referenceDate().toMSecsSinceEpoch() - 1500);
 }
 

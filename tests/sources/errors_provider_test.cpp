@@ -18,6 +18,8 @@ TEST(MarketError, EveryCaseHasItsOwnMessage) {
     }
     EXPECT_EQ(messages.size(), MarketError::caseCount);
     EXPECT_EQ(cases.size(), MarketError::caseCount);
+    const QSet<MarketError> errors{MarketError::limit, MarketError::limit, MarketError::busy};
+    EXPECT_EQ(errors.size(), 2);
     EXPECT_EQ(MarketError(MarketError::limit), MarketError(MarketError::limit));
     EXPECT_FALSE(MarketError(MarketError::limit) == MarketError(MarketError::busy));
     EXPECT_EQ(MarketError::message(MarketError::noKey),
@@ -40,6 +42,8 @@ TEST(DataProvider, RawValuesMatchExactly) {
     for (const char* other : {"Finnhub", "EODHD", "", "x"}) EXPECT_FALSE(Provider::fromRawValue(other)) << other;
     EXPECT_TRUE(Provider::keyURL(DataProvider::finnhub).toString().endsWith("/dashboard"));
     EXPECT_TRUE(Provider::keyURL(DataProvider::eodhd).toString().endsWith("/cp/settings"));
+    const QSet<DataProvider> providers{DataProvider::finnhub, DataProvider::eodhd, DataProvider::finnhub};
+    EXPECT_EQ(providers.size(), 2);
 }
 
 TEST(DataProvider, CurrentIsFinnhubOnlyForExactText) {

@@ -85,6 +85,19 @@ TEST(Net, TransportFailuresAreNotMarketErrors) {
     }
 }
 
+TEST(Net, PlainHttpOnlyToLoopback) {
+    FakeService svc;
+    svc.reply("GET", "/x", 200, "{}");
+    const QByteArray port = QByteArray::number(svc.port());
+    // The host that counts is the one after "@": localhost here, not 127.0.0.1.
+    for (const QByteArray& url : {"http://127.0.0.1:" + port + "@localhost:" + port + "/x",
+                                  "http://localhost:" + port + "/x", "ftp://127.0.0.1:" + port + "/x",
+                                  QByteArray("not a url")})
+        EXPECT_THROW(Net::text(url), TransportError) << url.constData();
+    EXPECT_EQ(svc.count(), 0u);
+    EXPECT_EQ(Net::text(at(svc, "/x")), "{}");
+}
+
 TEST(Net, PostSendsBodyAndHeaders) {
     FakeService svc;
     svc.reply("POST", "/v3/mapping", 200, "[]");

@@ -1,0 +1,35 @@
+#pragma once
+// Tolerant reading of broker CSV exports: UTF-8 or Latin-1, ";" or tab or ","
+// chosen by the header line, quotes that only group characters.
+#include <QByteArray>
+#include <QChar>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Csv {
+struct Table {
+    QStringList header;       // normalised names (lower case, no BOM, quotes or outer spaces)
+    QList<QStringList> rows;  // every later non-blank line, split; never the header
+    QChar delimiter;
+};
+
+// The spreadsheet whitespace set: Unicode space separators and the tab.
+bool isBlank(QChar c);
+QString trimmed(const QString& s);
+
+// UTF-8 when valid, otherwise Latin-1.
+QString decode(const QByteArray& bytes);
+QChar delimiterFor(const QString& headerLine);
+QStringList split(const QString& line, QChar delimiter);
+QString headerName(const QString& cell);
+
+// Nothing when the bytes hold no non-blank line.
+std::optional<Table> read(const QByteArray& bytes);
+
+// Position of the leftmost header name that equals one of the candidates.
+std::optional<int> find(const QStringList& header, const QStringList& candidates);
+// The cell at a column, empty when the row is shorter or there is no column.
+QString cell(const QStringList& row, std::optional<int> column);
+}  // namespace Csv

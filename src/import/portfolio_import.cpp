@@ -1,0 +1,412 @@
+#include "import/portfolio_import.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cmath>
+
+#include "panel/core/number_parse.h"
+#include "shell/core/translation.h"
+#include "sources/symbol_info.h"
+
+namespace {
+const QStringList kSymbolNames{"symbol", "ticker"};
+const QStringList kIsinNames{"isin", "wkn"};
+const QStringList kNameNames{"name", "bezeichnung", "titel", "wertpapier"};
+const QStringList kSharesNames{"shares", "quantity", "qty", QString::fromUtf8("stück"), "stueck",
+                               "anzahl", "menge", "units"};
+const QStringList kBuyNames{"buy price", "buyprice", "kaufkurs", "einstandskurs", "avg price",
+                            "average price", "purchase price", QString::fromUtf8("ø kaufkurs")};
+const QStringList kInvestedNames{"invested", "investiert", "einstandswert", "cost", "cost basis", "kaufwert"};
+const QStringList kValueNames{"value", "wert", "marktwert", "market value"};
+const QStringList kPortfolioNames{"portfolio", "depot", "account", "konto"};
+
+const QStringList kRankSuffixes{".DE", ".F", ".SG", ".MU", ".DU", ".AS", ".PA", ".MI", ".VI", ".MC", ".BR"};
+
+bool acceptedType(const QString& type) {
+    return type == QLatin1String("EQUITY") || type == QLatin1String("ETF") || type == QLatin1String("MUTUALFUND");
+}
+
+std::optional<QString> nonEmpty(const QString& s) {
+    return s.isEmpty() ? std::nullopt : std::optional(s);
+}
+
+// Two holdings of one listing in one portfolio add up; the buy price is
+// weighted by shares and known only when both are.
+Position combined(const Position& a, const Position& b) {
+    Position sum;
+    sum.shares = a.shares + b.shares;
+    if (a.buyPrice && b.buyPrice && sum.shares > 0)
+        sum.buyPrice = (*a.buyPrice * a.shares + *b.buyPrice * b.shares) / sum.shares;
+    return sum;
+}
+
+QString reportLine(int count) {
+    return t("Imported positions:") + QLatin1Char(' ') + QString::number(count);
+}
+}  // namespace
+
+QString PortfolioImport::missingNote(const QStringList& names) {
+    if (names.isEmpty()) return {};
+    return QLatin1Char('\n') + t(QString::fromUtf8("Added without price – enter it manually:")) + QLatin1Char(' ') +
+           names.mid(0, 8).join(QStringLiteral(", "));
+}
+
+QString PortfolioImport::portfolioID(const std::optional<QString>& name) {
+    if (name && !name->isEmpty()) {
+        for (const Portfolio& p : host_->portfolios())
+            if (p.name.compare(*name, Qt::CaseInsensitive) == 0) return p.id;
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        host_->addPortfolio(Portfolio{id, *name});
+        return id;
+    }
+    const QString active = host_->activePortfolio();
+    if (active != QLatin1String("all")) return active;
+    const QList<Portfolio> all = host_->portfolios();
+    return all.isEmpty() ? QStringLiteral("main") : all.first().id;
+}
+
+QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
+    QStringList results;
+    for (const QString& path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            results.append(t("Could not read this file."));
+            continue;
+        }
+        const QByteArray bytes = file.readAll();
+        file.close();
+        if (QFileInfo(path).suffix().toLower() == QLatin1String("json")) {
+            results.append(host_->importData(bytes) ? t("Imported.") : t("This file is not a Vendane backup."));
+        } else {
+            results.append(co_await importCSV(bytes, QFileInfo(path).fileName()));
+        }
+    }
+    const QString message = results.join(QLatin1Char('\n'));
+    host_->reportImport(message);
+    co_return message;
+}
+
+QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileName) {
+    const auto table = Csv::read(bytes);
+    if (!table) co_return t("Could not read this file.");
+    if (const auto columns = Tx::columns(table->header)) {
+        // A transaction export without trades must not be mistaken for a
+        // holdings list: its quantity column would become positions.
+        if (!Tx::hasTrades(table->rows, columns->typeColumn))
+            co_return t("This file holds no buy or sell transactions.");
+        const bool tradeRepublic = Tx::isTradeRepublic(table->header);
+        const QString depot =
+            tradeRepublic ? QStringLiteral("Trade Republic") : QFileInfo(fileName).completeBaseName();
+        co_return co_await importTransactions(table->rows, *columns, depot, tradeRepublic);
+    }
+    co_return co_await importHoldings(*table);
+}
+
+QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
+    try {
+        Quote quote = co_await host_->quote(symbol);
+        co_return quote;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<QList<SearchResult>> PortfolioImport::typedSearch(QString query) {
+    QList<SearchResult> results;
+    try {
+        results = co_await host_->search(query);
+    } catch (...) {
+        co_return QList<SearchResult>{};
+    }
+    QList<SearchResult> typed;
+    for (const SearchResult& r : results)
+        if (acceptedType(r.type)) typed.append(r);
+    co_return typed;
+}
+
+QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
+    const QStringList& header = table.header;
+    const auto symbolCol = Csv::find(header, kSymbolNames);
+    const auto isinCol = Csv::find(header, kIsinNames);
+    const auto nameCol = Csv::find(header, kNameNames);
+    const auto sharesCol = Csv::find(header, kSharesNames);
+    const auto buyCol = Csv::find(header, kBuyNames);
+    const auto investedCol = Csv::find(header, kInvestedNames);
+    const auto valueCol = Csv::find(header, kValueNames);
+    const auto portfolioCol = Csv::find(header, kPortfolioNames);
+    if (!(symbolCol || isinCol || nameCol) || !(sharesCol || valueCol)) co_return t("Could not read this file.");
+
+    int count = 0;
+    QStringList missing;
+    // Positions written by this import, so that two rows of one listing add up.
+    QHash<QString, Position> written;
+
+    for (const QStringList& row : table.rows) {
+        auto v = [&row](std::optional<int> column) { return nonEmpty(Csv::cell(row, column)); };
+        const auto symbol = v(symbolCol);
+        const auto isin = v(isinCol);
+        const auto name = v(nameCol);
+        const QString label = symbol ? *symbol : isin ? *isin : name ? *name : QStringLiteral("?");
+        const auto shares = v(sharesCol) ? parseNumber(*v(sharesCol)) : std::nullopt;
+
+        auto buyPrice = [&](double quantity) -> std::optional<double> {
+            if (const auto buy = v(buyCol) ? parseNumber(*v(buyCol)) : std::nullopt) return buy;
+            if (const auto invested = v(investedCol) ? parseNumber(*v(investedCol)) : std::nullopt)
+                return *invested / quantity;
+            return std::nullopt;
+        };
+        auto write = [&](const QString& sym, const QString& newName, Position position) {
+            const QString pid = portfolioID(v(portfolioCol));
+            const QString key = sym + QLatin1Char('\n') + pid;
+            if (written.contains(key)) position = combined(written.value(key), position);
+            written.insert(key, position);
+            Item entry;
+            bool found = false;
+            for (const Item& item : host_->items())
+                if (item.symbol == sym) {
+                    entry = item;
+                    found = true;
+                    break;
+                }
+            if (!found) {
+                entry.symbol = sym;
+                entry.name = newName;
+                entry.favorite = false;
+            }
+            entry.positions.insert(pid, position);
+            host_->update(entry);
+            ++count;
+        };
+
+        const auto listing = co_await resolve(symbol, isin, name);
+        std::optional<Quote> quote;
+        if (listing) quote = co_await tryQuote(listing->symbol);
+        if (listing && quote) {
+            host_->putQuote(listing->symbol, *quote);
+            double quantity = 0;
+            if (shares) {
+                quantity = *shares;
+            } else if (const auto value = v(valueCol) ? parseNumber(*v(valueCol)) : std::nullopt) {
+                const auto amount = co_await host_->convert(*value, host_->displayCurrency(), quote->currency);
+                if (amount && quote->price > 0) quantity = *amount / quote->price;
+            }
+            if (!(quantity > 0)) continue;
+            const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
+            write(listing->symbol, newName, Position{quantity, buyPrice(quantity)});
+            continue;
+        }
+
+        if (!shares || !(*shares > 0)) continue;
+        const auto identifier = isin ? isin : symbol ? symbol : name;
+        if (!identifier) continue;
+        const QString shownName = name ? *name : label;
+        const QString sym = identifier->toUpper();
+        if (!SymbolInfo::get(sym))
+            SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, "EQUITY", ""});
+        write(sym, shownName, Position{*shares, buyPrice(*shares)});
+        missing.append(label);
+    }
+
+    host_->startRefresh();
+    co_return reportLine(count) + missingNote(missing);
+}
+
+QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
+                                                                               std::optional<QString> isin,
+                                                                               std::optional<QString> name) {
+    if (symbol) {
+        const auto quoted = co_await tryQuote(*symbol);
+        if (quoted) co_return Listing{*symbol, name};
+    }
+    QStringList queries;
+    if (isin) queries.append(*isin);
+    if (symbol) queries.append(*symbol);
+    if (name) queries.append(*name);
+    for (const QString& query : queries) {
+        QList<SearchResult> results;
+        try {
+            results = co_await host_->search(query);
+        } catch (...) {
+            continue;
+        }
+        if (results.isEmpty()) continue;
+        SearchResult hit = results.first();
+        for (const SearchResult& r : results)
+            if (acceptedType(r.type)) {
+                hit = r;
+                break;
+            }
+        co_return Listing{hit.symbol, name ? *name : hit.name};
+    }
+    co_return std::nullopt;
+}
+
+int PortfolioImport::rank(const SearchResult& hit) const {
+    if (hit.exchange.contains(QLatin1String("OTC"))) return 99;
+    if (host_->market() == QLatin1String("US")) return hit.symbol.contains(QLatin1Char('.')) ? 1 : 0;
+    for (qsizetype i = 0; i < kRankSuffixes.size(); ++i)
+        if (hit.symbol.endsWith(kRankSuffixes[i])) return int(i);
+    return 50;
+}
+
+QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEuro(QString isin, QString name,
+                                                                                  QStringList longNames,
+                                                                                  double refPrice,
+                                                                                  QString refCurrency) {
+    auto named = [&name](const SearchResult& hit) { return Listing{hit.symbol, name.isEmpty() ? hit.name : name}; };
+
+    const QList<SearchResult> hits = co_await typedSearch(isin);
+    for (const SearchResult& hit : hits)
+        if (host_->inMarket(hit)) co_return named(hit);
+
+    const QStringList suffixes = host_->marketSuffixes();
+    if (suffixes != QStringList{QString()}) {
+        for (const SearchResult& hit : hits) {
+            const QString base = hit.symbol.section(QLatin1Char('.'), 0, 0);
+            for (const QString& suffix : suffixes) {
+                const auto quoted = co_await tryQuote(base + suffix);
+                if (quoted) {
+                    Listing listing = named(hit);
+                    listing.symbol = base + suffix;
+                    co_return listing;
+                }
+            }
+        }
+    }
+
+    QList<SearchResult> nameMatches;
+    QStringList queries{name};
+    queries.append(longNames);
+    for (const QString& query : queries) {
+        if (query.isEmpty()) continue;
+        const QList<SearchResult> results = co_await typedSearch(query);
+        for (const SearchResult& r : results) {
+            if (!host_->inMarket(r)) continue;
+            bool plausible = refPrice <= 0;
+            if (!plausible) {
+                const auto quote = co_await tryQuote(r.symbol);
+                if (quote && quote->price > 0) {
+                    double price = quote->price;
+                    QString currency = quote->currency;
+                    if (currency == QLatin1String("GBp")) {
+                        price /= 100;
+                        currency = QStringLiteral("GBP");
+                    }
+                    const auto converted = co_await host_->convert(price, currency, refCurrency);
+                    if (converted) {
+                        const double ratio = *converted / refPrice;
+                        plausible = ratio > 0.5 && ratio < 2;
+                    }
+                }
+            }
+            if (plausible) co_return named(r);
+        }
+        for (const SearchResult& r : results)
+            if (r.name.compare(query, Qt::CaseInsensitive) == 0) nameMatches.append(r);
+    }
+
+    QList<SearchResult> candidates = hits + nameMatches;
+    if (!candidates.isEmpty()) {
+        const SearchResult* best = &candidates.first();
+        for (const SearchResult& c : candidates)
+            if (rank(c) < rank(*best)) best = &c;
+        co_return named(*best);
+    }
+    co_return co_await resolve(std::nullopt, isin, name);
+}
+
+QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows, Tx::Columns columns, QString depot,
+                                                         bool tradeRepublic) {
+    const QString defaultCurrency = tradeRepublic ? QStringLiteral("EUR") : host_->displayCurrency();
+    const Tx::Replay replay = Tx::replay(rows, columns, tradeRepublic, defaultCurrency);
+    // Nothing accepted: the depot keeps what it had.
+    if (replay.accepted == 0) co_return t("This file holds no buy or sell transactions.");
+
+    struct Written {
+        QString symbol;
+        QString name;
+        Position position;
+        std::optional<Quote> quote;
+        std::optional<SymbolInfo::Entry> info;
+    };
+    QList<Written> written;
+    QStringList missing;
+
+    // Resolve every listing first; the depot changes in one step afterwards.
+    for (const QString& id : replay.order) {
+        const Tx::Hold hold = replay.holds.value(id);
+        if (hold.shares == 0) continue;
+
+        std::optional<Listing> candidate;
+        if (hold.crypto) {
+            const QString pair = id + QLatin1Char('-') + hold.currency;
+            const auto quoted = co_await tryQuote(pair);
+            if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
+        }
+        if (!candidate) {
+            const auto quoted = co_await tryQuote(id);
+            if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
+        }
+        if (!candidate)
+            candidate = co_await resolveEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+
+        std::optional<Quote> quote;
+        if (candidate) quote = co_await tryQuote(candidate->symbol);
+        if (candidate && quote) {
+            QString symbol = candidate->symbol;
+            if (tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
+                const QString base = symbol.left(symbol.size() - 3);
+                for (const char* suffix : {".SG", ".DU"}) {
+                    const QString alternative = base + QLatin1String(suffix);
+                    const auto other = co_await tryQuote(alternative);
+                    if (other && other->price > 0 && other->currency == quote->currency &&
+                        std::fabs(other->price / quote->price - 1) < 0.05) {
+                        symbol = alternative;
+                        quote = other;
+                        break;
+                    }
+                }
+            }
+            std::optional<double> buyPrice;
+            if (hold.cost > 0)
+                buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, quote->currency);
+            const QString name = candidate->name ? *candidate->name : quote->name ? *quote->name : symbol;
+            written.append({symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt});
+        } else {
+            const QString name = hold.name.isEmpty() ? id : hold.name;
+            const std::optional<double> buyPrice =
+                hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
+            written.append({id.toUpper(), name, Position{hold.shares, buyPrice}, std::nullopt,
+                            SymbolInfo::Entry{hold.currency, name, "EQUITY", ""}});
+            missing.append(name);
+        }
+    }
+
+    const QString pid = portfolioID(depot);
+    QList<Item> items;
+    for (Item item : host_->items()) {
+        item.positions.remove(pid);
+        if (item.favorite || item.held()) items.append(item);
+    }
+    for (const Written& w : written) {
+        if (w.quote) host_->putQuote(w.symbol, *w.quote);
+        if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
+        auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.symbol == w.symbol; });
+        if (it == items.end()) {
+            Item fresh;
+            fresh.symbol = w.symbol;
+            fresh.name = w.name;
+            fresh.favorite = false;
+            items.append(fresh);
+            it = items.end() - 1;
+        }
+        const auto earlier = it->positions.constFind(pid);
+        it->positions.insert(pid, earlier == it->positions.constEnd() ? w.position : combined(*earlier, w.position));
+    }
+    host_->setItems(items);
+    host_->setActivePortfolio(pid);
+    if (tradeRepublic) host_->setDisplayCurrency(QStringLiteral("EUR"));
+    host_->startRefresh();
+    co_return depot + QString::fromUtf8(" – ") + reportLine(int(written.size())) + missingNote(missing);
+}

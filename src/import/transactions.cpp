@@ -1,0 +1,218 @@
+#include "import/transactions.h"
+
+#include <QTimeZone>
+#include <algorithm>
+#include <cmath>
+
+#include "import/csv_table.h"
+#include "panel/core/number_parse.h"
+#include "platform/decimal.h"
+
+const QStringList& Tx::buyWords() {
+    static const QStringList words{"BUY",    "KAUF",  "SPARPLAN", "SAVINGS", "PURCHASE",
+                                   "ACHAT",  "COMPRA", "ACQUISTO", "ZUGANG",  "EINBUCHUNG"};
+    return words;
+}
+
+const QStringList& Tx::sellWords() {
+    static const QStringList words{"SELL", "VERKAUF", "SALE", "VENTE", "VENTA", "VENDITA", "ABGANG", "AUSBUCHUNG"};
+    return words;
+}
+
+namespace {
+bool containsAny(const QString& text, const QStringList& words) {
+    return std::any_of(words.begin(), words.end(), [&](const QString& w) { return text.contains(w); });
+}
+}  // namespace
+
+std::optional<Tx::Columns> Tx::columns(const QStringList& header) {
+    using Csv::find;
+    const auto type = find(header, {"type", "typ", "transaktionsart", "buchungsart", "art", "transaction type",
+                                    "transaktion", "action", "aktion", QString::fromUtf8("geschäftsart"), "orderart"});
+    if (!type) return std::nullopt;
+    const auto id = find(header, {"isin", "wkn", "symbol", "ticker"});
+    if (!id) return std::nullopt;
+    const auto shares = find(header, {"shares", "quantity", "qty", QString::fromUtf8("stück"), "stueck", "anzahl",
+                                      "menge", "units", "nominal", QString::fromUtf8("stücke")});
+    if (!shares) return std::nullopt;
+
+    Columns c;
+    c.typeColumn = *type;
+    c.idColumn = *id;
+    c.sharesColumn = *shares;
+    c.priceColumn = find(header, {"price", "kurs", "preis", QString::fromUtf8("ausführungskurs"), "buy price",
+                                  "buyprice", "kaufkurs", "einstandskurs", "avg price", "average price",
+                                  "purchase price", QString::fromUtf8("ø kaufkurs")});
+    c.amountColumn = find(header, {"amount", "betrag", "total", "gesamt", "gesamtbetrag", "kurswert"});
+    c.nameColumn = find(header, {"name", "bezeichnung", "titel", "wertpapier"});
+    c.dateColumn = find(header, {"datetime", "date", "datum", "buchungstag", "handelstag", "valuta",
+                                 QString::fromUtf8("ausführungsdatum")});
+    c.currencyColumn = find(header, {"currency", QString::fromUtf8("währung"), "waehrung"});
+    c.assetClassColumn = find(header, {"asset_class", "assetklasse", "gattung"});
+    c.descriptionColumn = find(header, {"description", "beschreibung", "buchungstext"});
+    c.feeColumn = find(header, {"fee", "fees", QString::fromUtf8("gebühr"), QString::fromUtf8("gebühren"),
+                                "provision", "entgelt"});
+    return c;
+}
+
+bool Tx::hasTrades(const QList<QStringList>& rows, int typeColumn) {
+    return std::any_of(rows.begin(), rows.end(), [&](const QStringList& row) {
+        if (typeColumn >= row.size()) return false;
+        const QString type = row[typeColumn].toUpper();
+        return containsAny(type, buyWords()) || containsAny(type, sellWords());
+    });
+}
+
+bool Tx::isTradeRepublic(const QStringList& header) {
+    return header.contains("transaction_id") && header.contains("asset_class") &&
+           header.contains("counterparty_iban");
+}
+
+namespace {
+// Reads up to `most` digits from s at i; nothing when fewer than `least`.
+std::optional<int> digits(QStringView s, qsizetype& i, int least, int most) {
+    int value = 0;
+    int n = 0;
+    while (i < s.size() && n < most && s[i].isDigit() && s[i].unicode() < 128) {
+        value = value * 10 + (s[i].unicode() - '0');
+        ++i;
+        ++n;
+    }
+    if (n < least) return std::nullopt;
+    return value;
+}
+
+bool take(QStringView s, qsizetype& i, char c) {
+    if (i >= s.size() || s[i] != QLatin1Char(c)) return false;
+    ++i;
+    return true;
+}
+}  // namespace
+
+std::optional<QDateTime> Tx::readDate(const QString& text) {
+    const QStringView s = QStringView(text).trimmed();
+    qsizetype i = 0;
+    QDate date;
+    const auto first = digits(s, i, 1, 4);
+    if (!first) return std::nullopt;
+    if (i == 4 && take(s, i, '-')) {
+        const auto month = digits(s, i, 2, 2);
+        if (!month || !take(s, i, '-')) return std::nullopt;
+        const auto day = digits(s, i, 2, 2);
+        if (!day) return std::nullopt;
+        date = QDate(*first, *month, *day);
+    } else if (i <= 2 && take(s, i, '.')) {
+        const auto month = digits(s, i, 1, 2);
+        if (!month || !take(s, i, '.')) return std::nullopt;
+        const qsizetype yearStart = i;
+        const auto year = digits(s, i, 4, 4);
+        if (!year || i - yearStart != 4) return std::nullopt;
+        date = QDate(*year, *month, *first);
+    }
+    if (!date.isValid()) return std::nullopt;
+    // The day must end here, or be followed by a time after " " or "T".
+    QTime time(0, 0);
+    if (i < s.size()) {
+        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T')) return std::nullopt;
+        ++i;
+        while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+        const auto hour = digits(s, i, 1, 2);
+        if (hour && take(s, i, ':')) {
+            const auto minute = digits(s, i, 2, 2);
+            int second = 0;
+            if (minute && take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
+            const QTime t(*hour, minute.value_or(0), second);
+            if (minute && t.isValid()) time = t;
+        }
+    }
+    return QDateTime(date, time, QTimeZone::utc());
+}
+
+QList<QStringList> Tx::inDateOrder(const QList<QStringList>& rows, std::optional<int> dateColumn) {
+    if (!dateColumn) return rows;
+    struct Dated {
+        QDateTime when;
+        qsizetype index;
+    };
+    QList<Dated> dated;
+    QList<qsizetype> slots;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (const auto when = readDate(Csv::cell(rows[i], dateColumn))) {
+            dated.append({*when, i});
+            slots.append(i);
+        }
+    }
+    std::stable_sort(dated.begin(), dated.end(), [](const Dated& a, const Dated& b) { return a.when < b.when; });
+    QList<QStringList> out = rows;
+    for (qsizetype k = 0; k < slots.size(); ++k) out[slots[k]] = rows[dated[k].index];
+    return out;
+}
+
+std::optional<double> Tx::readNumber(const QString& cell, bool tradeRepublic) {
+    return tradeRepublic ? parseDecimal(cell) : parseNumber(cell);
+}
+
+Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tradeRepublic,
+                      const QString& defaultCurrency) {
+    Replay out;
+    const auto trim = [](const QString& s) { return Csv::trimmed(s); };
+    for (const QStringList& row : inDateOrder(rows, c.dateColumn)) {
+        const QString type = Csv::cell(row, c.typeColumn).toUpper();
+        const bool sell = containsAny(type, sellWords());
+        if (!sell && !containsAny(type, buyWords())) continue;
+
+        const QString id = Csv::cell(row, c.idColumn);
+        if (id.isEmpty()) continue;
+
+        const auto quantity = readNumber(Csv::cell(row, c.sharesColumn), tradeRepublic);
+        if (!quantity || *quantity == 0) continue;
+        const double q = std::fabs(*quantity);
+
+        double price = 0;
+        const auto priceCell = c.priceColumn ? readNumber(Csv::cell(row, c.priceColumn), tradeRepublic) : std::nullopt;
+        if (priceCell && *priceCell > 0) {
+            price = *priceCell;
+        } else if (const auto amount = readNumber(Csv::cell(row, c.amountColumn), tradeRepublic)) {
+            price = std::fabs(*amount / *quantity);
+        } else if (priceCell) {
+            price = *priceCell;
+        }
+
+        if (!out.holds.contains(id)) {
+            Hold fresh;
+            fresh.name = trim(Csv::cell(row, c.nameColumn));
+            fresh.crypto = Csv::cell(row, c.assetClassColumn).toUpper() == QLatin1String("CRYPTO");
+            fresh.currency = defaultCurrency;
+            out.holds.insert(id, fresh);
+            out.order.append(id);
+        }
+        Hold& hold = out.holds[id];
+
+        const QString currency = Csv::cell(row, c.currencyColumn);
+        if (currency.size() == 3) hold.currency = currency;
+
+        const QString description = Csv::cell(row, c.descriptionColumn);
+        if (const qsizetype at = description.indexOf(id); at >= 0) {
+            const QString longName = trim(description.mid(at + id.size()).section(QLatin1Char(','), 0, 0));
+            if (longName.size() >= 4 && !hold.longNames.contains(longName)) hold.longNames.append(longName);
+        }
+
+        if (price > 0) hold.lastPrice = price;
+
+        if (sell) {
+            const double remaining = hold.shares - q;
+            if (hold.shares > 0) hold.cost = hold.cost * std::max(remaining, 0.0) / hold.shares;
+            hold.shares = remaining;
+        } else {
+            const double fee = readNumber(Csv::cell(row, c.feeColumn), tradeRepublic).value_or(0);
+            hold.shares += q;
+            hold.cost += std::fabs(fee) + q * price;
+        }
+        if (hold.shares < 1e-9) {
+            hold.shares = 0;
+            hold.cost = 0;
+        }
+        ++out.accepted;
+    }
+    return out;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// One hit of a search; the symbol is ready to quote.
+#include <QHashFunctions>
+#include <QString>
+
+struct SearchResult {
+    QString symbol;
+    QString name;
+    // Instrument-type word.
+    QString type;
+    // Venue label or code as the source gives it.
+    QString exchange;
+
+    QString id() const { return symbol; }
+    friend bool operator==(const SearchResult&, const SearchResult&) = default;
+};
+
+inline size_t qHash(const SearchResult& r, size_t seed = 0) noexcept {
+    return qHashMulti(seed, r.symbol, r.name, r.type, r.exchange);
+}

@@ -1,0 +1,77 @@
+#include "panel/core/number_parse.h"
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <locale.h>
+
+namespace {
+
+// Space separators (general category Zs) and the tab; line breaks stay.
+bool trimmable(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+QString trimmed(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && trimmable(text[begin])) ++begin;
+    while (end > begin && trimmable(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+// Sign, digits with at most one point (at least one digit), then an optional
+// exponent. Nothing else: strtod alone would also take "inf", "nan" and hex.
+bool decimalNotation(const QString& s) {
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    auto digits = [&] {
+        const qsizetype start = i;
+        while (i < n && s[i] >= u'0' && s[i] <= u'9') ++i;
+        return i - start;
+    };
+    if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+    qsizetype mantissa = digits();
+    if (i < n && s[i] == u'.') {
+        ++i;
+        mantissa += digits();
+    }
+    if (mantissa == 0) return false;
+    if (i < n && (s[i] == u'e' || s[i] == u'E')) {
+        ++i;
+        if (i < n && (s[i] == u'+' || s[i] == u'-')) ++i;
+        if (digits() == 0) return false;
+    }
+    return i == n;
+}
+
+// The C locale, whatever LC_NUMERIC the application runs under.
+locale_t posixLocale() {
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+    return c;
+}
+
+}  // namespace
+
+std::optional<double> parseNumber(const QString& text) {
+    QString s = trimmed(text);
+    s.remove(u' ');
+
+    const qsizetype lastComma = s.lastIndexOf(u',');
+    const qsizetype lastPoint = s.lastIndexOf(u'.');
+    if (lastComma >= 0 && lastPoint >= 0) {
+        if (lastPoint < lastComma) {
+            s.remove(u'.');
+            s.replace(u',', u'.');
+        } else {
+            s.remove(u',');
+        }
+    } else if (lastComma >= 0) {
+        s.replace(u',', u'.');
+    }
+
+    if (!decimalNotation(s)) return std::nullopt;
+    const QByteArray ascii = s.toLatin1();
+    char* end = nullptr;
+    const double value = strtod_l(ascii.constData(), &end, posixLocale());
+    if (end != ascii.constData() + ascii.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}

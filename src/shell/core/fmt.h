@@ -1,0 +1,27 @@
+#pragma once
+// Prices and figures in the number conventions of the interface language
+// (L::numberLocale()), never the system's. Pure apart from reading L::lang();
+// safe from any thread.
+#include <QString>
+
+namespace Fmt {
+
+// A money amount. Three fraction digits when 0 < |value| < 10, else two.
+// A three-character code other than "GBp" is formatted as a currency of the
+// locale; anything else is a plain number followed by a space and the code
+// (nothing for an empty code). withSign puts "+" before values >= 0.
+QString price(double value, const QString& currency, bool withSign);
+
+// A large figure in short form: 2.50T, 1.23M, 1.00K ("2,50 Bio." in German);
+// below 1000 a whole number without suffix.
+QString big(double value);
+
+// A plain number of the locale with exactly fractionDigits digits, grouped
+// by the locale's rules or not at all.
+QString number(double value, int fractionDigits, bool grouping = true);
+
+// A change in per cent: "+" for values >= 0, two fraction digits, then "%"
+// (" %" in German).
+QString percent(double value);
+
+}  // namespace Fmt

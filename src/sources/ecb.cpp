@@ -1,0 +1,176 @@
+#include "sources/ecb.h"
+
+#include <QTimeZone>
+#include <QXmlStreamReader>
+#include <algorithm>
+#include <exception>
+
+#include "platform/clock.h"
+#include "platform/decimal.h"
+#include "platform/locked.h"
+#include "sources/endpoints.h"
+#include "sources/errors.h"
+#include "sources/net.h"
+#include "sources/sym.h"
+
+namespace {
+struct Download {
+    QDateTime date;  // when it finished
+    QList<ECB::Day> days;
+};
+
+Locked<std::optional<Download>>& cache() {
+    static Locked<std::optional<Download>> box;
+    return box;
+}
+
+constexpr qint64 kFreshMs = 3600 * 1000;
+
+const QTimeZone& frankfurt() {
+    static const QTimeZone tz("Europe/Berlin");
+    return tz;
+}
+
+// "AAABBB=X" → (AAA, BBB); "BBB=X" → (USD, BBB). The suffix must be written
+// exactly so; the letters before it may be in any case.
+std::pair<QString, QString> pair(const QString& symbol) {
+    if (!symbol.endsWith(QLatin1String("=X"))) throw MarketError(MarketError::unsupported);
+    const QString body = symbol.chopped(2).toUpper();
+    if (body.size() == 6) return {body.left(3), body.right(3)};
+    if (body.size() == 3) return {QStringLiteral("USD"), body};
+    throw MarketError(MarketError::unsupported);
+}
+
+// Price of one `from` in `to` on a day, when both are published and the
+// divisor is positive.
+std::optional<double> cross(const ECB::Day& day, const QString& from, const QString& to) {
+    const auto f = day.rates.constFind(from);
+    const auto t = day.rates.constFind(to);
+    if (f == day.rates.constEnd() || t == day.rates.constEnd() || !(*f > 0)) return std::nullopt;
+    return *t / *f;
+}
+
+// The day list, or nothing when it cannot be had.
+std::optional<QList<ECB::Day>> daysOrNothing() {
+    try {
+        return ECB::days();
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+}  // namespace
+
+QList<ECB::Day> ECB::parse(const QString& xml) {
+    QList<Day> out;
+    QXmlStreamReader reader(xml);
+    std::optional<Day> day;  // the day block being read
+    bool dayValid = false;
+    int depth = 0;  // Cube elements open inside the day block
+
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Cube")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            if (attributes.hasAttribute(QLatin1String("time"))) {
+                if (day && dayValid) out.append(*day);
+                const QDate date = QDate::fromString(attributes.value(QLatin1String("time")).left(10).toString(),
+                                                     QStringLiteral("yyyy-MM-dd"));
+                day = Day{QDateTime(date, QTime(0, 0), frankfurt()), {{QStringLiteral("EUR"), 1.0}}};
+                dayValid = date.isValid();
+                depth = 0;
+            } else if (day) {
+                ++depth;
+                if (attributes.hasAttribute(QLatin1String("currency")) &&
+                    attributes.hasAttribute(QLatin1String("rate"))) {
+                    const QString code = attributes.value(QLatin1String("currency")).left(3).toString();
+                    if (const auto r = parseDecimal(attributes.value(QLatin1String("rate")).toString()))
+                        day->rates.insert(code, *r);
+                }
+            }
+        } else if (token == QXmlStreamReader::EndElement && day && reader.name() == QLatin1String("Cube")) {
+            if (depth > 0) {
+                --depth;
+            } else {
+                if (dayValid) out.append(*day);
+                day.reset();
+            }
+        }
+    }
+    // A block cut short by malformed or truncated XML is left out.
+    std::stable_sort(out.begin(), out.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
+    return out;
+}
+
+QList<ECB::Day> ECB::days() {
+    const std::optional<Download> cached = cache().get();
+    if (cached && cached->date.msecsTo(Clock::now()) < kFreshMs) return cached->days;
+
+    const QString text = Net::text(Endpoint::base(Endpoint::ecb) + "/stats/eurofxref/eurofxref-hist-90d.xml");
+    QList<Day> list = parse(text);
+    if (list.isEmpty()) throw ParseError(QStringLiteral("no reference rates in the answer"));
+    cache().set(Download{Clock::now(), list});
+    return list;
+}
+
+std::optional<double> ECB::rate(const QString& code) {
+    const auto list = daysOrNothing();
+    if (!list || list->isEmpty()) return std::nullopt;
+    const auto& rates = list->constLast().rates;
+    const auto it = rates.constFind(code.toUpper());
+    if (it == rates.constEnd()) return std::nullopt;
+    return *it;
+}
+
+ECB::Unit ECB::norm(const QString& code) {
+    if (code == QLatin1String("GBp") || code == QLatin1String("GBX")) return {QStringLiteral("GBP"), 0.01};
+    if (code == QLatin1String("ZAc") || code == QLatin1String("ZAC")) return {QStringLiteral("ZAR"), 0.01};
+    if (code == QLatin1String("ILA")) return {QStringLiteral("ILS"), 0.01};
+    return {code.toUpper(), 1.0};
+}
+
+std::optional<double> ECB::convert(double amount, const QString& from, const QString& to) {
+    const Unit s = norm(from);
+    const Unit t = norm(to);
+    if (s.base == t.base) return s.factor * amount / t.factor;
+
+    const auto list = daysOrNothing();
+    if (!list || list->isEmpty()) return std::nullopt;
+    const auto& rates = list->constLast().rates;
+    const auto rs = rates.constFind(s.base);
+    const auto rt = rates.constFind(t.base);
+    if (rs == rates.constEnd() || rt == rates.constEnd() || !(*rs > 0)) return std::nullopt;
+    return (s.factor * amount / *rs) * *rt / t.factor;
+}
+
+QList<PricePoint> ECB::history(const QString& symbol) {
+    const auto [from, to] = pair(symbol);
+    QList<PricePoint> points;
+    for (const Day& day : days())
+        if (const auto close = cross(day, from, to)) points.append(PricePoint{points.size(), day.date, *close});
+    return points;
+}
+
+Quote ECB::quote(const QString& symbol) {
+    const auto [from, to] = pair(symbol);
+    const QList<Day> list = days();
+    if (list.isEmpty()) throw MarketError(MarketError::unsupported);
+    const auto price = cross(list.constLast(), from, to);
+    if (!price) throw MarketError(MarketError::unsupported);
+    const double previous = list.size() >= 2 ? cross(list.at(list.size() - 2), from, to).value_or(*price) : *price;
+
+    Quote q;
+    q.price = *price;
+    q.previousClose = previous;
+    q.currency = to;
+    q.name = from + QLatin1Char('/') + to;
+    q.closes = {previous, *price};
+    q.state = Sym::state(symbol, std::nullopt);
+    q.type = QStringLiteral("CURRENCY");
+    q.time = std::nullopt;
+    q.estimated = false;
+    return q;
+}
+
+void ECB::clearCache() {
+    cache().set(std::nullopt);
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Exchange rates from the European Central Bank's 90-day reference-rate file:
+// rates, money conversion, currency-pair histories and quotes. The parsed file
+// is kept for an hour. Every function that may download blocks; call it on
+// the network pool.
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "market/history.h"
+#include "market/quote.h"
+
+namespace ECB {
+// One publication day: 00:00 of its date in Europe/Berlin, and the units of
+// each currency per euro, "EUR" always 1.
+struct Day {
+    QDateTime date;
+    QHash<QString, double> rates;
+    friend bool operator==(const Day&, const Day&) = default;
+};
+
+// The days of the file, oldest first; never empty. Served from memory while
+// the last download is younger than an hour. Throws the download's
+// TransportError, or ParseError when the answer holds no day.
+QList<Day> days();
+
+// Units of the code (upper-cased, minor units not folded) per euro on the
+// latest day; absent on any failure.
+std::optional<double> rate(const QString& code);
+
+// The amount in another currency, with "GBp"/"GBX", "ZAc"/"ZAC" and "ILA" as
+// hundredths of "GBP", "ZAR" and "ILS". Within one base currency no download
+// is needed; absent on any failure.
+std::optional<double> convert(double amount, const QString& from, const QString& to);
+
+// Price of one unit of the pair's first currency in its second, one point per
+// day on which both are published, ids from 0. "AAABBB=X" or "BBB=X" (against
+// the US dollar); anything else throws MarketError(unsupported).
+QList<PricePoint> history(const QString& symbol);
+
+// Quote of a currency pair from the two latest days; throws
+// MarketError(unsupported) for what the file cannot price, and the errors of
+// days().
+Quote quote(const QString& symbol);
+
+// ---- pieces, open for tests --------------------------------------------------
+
+// Reads the reference-rate XML. Day blocks with an unreadable date and rate
+// entries with an unreadable number are skipped; on malformed XML the days
+// read whole before the fault are kept.
+QList<Day> parse(const QString& xml);
+
+struct Unit {
+    QString base;
+    double factor = 1.0;
+};
+// Minor-unit folding: exact codes "GBp", "GBX", "ZAc", "ZAC", "ILA"; any other
+// code upper-cased with factor 1.
+Unit norm(const QString& code);
+
+// Forgets the cached download, so that a test starts from nothing.
+void clearCache();
+}  // namespace ECB

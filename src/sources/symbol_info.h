@@ -1,0 +1,33 @@
+#pragma once
+// Descriptive facts a source reported once about a symbol (currency, name,
+// instrument type, venue), kept for later quotes and later launches in the
+// preference "symbolInfo". Safe from any thread.
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace SymbolInfo {
+struct Entry {
+    QString currency;  // empty when the source did not say; readers then guess
+    QString name;
+    QString type;      // instrument-type word
+    QString exchange;  // venue label or code, may be empty
+
+    friend bool operator==(const Entry&, const Entry&) = default;
+
+    QJsonObject toJson() const;
+    // All four members must be present as text; anything else gives nothing.
+    static std::optional<Entry> fromJson(const QJsonValue& value);
+};
+
+// Exact, case-sensitive lookup.
+std::optional<Entry> get(const QString& symbol);
+
+// Stores the entry whole, replacing any earlier one, and rewrites the stored
+// map.
+void remember(const QString& symbol, const Entry& entry);
+
+// Reads the stored map again, e.g. after the preferences file changed under
+// the process (tests, a restore).
+void reload();
+}  // namespace SymbolInfo

@@ -1,0 +1,19 @@
+#pragma once
+// A named portfolio. "main" is the one that exists from the start; later ones
+// get a UUID text. "all" is never an id: it selects all portfolios together.
+#include <QHashFunctions>
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+struct Portfolio {
+    QString id;
+    QString name;
+
+    friend bool operator==(const Portfolio&, const Portfolio&) = default;
+
+    std::optional<QJsonObject> toJson() const;
+    static std::optional<Portfolio> fromJson(const QJsonValue& value);
+};
+
+inline size_t qHash(const Portfolio& p, size_t seed = 0) noexcept { return qHashMulti(seed, p.id, p.name); }

@@ -1,0 +1,90 @@
+#pragma once
+// An in-memory application state for the import: quotes, searches and rates
+// come from tables the test fills, and every look-up is logged.
+#include <QHash>
+#include <QList>
+#include <QStringList>
+
+#include "import/import_host.h"
+#include "sources/errors.h"
+
+class FakeHost : public ImportHost {
+public:
+    QList<Item> itemList;
+    QList<Portfolio> portfolioList{{"main", "Main"}};
+    QString active = "main";
+    QString currency = "EUR";
+    QString marketCode = "US";
+    QHash<QString, QStringList> marketTable{{"US", {""}}, {"DE", {".DE", ".F"}}, {"GB", {".L"}}};
+    QHash<QString, Quote> quoteTable;               // symbol -> quote
+    QHash<QString, QList<SearchResult>> searchTable;  // query -> hits
+    QHash<QString, double> rates{{"EUR", 1.0}};       // units per euro
+    QHash<QString, Quote> stored;
+    QStringList log;  // "quote X", "search Y"
+    int refreshes = 0;
+    QStringList reports;
+    bool backupAccepted = true;
+
+    QList<Item> items() const override { return itemList; }
+    void setItems(const QList<Item>& items) override { itemList = items; }
+    void update(const Item& item) override {
+        for (qsizetype i = 0; i < itemList.size(); ++i) {
+            if (itemList[i].symbol != item.symbol) continue;
+            if (item.favorite || item.held())
+                itemList[i] = item;
+            else
+                itemList.removeAt(i);
+            return;
+        }
+        if (item.favorite || item.held()) itemList.append(item);
+    }
+    void putQuote(const QString& symbol, const Quote& quote) override { stored.insert(symbol, quote); }
+    QList<Portfolio> portfolios() const override { return portfolioList; }
+    void addPortfolio(const Portfolio& p) override { portfolioList.append(p); }
+    QString activePortfolio() const override { return active; }
+    void setActivePortfolio(const QString& id) override { active = id; }
+    QString displayCurrency() const override { return currency; }
+    void setDisplayCurrency(const QString& code) override { currency = code; }
+    QString market() const override { return marketCode; }
+    QStringList marketSuffixes() const override { return marketTable.value(marketCode, {""}); }
+    bool inMarket(const SearchResult& r) const override {
+        const QStringList suffixes = marketSuffixes();
+        if (suffixes == QStringList{""})
+            return !r.symbol.contains('.') && !r.exchange.contains("OTC");
+        for (const QString& s : suffixes)
+            if (r.symbol.endsWith(s)) return true;
+        return false;
+    }
+    QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to) override {
+        if (from == to) co_return amount;
+        if (!rates.contains(from) || !rates.contains(to)) co_return std::nullopt;
+        co_return amount / rates.value(from) * rates.value(to);
+    }
+    QCoro::Task<Quote> quote(QString symbol) override {
+        log.append("quote " + symbol);
+        if (!quoteTable.contains(symbol)) throw MarketError(MarketError::unsupported);
+        co_return quoteTable.value(symbol);
+    }
+    QCoro::Task<QList<SearchResult>> search(QString query) override {
+        log.append("search " + query);
+        co_return searchTable.value(query);
+    }
+    void startRefresh() override { ++refreshes; }
+    bool importData(const QByteArray&) override { return backupAccepted; }
+    void reportImport(const QString& message) override { reports.append(message); }
+
+    static Quote at(double price, const QString& currency = "EUR", const QString& name = {}) {
+        Quote q;
+        q.price = price;
+        q.previousClose = price;
+        q.currency = currency;
+        if (!name.isEmpty()) q.name = name;
+        q.type = "EQUITY";
+        return q;
+    }
+    const Item* item(const QString& symbol) const {
+        for (const Item& i : itemList)
+            if (i.symbol == symbol) return &i;
+        return nullptr;
+    }
+};

@@ -1,0 +1,333 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "fake_host.h"
+#include "import/portfolio_import.h"
+#include "sources/symbol_info.h"
+#include "support/await.h"
+#include "support/temp_prefs.h"
+
+namespace {
+const QString kNote = QString::fromUtf8("Added without price – enter it manually:");
+
+class ImportTest : public ::testing::Test {
+protected:
+    TempPrefs prefs;
+    FakeHost host;
+    PortfolioImport import{host};
+
+    void SetUp() override { SymbolInfo::reload(); }
+
+    QString csv(const char* text) { return awaitTask(import.importCSV(QByteArray(text), "Depot 2024.csv")); }
+    std::optional<Position> position(const QString& symbol, const QString& pid = "main") {
+        const Item* item = host.item(symbol);
+        if (!item || !item->positions.contains(pid)) return std::nullopt;
+        return item->positions.value(pid);
+    }
+    void hit(const QString& query, const QString& symbol, const QString& type = "EQUITY",
+             const QString& name = "Example AG", const QString& exchange = "XETRA") {
+        host.searchTable[query].append(SearchResult{symbol, name, type, exchange});
+    }
+};
+}  // namespace
+
+TEST_F(ImportTest, MissingNoteNamesAtMostEight) {
+    EXPECT_EQ(PortfolioImport::missingNote({}), "");
+    EXPECT_EQ(PortfolioImport::missingNote({"A", "B", "C", "D", "E", "F", "G", "H", "I", "J"}),
+              "\n" + kNote + " A, B, C, D, E, F, G, H");
+}
+
+TEST_F(ImportTest, PortfolioIdByNameActiveOrFirst) {
+    host.portfolioList.append(Portfolio{"P2", "Depot"});
+    EXPECT_EQ(import.portfolioID(QString("depot")), "P2");
+    const QString fresh = import.portfolioID(QString("New one"));
+    EXPECT_EQ(fresh.size(), 36);
+    EXPECT_EQ(fresh, fresh.toUpper());
+    EXPECT_EQ(host.portfolioList.last().name, "New one");
+    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+    host.active = "all";
+    EXPECT_EQ(import.portfolioID(QString()), "main");
+    host.portfolioList.clear();
+    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+}
+
+TEST_F(ImportTest, FilesAreImportedOneAfterAnotherIntoOneReport) {
+    QTemporaryDir dir;
+    auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return f.fileName();
+    };
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD", "Apple");
+    const QString first = write("a.txt", "Symbol,Shares\nAAPL,2\n");
+    const QString backup = write("Backup.JSON", "{}");
+    const QString missing = dir.filePath("gone.csv");
+    const QString report = awaitTask(import.importFiles({first, missing, backup}));
+    EXPECT_EQ(report, "Imported positions: 1\nCould not read this file.\nImported.");
+    EXPECT_EQ(host.reports, QStringList{report});
+
+    host.backupAccepted = false;
+    EXPECT_EQ(awaitTask(import.importFiles({backup})), "This file is not a Vendane backup.");
+    EXPECT_EQ(awaitTask(import.importFiles({})), "");
+    EXPECT_EQ(host.reports.last(), "");
+}
+
+TEST_F(ImportTest, UnreadableFilesChangeNothing) {
+    EXPECT_EQ(csv(""), "Could not read this file.");
+    EXPECT_EQ(csv("\n  \n"), "Could not read this file.");
+    EXPECT_EQ(csv("Stück;Kaufkurs\n10;5\n"), "Could not read this file.");
+    EXPECT_TRUE(host.itemList.isEmpty());
+}
+
+TEST_F(ImportTest, GermanHoldingsWithIsinSearch) {
+    hit("XY0123456789", "EXA.DE");
+    host.quoteTable["EXA.DE"] = FakeHost::at(121);
+    EXPECT_EQ(csv("ISIN;Bezeichnung;Stück;Kaufkurs\nXY0123456789;Example AG;10;120,50\n"), "Imported positions: 1");
+    ASSERT_TRUE(position("EXA.DE"));
+    EXPECT_EQ(position("EXA.DE")->shares, 10);
+    EXPECT_EQ(position("EXA.DE")->buyPrice, 120.5);
+    EXPECT_EQ(host.item("EXA.DE")->name, "Example AG");
+    EXPECT_TRUE(host.stored.contains("EXA.DE"));
+    EXPECT_EQ(host.refreshes, 1);
+}
+
+TEST_F(ImportTest, HeaderLineIsNeverARow) {
+    // "Name" resolves as a search for the header text if the header were a row.
+    hit("Name", "NAME");
+    host.quoteTable["NAME"] = FakeHost::at(1);
+    EXPECT_EQ(csv("Name,Shares\n"), "Imported positions: 0");
+    EXPECT_EQ(host.refreshes, 1);
+    EXPECT_FALSE(host.log.contains("search Name"));
+}
+
+TEST_F(ImportTest, ValueOnlyRowsAreConvertedFromTheDisplayCurrency) {
+    host.quoteTable["ABC"] = FakeHost::at(50, "USD");
+    host.rates["USD"] = 1.10;
+    EXPECT_EQ(csv("Symbol;Wert\nABC;1000\n"), "Imported positions: 1");
+    EXPECT_NEAR(position("ABC")->shares, 22, 1e-9);
+}
+
+TEST_F(ImportTest, BuyPriceFallsBackToInvested) {
+    host.quoteTable["ABC"] = FakeHost::at(50);
+    host.quoteTable["DEF"] = FakeHost::at(50);
+    csv("Symbol;Shares;Buy price;Invested\nABC;10;;1205\nDEF;10;n/a;1205\n");
+    EXPECT_EQ(position("ABC")->buyPrice, 120.5);
+    EXPECT_EQ(position("DEF")->buyPrice, 120.5);
+}
+
+TEST_F(ImportTest, RowsWithoutPositiveQuantityOrIdentifierAreSkipped) {
+    host.quoteTable["A"] = FakeHost::at(1);
+    EXPECT_EQ(csv("Symbol,Name,Shares\nA,,0\nA,,-5\nA,,\n,,3\n"), "Imported positions: 0");
+    EXPECT_TRUE(host.itemList.isEmpty());
+}
+
+TEST_F(ImportTest, TwoRowsOfOneListingAddUp) {
+    host.quoteTable["ABC"] = FakeHost::at(50);
+    EXPECT_EQ(csv("Symbol,Shares,Buy price\nABC,10,100\nABC,30,120\n"), "Imported positions: 2");
+    EXPECT_EQ(position("ABC")->shares, 40);
+    EXPECT_EQ(position("ABC")->buyPrice, 115);
+}
+
+TEST_F(ImportTest, PortfoliosAreMatchedIgnoringCaseAndCreated) {
+    host.quoteTable["A"] = FakeHost::at(1);
+    host.quoteTable["B"] = FakeHost::at(1);
+    csv("Symbol,Shares,Depot\nA,1,Depot A\nB,2,depot a\n");
+    ASSERT_EQ(host.portfolioList.size(), 2);
+    const QString pid = host.portfolioList[1].id;
+    EXPECT_EQ(host.portfolioList[1].name, "Depot A");
+    EXPECT_TRUE(position("A", pid));
+    EXPECT_TRUE(position("B", pid));
+}
+
+TEST_F(ImportTest, RowsWithoutListingAreWrittenUnderTheirIdentifier) {
+    EXPECT_EQ(csv("Symbol,ISIN,Name,Shares\nabc,xy0000000001,,5\n,,Solar Co,2\n"),
+              "Imported positions: 2\n" + kNote + " abc, Solar Co");
+    EXPECT_EQ(position("XY0000000001")->shares, 5);
+    EXPECT_EQ(position("SOLAR CO")->shares, 2);
+    const auto info = SymbolInfo::get("XY0000000001");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->currency, "EUR");
+    EXPECT_EQ(info->type, "EQUITY");
+    EXPECT_EQ(info->name, "abc");
+}
+
+TEST_F(ImportTest, ResolvePrefersAQuotedSymbolThenTypedHits) {
+    host.quoteTable["AAPL"] = FakeHost::at(1);
+    auto r = awaitTask(import.resolve(QString("AAPL"), QString("US0378331005"), QString("Apple")));
+    EXPECT_EQ(r, (PortfolioImport::Listing{"AAPL", QString("Apple")}));
+    EXPECT_FALSE(host.log.contains("search US0378331005"));
+
+    hit("IE00X", "^IDX", "INDEX", "Index");
+    hit("IE00X", "ETF1.DE", "ETF", "World ETF");
+    r = awaitTask(import.resolve(std::nullopt, QString("IE00X"), std::nullopt));
+    EXPECT_EQ(r, (PortfolioImport::Listing{"ETF1.DE", QString("World ETF")}));
+
+    hit("coin", "BTC-USD", "CRYPTOCURRENCY", "Bitcoin");
+    hit("coin", "ETH-USD", "CRYPTOCURRENCY", "Ether");
+    r = awaitTask(import.resolve(std::nullopt, std::nullopt, QString("coin")));
+    EXPECT_EQ(r->symbol, "BTC-USD");
+    EXPECT_FALSE(awaitTask(import.resolve(QString("NOPE"), std::nullopt, std::nullopt)));
+}
+
+TEST_F(ImportTest, ResolveEuroRules) {
+    // In-market identifier hit wins without a quote.
+    host.marketCode = "DE";
+    hit("I1", "ABC", "EQUITY");
+    hit("I1", "ABC.DE", "EQUITY");
+    auto r = awaitTask(import.resolveEuro("I1", "", {}, 0, "EUR"));
+    EXPECT_EQ(r->symbol, "ABC.DE");
+    EXPECT_TRUE(host.log.filter("quote").isEmpty());
+
+    // Market listing built from a foreign hit, suffixes in order.
+    hit("I2", "XYZ", "EQUITY");
+    host.quoteTable["XYZ.F"] = FakeHost::at(1);
+    r = awaitTask(import.resolveEuro("I2", "Given", {}, 0, "EUR"));
+    EXPECT_EQ(r, (PortfolioImport::Listing{"XYZ.F", QString("Given")}));
+
+    // Ranking: rank 0 beats rank 1 although it comes second; OTC loses to 50.
+    host.marketCode = "GB";
+    hit("I3", "XYZ.F");
+    hit("I3", "XYZ.DE");
+    EXPECT_EQ(awaitTask(import.resolveEuro("I3", "", {}, 0, "EUR"))->symbol, "XYZ.DE");
+    hit("I4", "Q.OB", "EQUITY", "Q", "OTC Markets");
+    hit("I4", "Q.XX");
+    EXPECT_EQ(awaitTask(import.resolveEuro("I4", "", {}, 0, "EUR"))->symbol, "Q.XX");
+
+    // US: no suffix first; equal ranks keep the earlier one.
+    host.marketCode = "US";
+    hit("I5", "ABC.DE");
+    hit("I5", "ABC.F");
+    EXPECT_EQ(awaitTask(import.resolveEuro("I5", "", {}, 0, "EUR"))->symbol, "ABC.DE");
+}
+
+TEST_F(ImportTest, NameSearchChecksPlausibilityAgainstThePricePaid) {
+    host.marketCode = "GB";
+    hit("Pence Plc", "PEN.L", "EQUITY", "Pence Plc");
+    host.quoteTable["PEN.L"] = FakeHost::at(8000, "GBp");
+    host.rates["GBP"] = 0.8;  // 80 GBP = 100 EUR
+    // Exactly twice or half the converted price is not plausible.
+    for (const double ref : {50.0, 200.0}) {
+        const auto r = awaitTask(import.resolveEuro("NONE", "Pence Plc", {}, ref, "EUR"));
+        // Falls through to the name match ranking, which still finds it.
+        EXPECT_EQ(r->symbol, "PEN.L") << ref;
+    }
+    host.log.clear();
+    EXPECT_EQ(awaitTask(import.resolveEuro("NONE", "Pence Plc", {}, 100, "EUR"))->symbol, "PEN.L");
+    EXPECT_TRUE(host.log.contains("quote PEN.L"));
+
+    // Nothing typed anywhere: the holdings fallback answers.
+    EXPECT_FALSE(awaitTask(import.resolveEuro("NOTHING", "", {}, 0, "EUR")));
+}
+
+TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
+    host.portfolioList.append(Portfolio{"D", "Depot 2024"});
+    Item old;
+    old.symbol = "OLD";
+    old.name = "Old";
+    old.favorite = false;
+    old.positions.insert("D", Position{5, 1.0});
+    Item fav;
+    fav.symbol = "FAV";
+    fav.name = "Fav";
+    fav.favorite = true;
+    fav.positions.insert("D", Position{1, 1.0});
+    host.itemList = {old, fav};
+    hit("DE0001", "AAA.DE", "EQUITY", "Alpha AG");
+    host.quoteTable["AAA.DE"] = FakeHost::at(12);
+
+    const QString report = csv(
+        "Datum;Typ;ISIN;Name;Anzahl;Kurs;Gebühr\n"
+        "03.01.2024;Verkauf;DE0001;Alpha AG;4;12;0\n"
+        "02.01.2024;Kauf;DE0001;Alpha AG;10;10;1\n"
+        "02.01.2024;Kauf;XX0002;Unknown SE;3;7;0\n"
+        "04.01.2024;Dividende;DE0001;Alpha AG;6;0,5;0\n");
+    EXPECT_EQ(report, QString::fromUtf8("Depot 2024 – Imported positions: 2\n") + kNote + " Unknown SE");
+    EXPECT_FALSE(host.item("OLD"));
+    ASSERT_TRUE(host.item("FAV"));
+    EXPECT_TRUE(host.item("FAV")->positions.isEmpty());
+    EXPECT_EQ(position("AAA.DE", "D")->shares, 6);
+    EXPECT_NEAR(*position("AAA.DE", "D")->buyPrice, 10.1, 1e-9);
+    EXPECT_EQ(position("XX0002", "D")->shares, 3);
+    EXPECT_EQ(position("XX0002", "D")->buyPrice, 7);
+    EXPECT_EQ(host.active, "D");
+    EXPECT_EQ(host.refreshes, 1);
+}
+
+TEST_F(ImportTest, FilesWithoutTradesChangeNothing) {
+    Item kept;
+    kept.symbol = "K";
+    kept.favorite = false;
+    kept.positions.insert("main", Position{1, std::nullopt});
+    host.itemList = {kept};
+    const QString none = "This file holds no buy or sell transactions.";
+    EXPECT_EQ(csv("Type,ISIN,Quantity\nDividend,X,1\n"), none);
+    EXPECT_EQ(csv("Type,ISIN,Quantity\nBuy,,1\nSell,X,0\n"), none);
+    EXPECT_EQ(host.itemList, QList<Item>{kept});
+    EXPECT_EQ(host.refreshes, 0);
+}
+
+TEST_F(ImportTest, TransactionWordsInSeveralLanguages) {
+    const char* files[] = {
+        "type,isin,quantity,price\nBuy,A1,2,10\n",
+        "type;isin;quantity;price\nACHAT;A1;2;10\n",
+        "type\tisin\tquantity\tprice\nCOMPRA\tA1\t2\t10\n",
+        "type;isin;quantity;price\nAcquisto;A1;2;10\n",
+        "Typ;ISIN;Stück;Kurs\nKauf;A1;2;10\n",
+    };
+    for (const char* file : files) {
+        host.itemList.clear();
+        EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Imported positions: 1\n") + kNote + " A1") << file;
+    }
+}
+
+TEST_F(ImportTest, TradeRepublicSwapsToACloseListing) {
+    const char* header = "transaction_id,date,type,asset_class,isin,name,shares,price,currency,counterparty_iban\n";
+    hit("DE0001", "AAA.DE");
+    host.quoteTable["AAA.DE"] = FakeHost::at(100);
+    host.currency = "USD";
+    const struct {
+        double sg;
+        const char* sgCurrency;
+        double du;
+        const char* expected;
+    } cases[] = {
+        {103, "EUR", 0, "AAA.SG"},
+        {106, "EUR", 101, "AAA.DU"},
+        {101, "USD", 0, "AAA.DE"},
+        {105, "EUR", 0, "AAA.DE"},
+    };
+    for (const auto& c : cases) {
+        host.itemList.clear();
+        host.quoteTable.remove("AAA.SG");
+        host.quoteTable.remove("AAA.DU");
+        host.quoteTable["AAA.SG"] = FakeHost::at(c.sg, c.sgCurrency);
+        if (c.du > 0) host.quoteTable["AAA.DU"] = FakeHost::at(c.du);
+        const QString report = csv((QByteArray(header) + "1,2024-01-02,BUY,STOCK,DE0001,Alpha,2,100.5,EUR,DE00\n")
+                                       .constData());
+        EXPECT_EQ(report, QString::fromUtf8("Trade Republic – Imported positions: 1")) << c.sg;
+        EXPECT_EQ(host.itemList.size(), 1);
+        EXPECT_EQ(host.itemList.first().symbol, c.expected) << c.sg;
+    }
+    EXPECT_EQ(host.currency, "EUR");
+    EXPECT_EQ(host.portfolioList.last().name, "Trade Republic");
+}
+
+TEST_F(ImportTest, CryptoHoldingsTryTheirPairFirst) {
+    host.quoteTable["BTC-EUR"] = FakeHost::at(40000);
+    csv("type,isin,shares,price,currency,asset_class\nBuy,BTC,0.5,40000,EUR,crypto\n");
+    EXPECT_TRUE(position("BTC-EUR", host.portfolioList.last().id));
+}
+
+TEST_F(ImportTest, TwoIdentifiersEndingOnOneListingAddUp) {
+    hit("ISIN1", "SAME");
+    hit("ISIN2", "SAME");
+    host.quoteTable["SAME"] = FakeHost::at(10);
+    csv("type,isin,shares,price\nBuy,ISIN1,10,10\nBuy,ISIN2,30,20\n");
+    const auto p = position("SAME", host.portfolioList.last().id);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->shares, 40);
+    EXPECT_EQ(p->buyPrice, 17.5);
+}

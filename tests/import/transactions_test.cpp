@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "import/csv_table.h"
+#include "import/transactions.h"
+
+namespace {
+// type;isin;shares;price;fee;date;currency;name
+Tx::Columns basic() {
+    auto c = Tx::columns({"type", "isin", "shares", "price", "fee", "date", "currency", "name"});
+    EXPECT_TRUE(c);
+    return *c;
+}
+
+Tx::Replay run(const QList<QStringList>& rows, bool tr = false) {
+    return Tx::replay(rows, basic(), tr, "EUR");
+}
+}  // namespace
+
+TEST(Transactions, RecognisesTheRequiredColumns) {
+    EXPECT_FALSE(Tx::columns({"isin", "anzahl"}));
+    const auto c = Tx::columns({"typ", "symbol", "isin", "anzahl", "kurs"});
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->idColumn, 1);  // leftmost of symbol and isin
+    EXPECT_EQ(c->priceColumn, 4);
+    EXPECT_FALSE(c->dateColumn);
+}
+
+TEST(Transactions, TradeRowsAreFoundByWord) {
+    EXPECT_FALSE(Tx::hasTrades({{"Dividende", "X", "1"}, {"Einzahlung", "X", "1"}}, 0));
+    EXPECT_TRUE(Tx::hasTrades({{"Dividende", "X", "1"}, {"Kauf", "X", "1"}}, 0));
+    EXPECT_TRUE(Tx::hasTrades({{QString::fromUtf8("Sparplanausführung"), "X", "1"}}, 0));
+    EXPECT_FALSE(Tx::hasTrades({}, 0));
+    EXPECT_TRUE(Tx::isTradeRepublic({"transaction_id", "asset_class", "counterparty_iban", "isin"}));
+    EXPECT_FALSE(Tx::isTradeRepublic({"transaction_id", "asset_class", "isin"}));
+}
+
+TEST(Transactions, CostBasisWithFeesPartialAndFullSells) {
+    auto r = run({{"Kauf", "A", "10", "100", "1"}, {"Kauf", "A", "10", "100", "1"}, {"Kauf", "A", "10", "100", "1"}});
+    EXPECT_DOUBLE_EQ(r.holds["A"].shares, 30);
+    EXPECT_DOUBLE_EQ(r.holds["A"].cost, 3003);
+
+    r = run({{"Kauf", "A", "10", "100", "1"}, {"Verkauf", "A", "4", "120", "9"}});
+    EXPECT_DOUBLE_EQ(r.holds["A"].shares, 6);
+    EXPECT_NEAR(r.holds["A"].cost / r.holds["A"].shares, 100.1, 1e-9);
+
+    r = run({{"Buy", "A", "10", "100"}, {"Sell", "A", "15", "100"}});
+    EXPECT_EQ(r.holds["A"].shares, 0);
+    EXPECT_EQ(r.holds["A"].cost, 0);
+
+    r = run({{"Buy", "A", "10", "100"}, {"Sell", "A", "-10", "100"}, {"Buy", "A", "5", "50"}});
+    EXPECT_DOUBLE_EQ(r.holds["A"].shares, 5);
+    EXPECT_DOUBLE_EQ(r.holds["A"].cost, 250);
+}
+
+TEST(Transactions, ClassifiesTypesSellWordsFirst) {
+    const auto r = run({{"Verkauf", "S", "1", "1"},
+                        {"Kauf", "B", "1", "1"},
+                        {"Sparplan", "P", "1", "1"},
+                        {"Savings plan execution", "V", "1", "1"},
+                        {"Dividende", "D", "1", "1"}});
+    EXPECT_EQ(r.order, (QStringList{"S", "B", "P", "V"}));
+    EXPECT_EQ(r.accepted, 4);
+}
+
+TEST(Transactions, PriceFallsBackToAmountOverQuantity) {
+    const auto c = Tx::columns({"type", "isin", "shares", "price", "amount"});
+    const auto r = Tx::replay({{"Kauf", "A", "10", "", "-1.500,00"}}, *c, false, "EUR");
+    EXPECT_DOUBLE_EQ(r.holds["A"].cost, 1500);
+    EXPECT_DOUBLE_EQ(r.holds["A"].lastPrice, 150);
+}
+
+TEST(Transactions, TradeRepublicReadsOnlyDecimalPoints) {
+    const auto r = run({{"BUY", "A", "10,5", "1"}, {"BUY", "B", "10.5", "2"}}, true);
+    EXPECT_FALSE(r.holds.contains("A"));
+    EXPECT_DOUBLE_EQ(r.holds["B"].shares, 10.5);
+}
+
+TEST(Transactions, RowsSkippedWithoutIdOrQuantity) {
+    const auto r = run({{"Kauf", "", "1", "1"}, {"Kauf", "A", "0", "1"}, {"Kauf", "A", "x", "1"}});
+    EXPECT_TRUE(r.order.isEmpty());
+    EXPECT_EQ(r.accepted, 0);
+}
+
+TEST(Transactions, DatesAreReadInEachForm) {
+    const struct {
+        const char* text;
+        const char* iso;  // empty: no date
+    } cases[] = {
+        {"31.12.2023", "2023-12-31T00:00:00"},     {"5.1.2023", "2023-01-05T00:00:00"},
+        {"02.01.2024 14:30", "2024-01-02T14:30:00"}, {"2023-12-31", "2023-12-31T00:00:00"},
+        {"2023-12-31T10:00:00", "2023-12-31T10:00:00"}, {"2023-12-31 10:00:05", "2023-12-31T10:00:05"},
+        {"31/12/2023", ""}, {"yesterday", ""}, {"", ""}, {"32.01.2023", ""},
+    };
+    for (const auto& c : cases) {
+        const auto d = Tx::readDate(c.text);
+        if (*c.iso)
+            EXPECT_EQ(d ? d->toString("yyyy-MM-ddTHH:mm:ss") : QString(), c.iso) << c.text;
+        else
+            EXPECT_FALSE(d) << c.text;
+    }
+}
+
+TEST(Transactions, RowsAreReplayedInDateOrder) {
+    // A sell listed before its buy in the file must not be lost.
+    const auto r = run({{"Verkauf", "A", "4", "100", "", "03.01.2024"},
+                        {"Kauf", "A", "10", "100", "", "2024-01-02"},
+                        {"Kauf", "B", "1", "1", "", "5.1.2023"},
+                        {"Kauf", "C", "1", "1", "", "31.12.2023"}});
+    EXPECT_DOUBLE_EQ(r.holds["A"].shares, 6);
+    EXPECT_EQ(r.order, (QStringList{"B", "C", "A"}));
+}
+
+TEST(Transactions, UndatedRowsKeepTheirPlacesAndEqualDatesTheirOrder) {
+    const QList<QStringList> rows{{"1", "2024-02-01"}, {"2", "?"}, {"3", "2024-01-01"}, {"4", "2024-01-01"}, {"5"}};
+    const auto ordered = Tx::inDateOrder(rows, 1);
+    QStringList ids;
+    for (const auto& row : ordered) ids.append(row[0]);
+    EXPECT_EQ(ids, (QStringList{"3", "2", "4", "1", "5"}));
+}
+
+TEST(Transactions, CurrencyAndLongNames) {
+    const auto c = Tx::columns({"type", "isin", "shares", "price", "currency", "description", "asset_class"});
+    const auto r = Tx::replay({{"Buy", "XY0123456789", "1", "1", "USD",
+                                "Buy trade XY0123456789 Example Holdings AG, quantity: 10", "CRYPTO"},
+                               {"Buy", "XY0123456789", "1", "1", "EURO", "XY0123456789 AB, x"},
+                               {"Buy", "Z", "1", "1", "US$", ""}},
+                              *c, false, "EUR");
+    const auto& h = r.holds["XY0123456789"];
+    EXPECT_EQ(h.currency, "USD");
+    EXPECT_EQ(h.longNames, QStringList{"Example Holdings AG"});
+    EXPECT_TRUE(h.crypto);
+    EXPECT_EQ(r.holds["Z"].currency, "US$");
+}
+
+TEST(Transactions, IdentifiersDifferingInCaseAreSeparate) {
+    const auto r = run({{"Buy", "abc", "1", "1"}, {"Buy", "ABC", "1", "1"}});
+    EXPECT_EQ(r.order.size(), 2);
+}

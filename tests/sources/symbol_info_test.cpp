@@ -1,0 +1,93 @@
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/prefs.h"
+#include "sources/symbol_info.h"
+#include "support/temp_prefs.h"
+
+namespace {
+const SymbolInfo::Entry sap{"EUR", "Sap Se", "EQUITY", "XETRA"};
+
+// The stored map as it is on disk now, read by a fresh preferences object.
+QJsonObject storedMap(const TempPrefs& prefs) {
+    Prefs fresh(prefs.file());
+    return fresh.json("symbolInfo").value_or(QJsonValue()).toObject();
+}
+
+class SymbolInfoTest : public ::testing::Test {
+protected:
+    SymbolInfoTest() { SymbolInfo::reload(); }
+    TempPrefs prefs;
+};
+}  // namespace
+
+TEST_F(SymbolInfoTest, RemembersAndPersistsEntries) {
+    SymbolInfo::remember("SAP.DE", sap);
+    EXPECT_EQ(SymbolInfo::get("SAP.DE"), sap);
+    EXPECT_EQ(SymbolInfo::get("sap.de"), std::nullopt);
+    EXPECT_EQ(SymbolInfo::get("BMW.DE"), std::nullopt);
+
+    const QJsonObject stored = storedMap(prefs);
+    EXPECT_EQ(stored.value("SAP.DE").toObject(),
+              (QJsonObject{{"currency", "EUR"}, {"name", "Sap Se"}, {"type", "EQUITY"}, {"exchange", "XETRA"}}));
+
+    // A later launch reads the same map back.
+    SymbolInfo::reload();
+    EXPECT_EQ(SymbolInfo::get("SAP.DE"), sap);
+}
+
+TEST_F(SymbolInfoTest, LaterEntryReplacesWholeAndEmptyFieldsSurvive) {
+    SymbolInfo::remember("X", sap);
+    const SymbolInfo::Entry bare{"", "Only A Name", "ETF", ""};
+    SymbolInfo::remember("X", bare);
+    EXPECT_EQ(SymbolInfo::get("X"), bare);
+    SymbolInfo::reload();
+    EXPECT_EQ(SymbolInfo::get("X"), bare);
+    EXPECT_EQ(storedMap(prefs).size(), 1);
+}
+
+TEST_F(SymbolInfoTest, OneUnreadableMemberEmptiesTheWholeMap) {
+    const QJsonObject good{{"currency", "USD"}, {"name", "Apple"}, {"type", "EQUITY"}, {"exchange", "US"}};
+    QJsonObject noExchange = good;
+    noExchange.remove("exchange");
+    QJsonObject numberName = good;
+    numberName.insert("name", 5);
+    const QJsonValue unreadable[] = {
+        QJsonObject{{"AAPL", good}, {"BAD", noExchange}},
+        QJsonObject{{"AAPL", good}, {"BAD", numberName}},
+        QJsonObject{{"AAPL", good}, {"BAD", "text"}},
+        QJsonArray{good},
+        QJsonValue("{\"AAPL\": {}}"),
+    };
+    for (const QJsonValue& value : unreadable) {
+        Prefs::shared().setJson("symbolInfo", value);
+        SymbolInfo::reload();
+        EXPECT_EQ(SymbolInfo::get("AAPL"), std::nullopt) << QJsonDocument(QJsonArray{value}).toJson().toStdString();
+
+        SymbolInfo::remember("SAP.DE", sap);
+        EXPECT_EQ(storedMap(prefs).keys(), QStringList{"SAP.DE"});
+    }
+
+    // A text setting under the key is not a map either.
+    Prefs::shared().setText("symbolInfo", "{}");
+    SymbolInfo::reload();
+    EXPECT_EQ(SymbolInfo::get("SAP.DE"), std::nullopt);
+}
+
+TEST_F(SymbolInfoTest, ConcurrentWritersLeaveEveryEntryStored) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([t] {
+            for (int i = 0; i < 25; ++i)
+                SymbolInfo::remember(QStringLiteral("S%1.%2").arg(t).arg(i), {"USD", "n", "EQUITY", ""});
+        });
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(storedMap(prefs).size(), 200);
+    SymbolInfo::reload();
+    EXPECT_TRUE(SymbolInfo::get("S7.24"));
+    EXPECT_TRUE(SymbolInfo::get("S0.0"));
+}
