@@ -1,4 +1,5 @@
 #include "market_fixture.h"
+#include "sources/ecb.h"
 
 namespace {
 class QuoteRouting : public MarketTest {
@@ -213,4 +214,39 @@ TEST_F(QuoteRouting, CoinGeckoAnsweringAgainClearsOnlyItsOwnProblem) {
     Market::issue.set(MarketError(MarketError::googleLost));
     Market::quote(QStringLiteral("ETH-EUR"));
     EXPECT_EQ(Market::issue.get(), MarketError(MarketError::googleLost));
+}
+
+TEST_F(QuoteRouting, PairsReachTheRealReferenceRateFile) {
+    FakeService ecb;
+    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
+              R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <gesmes:subject>Reference rates</gesmes:subject>
+  <Cube>
+    <Cube time="2024-03-04"><Cube currency="USD" rate="1.0850"/><Cube currency="JPY" rate="162.5"/></Cube>
+    <Cube time="2024-03-01"><Cube currency="USD" rate="1.0800"/><Cube currency="JPY" rate="162.0"/></Cube>
+  </Cube>
+</gesmes:Envelope>)",
+              "text/xml");
+    qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+    ECB::clearCache();
+    fakes.ecbQuote = nullptr;  // the real one
+    install();
+
+    const Quote q = Market::quote(QStringLiteral("EURUSD=X"));
+    EXPECT_DOUBLE_EQ(q.price, 1.085);
+    EXPECT_DOUBLE_EQ(q.previousClose, 1.08);
+    EXPECT_EQ(eod.count(), 0u);
+
+    // With the EODHD key the pair goes to EODHD first; a plan without it
+    // falls back to the ECB and leaves the banner alone.
+    key("eodhd", "k");
+    eod.reply("GET", "/api/real-time/EURUSD.FOREX", 403, R"({"message":"not in plan"})");
+    Market::issue.set(MarketError(MarketError::limit));
+    EXPECT_DOUBLE_EQ(Market::quote(QStringLiteral("EURUSD=X")).price, 1.085);
+    EXPECT_EQ(eod.count(), 1u);
+    EXPECT_EQ(ecb.count(), 1u);  // the hour's cached file
+    EXPECT_EQ(Market::issue.get(), MarketError(MarketError::limit));
+    qunsetenv("VENDANE_ECB_URL");
+    ECB::clearCache();
 }
