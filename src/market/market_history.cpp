@@ -63,7 +63,7 @@ History Market::history(const QString& symbol, const QString& range, const QStri
 
     QList<PricePoint> points;
     if (symbol.endsWith(QLatin1String("=X")) && (!setup.key || setup.finnhub())) {
-        points = trim(ordered(setup.sources.ecbHistory(symbol)), range);
+        points = trim(orderedSeries(setup.sources.ecbHistory(symbol)), range);
     } else if ((Sym::isCrypto(symbol) || Gecko::metals().contains(symbol)) && !setup.eodhdKey()) {
         points = setup.sources.geckoHistory(symbol, geckoDays(range));
     } else if (setup.key) {
@@ -75,7 +75,7 @@ History Market::history(const QString& symbol, const QString& range, const QStri
         points = localDay(symbol);
     }
 
-    points = ordered(points);
+    points = orderedSeries(points);
     if (range == QLatin1String("1d")) splitDay(symbol, points, h.previousClose);
     h.points = points;
     return h;

@@ -31,28 +31,19 @@ Locked<Market::Sources>& box() {
     return b;
 }
 
-template <class F>
-void fill(F& member, const F& fallback) {
-    if (!member) member = fallback;
+// Empty members of `r` take the real source.
+template <class... Member>
+void fill(Market::Sources& r, const Market::Sources& real, Member... members) {
+    ((r.*members ? void() : void(r.*members = real.*members)), ...);
 }
 }  // namespace
 
 Market::Sources Market::sources() { return box().get(); }
 
 void Market::setSources(Sources r) {
-    const Sources real = live();
-    fill(r.secret, real.secret);
-    fill(r.ecbQuote, real.ecbQuote);
-    fill(r.ecbHistory, real.ecbHistory);
-    fill(r.convert, real.convert);
-    fill(r.geckoQuote, real.geckoQuote);
-    fill(r.geckoHistory, real.geckoHistory);
-    fill(r.geckoPrefetch, real.geckoPrefetch);
-    fill(r.geckoSearch, real.geckoSearch);
-    fill(r.figiSearch, real.figiSearch);
-    fill(r.googleQuote, real.googleQuote);
-    fill(r.sheetRow, real.sheetRow);
-    fill(r.sheetPrefetch, real.sheetPrefetch);
-    fill(r.alternate, real.alternate);
+    using S = Sources;
+    fill(r, live(), &S::secret, &S::ecbQuote, &S::ecbHistory, &S::convert, &S::geckoQuote, &S::geckoHistory,
+         &S::geckoPrefetch, &S::geckoSearch, &S::figiSearch, &S::googleQuote, &S::sheetRow, &S::sheetPrefetch,
+         &S::alternate);
     box().set(std::move(r));
 }

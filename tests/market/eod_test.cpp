@@ -78,15 +78,7 @@ TEST_F(EodTest, AnswersWithoutANumericCloseAreUnsupported) {
 }
 
 TEST_F(EodTest, StatusesAndErrorPages) {
-    const struct {
-        int status;
-        MarketError::Case expected;
-    } cases[] = {{401, MarketError::invalidKey},
-                 {402, MarketError::notInPlan},
-                 {403, MarketError::notInPlan},
-                 {404, MarketError::unsupported},
-                 {429, MarketError::limit}};
-    for (const auto& c : cases) {
+    for (const auto& c : kStatuses) {
         eod.reply("GET", "/api/real-time/AAPL.US", c.status, R"({"message":"no"})");
         EXPECT_EQ(caseOf([] { EOD::quote(QStringLiteral("AAPL"), kKey); }), c.expected) << c.status;
         eod.reply("GET", "/api/search/x", c.status, "<html><body>Error</body></html>", "text/html");

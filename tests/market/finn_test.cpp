@@ -73,15 +73,7 @@ TEST_F(FinnTest, QuoteNeedsAPositivePrice) {
 }
 
 TEST_F(FinnTest, StatusesAndErrorPages) {
-    const struct {
-        int status;
-        MarketError::Case expected;
-    } cases[] = {{401, MarketError::invalidKey},
-                 {402, MarketError::notInPlan},
-                 {403, MarketError::notInPlan},
-                 {404, MarketError::unsupported},
-                 {429, MarketError::limit}};
-    for (const auto& c : cases) {
+    for (const auto& c : kStatuses) {
         finn.reply("GET", "/api/v1/quote", c.status, R"({"error":"You don't have access to this resource."})");
         EXPECT_EQ(caseOf([] { Finn::quote(QStringLiteral("SAP.DE"), kKey); }), c.expected) << c.status;
         finn.reply("GET", "/api/v1/stock/candle", c.status, "<html>error</html>", "text/html");

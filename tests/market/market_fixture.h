@@ -43,6 +43,17 @@ inline MarketError::Case caseOf(const std::function<void()>& f) {
     return MarketError::noKey;
 }
 
+// The statuses both providers answer with, as the client reports them.
+struct StatusCase {
+    int status;
+    MarketError::Case expected;
+};
+inline constexpr StatusCase kStatuses[] = {{401, MarketError::invalidKey},
+                                           {402, MarketError::notInPlan},
+                                           {403, MarketError::notInPlan},
+                                           {404, MarketError::unsupported},
+                                           {429, MarketError::limit}};
+
 class MarketTest : public ::testing::Test {
 protected:
     // Monday 2024-03-04 15:00 UTC: US and European markets are open.
