@@ -192,11 +192,26 @@ QJsonValue Net::json(const QByteArray& url) {
     case 429: throw MarketError(MarketError::limit);
     default: break;
     }
+    return parse(response.body);
+}
+
+QJsonValue Net::parse(const QByteArray& body) {
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(response.body, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || doc.isNull()) throw ParseError(error.errorString());
     if (doc.isArray()) return doc.array();
     return doc.object();
+}
+
+QList<QJsonObject> Net::objects(const QJsonObject& object, const QString& key) {
+    const QJsonValue list = object.value(key);
+    if (!list.isArray()) return {};
+    QList<QJsonObject> out;
+    for (const QJsonValue& item : list.toArray()) {
+        if (!item.isObject()) return {};
+        out << item.toObject();
+    }
+    return out;
 }
 
 std::optional<double> Net::d(const QJsonObject& object, const QString& key) {

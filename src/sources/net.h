@@ -39,6 +39,13 @@ QString text(const QByteArray& url);
 // ParseError. Throws TransportError.
 QJsonValue json(const QByteArray& url);
 
+// A body parsed as a JSON object or array; ParseError for anything else.
+QJsonValue parse(const QByteArray& body);
+
+// The list under the key when it holds objects only; empty for anything
+// else (missing, not a list, a list with other values).
+QList<QJsonObject> objects(const QJsonObject& object, const QString& key);
+
 // A number under the key whatever form the service chose: number, or text
 // holding a decimal number as a whole. Never inf, nan or hexadecimal.
 std::optional<double> d(const QJsonObject& object, const QString& key);

@@ -1,0 +1,138 @@
+#include "market/google_quote.h"
+
+#include <QJsonObject>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/dates.h"
+#include "platform/prefs.h"
+#include "sources/ecb.h"
+#include "sources/errors.h"
+#include "sources/figi.h"
+#include "sources/google_sheet.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+
+namespace {
+const QString kAlternates = QStringLiteral("googleAlt3");
+constexpr qint64 kRemembered = 7 * 24 * 3600;
+
+struct Remembered {
+    QString alt;  // empty: no alternate was found
+    std::optional<QDateTime> date;
+};
+
+// The stored map; anything but an object of objects counts as empty.
+QJsonObject stored() {
+    const auto value = Prefs::shared().json(kAlternates);
+    if (!value || !value->isObject()) return {};
+    const QJsonObject map = value->toObject();
+    for (const QJsonValue& entry : map)
+        if (!entry.isObject()) return {};
+    return map;
+}
+
+std::optional<Remembered> remembered(const QString& symbol) {
+    const QJsonValue entry = stored().value(symbol);
+    if (!entry.isObject()) return std::nullopt;
+    const QJsonObject o = entry.toObject();
+    Remembered r{o.value(QStringLiteral("alt")).toString(), std::nullopt};
+    if (const QJsonValue date = o.value(QStringLiteral("date")); date.isDouble())
+        r.date = Dates::fromReference(date.toDouble());
+    return r;
+}
+
+bool fresh(const Remembered& r) { return r.date && r.date->secsTo(Clock::now()) < kRemembered; }
+
+// Read, change one entry, write back: one at a time, so that concurrent
+// resolutions of different symbols keep each other's entries.
+void remember(const QString& symbol, const QString& alt) {
+    static std::mutex writing;
+    std::lock_guard lock(writing);
+    QJsonObject map = stored();
+    map.insert(symbol, QJsonObject{{QStringLiteral("alt"), alt},
+                                   {QStringLiteral("date"), Dates::toReference(Clock::now())}});
+    Prefs::shared().setJson(kAlternates, map);
+}
+}  // namespace
+
+Quote Market::googleDirect(const QString& symbol) {
+    const GoogleSheet::Row row = GoogleSheet::shared().row(symbol);
+    const auto cached = SymbolInfo::get(symbol);
+    QString currency;
+    if (row.currency) {
+        currency = *row.currency;
+        if (!cached || cached->currency != currency) {
+            SymbolInfo::remember(symbol, cached ? SymbolInfo::Entry{currency, cached->name, cached->type, cached->exchange}
+                                                : SymbolInfo::Entry{currency, row.name.value_or(symbol),
+                                                                    Sym::guessType(symbol), QString()});
+        }
+    } else {
+        currency = cached && !cached->currency.isEmpty() ? cached->currency : Sym::guessCurrency(symbol);
+    }
+    Quote q;
+    q.price = row.price.value_or(0);  // the spreadsheet source hands out priced rows only
+    q.previousClose = row.previousClose.value_or(q.price);
+    q.currency = currency;
+    q.name = row.name ? row.name : cached ? std::optional(cached->name) : std::nullopt;
+    q.state = Sym::state(symbol, row.time);
+    q.type = cached ? cached->type : Sym::guessType(symbol);
+    q.time = row.time;
+    q.estimated = false;
+    return q;
+}
+
+Quote Market::googleQuote(const QString& symbol) {
+    try {
+        return googleDirect(symbol);
+    } catch (const MarketError& e) {
+        if (e.kind() != MarketError::unsupported) throw;
+    }
+    const auto alt = Alt::resolve(symbol, &Market::googleDirect);
+    if (!alt) throw MarketError(MarketError::unsupported);
+    Quote q = googleDirect(*alt);
+
+    const auto cached = SymbolInfo::get(symbol);
+    const bool known = cached && !cached->currency.isEmpty();
+    const QString target = known                  ? cached->currency
+                           : Sym::isISIN(symbol) ? q.currency
+                                                  : Sym::guessCurrency(symbol);
+    const auto price = ECB::convert(q.price, q.currency, target);
+    const auto previous = ECB::convert(q.previousClose, q.currency, target);
+    if (!price || !previous) throw MarketError(MarketError::unsupported);
+    if (cached && !known) SymbolInfo::remember(symbol, {target, cached->name, cached->type, cached->exchange});
+
+    q.price = *price;
+    q.previousClose = *previous;
+    q.currency = target;
+    if (cached) q.name = cached->name;
+    return q;
+}
+
+std::optional<QString> Alt::resolve(const QString& symbol, const std::function<Quote(const QString&)>& probe) {
+    if (const auto r = remembered(symbol); r && fresh(*r)) {
+        if (r->alt.isEmpty()) return std::nullopt;
+        return r->alt;
+    }
+    for (const QString& candidate : FIGI::alternates(symbol)) {
+        try {
+            probe(candidate);
+        } catch (const MarketError& e) {
+            if (e.kind() == MarketError::unsupported) continue;
+            return std::nullopt;  // a passing problem must not be remembered as "none"
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+        remember(symbol, candidate);
+        if (candidate.isEmpty()) return std::nullopt;
+        return candidate;
+    }
+    remember(symbol, QString());
+    return std::nullopt;
+}
+
+std::optional<QString> Alt::known(const QString& symbol) {
+    const auto r = remembered(symbol);
+    if (!r || r->alt.isEmpty()) return std::nullopt;
+    return r->alt;
+}

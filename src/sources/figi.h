@@ -1,0 +1,50 @@
+#pragma once
+// OpenFIGI, the key-less identifier service: search by ISIN, name or ticker,
+// and other listings of the same share class. Every function blocks; run it
+// on the network pool. Search and alternates never throw.
+#include <QByteArray>
+#include <QHash>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "market/search_result.h"
+#include "platform/locked.h"
+
+namespace FIGI {
+// One anonymous POST of a JSON body to base + path ("/v3/mapping",
+// "/v3/search"); the answer parsed whatever its status. HTTP 429 throws
+// MarketError::limit; transport and parse errors as they come.
+QJsonValue post(const QByteArray& path, const QJsonValue& body);
+
+// "ETF", "MUTUALFUND" or "EQUITY" from a row's security types; absent for
+// anything else.
+std::optional<QString> kind(const QJsonObject& row);
+// The row is a listing on the venue of this symbol suffix ("" for the US).
+bool sameListing(const QJsonObject& row, const QString& suffix);
+// Twelve letters or digits, the first two letters; no check digit test.
+bool isISIN(const QString& text);
+
+// Exchange code -> symbol suffix; a code without an entry has no listing here.
+const QHash<QString, QString>& exch();
+// Exchange code -> venue label of a search hit.
+const QHash<QString, QString>& names();
+// German regional suffix -> its exchange codes.
+const QHash<QString, QStringList>& regional();
+// Every German exchange code, Xetra and Frankfurt included.
+const QStringList& germanCodes();
+// Exchange codes in the order alternates are offered.
+const QStringList& preference();
+
+// Normalised query -> hits; only non-empty lists, kept for the process.
+Locked<QHash<QString, QList<SearchResult>>>& cache();
+void clearCache();  // tests
+
+// Up to 20 hits; an ISIN is mapped, anything else searched as equity.
+QList<SearchResult> search(const QString& query);
+// Up to 5 symbols of the same share class on other exchanges.
+QStringList alternates(const QString& symbol);
+}  // namespace FIGI

@@ -1,0 +1,78 @@
+#pragma once
+// Crypto pairs and the two precious metals from the key-less CoinGecko API:
+// coin ids, the shared price cache and its batched warm-up, quotes, search
+// hits and chart series. Every function blocks; run it on the network pool.
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "market/history.h"
+#include "market/quote.h"
+#include "market/search_result.h"
+#include "platform/locked.h"
+
+namespace Gecko {
+// A price row ("usd", "usd_24h_change", ...) as CoinGecko answered it and when.
+struct PriceRow {
+    QDateTime date;
+    QJsonObject row;
+};
+
+// A symbol's coin id and how well the hit that named it ranked (0 = best), so
+// that a lower-ranked search hit never replaces a better mapping.
+struct CoinId {
+    QString id;
+    int rank = 0;
+};
+
+// One market-chart answer of a whole span.
+struct Series {
+    QDateTime date;
+    QList<PricePoint> points;
+};
+
+struct Pair {
+    QString coin;  // as written
+    QString vs;    // lower case
+};
+
+// Common coins by symbol (exact case); these never need a search.
+const QHash<QString, QString>& known();
+// Metal futures priced through metal-backed tokens, always in "usd".
+const QHash<QString, QString>& metals();
+
+// Process-wide caches; entries only grow or are replaced.
+Locked<QHash<QString, PriceRow>>& prices();   // coin id -> row
+Locked<QHash<QString, CoinId>>& ids();        // coin symbol -> id
+Locked<QHash<QString, Series>>& histories();  // "id-vs-span" -> series
+// Empties all three (tests).
+void clearCaches();
+
+// BTC-EUR gives BTC and "eur"; an empty symbol gives "" and "usd".
+Pair parts(const QString& symbol);
+// Coin id of a coin symbol: fixed table, remembered ids, else one search.
+// Throws MarketError::unsupported when nothing fits, the search's errors as
+// they come.
+QString id(const QString& coin);
+// One simple-price request for every id in every currency; fills prices().
+// HTTP 429 throws MarketError::sourceBusy.
+void fetch(const QSet<QString>& coinIds, const QSet<QString>& currencies);
+// Warms the price cache for the crypto pairs and metals of a refresh with one
+// request. Never throws.
+void prefetch(const QStringList& symbols);
+// The latest price of a crypto pair or metal future.
+Quote quote(const QString& symbol);
+// Up to three crypto hits for a search text; empty on any failure.
+QList<SearchResult> search(const QString& query);
+
+// The series of the last `days` days, ascending, ids from 0.
+QList<PricePoint> history(const QString& symbol, int days);
+// A cached series of the same coin and span in another currency, converted
+// with the ECB rates; absent without such a series or rate.
+std::optional<QList<PricePoint>> converted(const QString& coinId, const QString& vs, int span);
+}  // namespace Gecko

@@ -1,0 +1,212 @@
+#include <QJsonArray>
+#include <algorithm>
+#include <exception>
+
+#include "platform/clock.h"
+#include "sources/endpoints.h"
+#include "sources/errors.h"
+#include "sources/gecko.h"
+#include "sources/gecko_wire.h"
+#include "sources/instrument_type.h"
+#include "sources/net.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+
+namespace {
+// A price row this young answers a quote without a request.
+constexpr qint64 kFreshMs = 55 * 1000;
+
+QByteArray joinedSorted(const QSet<QString>& values) {
+    QStringList sorted(values.begin(), values.end());
+    std::sort(sorted.begin(), sorted.end());
+    QByteArrayList encoded;
+    for (const QString& v : sorted) encoded << Endpoint::encode(v);
+    return encoded.join(',');
+}
+
+bool priced(const QJsonObject& row, const QString& vs) { return Net::d(row, vs).has_value(); }
+
+std::optional<QJsonObject> cachedRow(const QString& coinId) {
+    return Gecko::prices().with([&](const auto& table) -> std::optional<QJsonObject> {
+        const auto it = table.constFind(coinId);
+        if (it == table.constEnd()) return std::nullopt;
+        return it->row;
+    });
+}
+
+Quote quoteFrom(const QString& symbol, const QJsonObject& row, const QString& vs) {
+    const double price = *Net::d(row, vs);
+    double previous = price;
+    // A change of -100 % or less leaves no usable earlier price.
+    if (const auto change = Net::d(row, vs + QStringLiteral("_24h_change"))) {
+        const double factor = 1 + *change / 100;
+        if (factor > 0) previous = price / factor;
+    }
+    const auto info = SymbolInfo::get(symbol);
+    const bool metal = Gecko::metals().contains(symbol);
+    Quote q{
+        price,
+        previous,
+        vs.toUpper(),
+        info ? std::optional(info->name) : std::nullopt,
+        {},
+        MarketState::open,
+        metal ? (info ? info->type : Sym::guessType(symbol)) : QString(InstrumentType::cryptocurrency),
+        std::nullopt,
+        false,
+    };
+    return q;
+}
+
+// Coin id and currency of a crypto pair or metal future.
+std::pair<QString, QString> coinOf(const QString& symbol) {
+    if (const auto it = Gecko::metals().constFind(symbol); it != Gecko::metals().constEnd())
+        return {*it, QStringLiteral("usd")};
+    const Gecko::Pair p = Gecko::parts(symbol);
+    return {Gecko::id(p.coin), p.vs};
+}
+}  // namespace
+
+QByteArray Gecko::wire::url(const QByteArray& path) {
+    return Endpoint::base(Endpoint::coingecko) + "/api/v3" + path;
+}
+
+qint64 Gecko::wire::ageMs(const QDateTime& since) { return since.msecsTo(Clock::now()); }
+
+const QHash<QString, QString>& Gecko::known() {
+    static const QHash<QString, QString> table{
+        {"BTC", "bitcoin"},      {"ETH", "ethereum"},    {"SOL", "solana"},         {"XRP", "ripple"},
+        {"ADA", "cardano"},      {"DOGE", "dogecoin"},   {"BNB", "binancecoin"},    {"DOT", "polkadot"},
+        {"AVAX", "avalanche-2"}, {"LTC", "litecoin"},    {"LINK", "chainlink"},     {"TRX", "tron"},
+        {"MATIC", "matic-network"}, {"SHIB", "shiba-inu"}, {"XLM", "stellar"},      {"BCH", "bitcoin-cash"},
+        {"USDT", "tether"},      {"USDC", "usd-coin"},
+    };
+    return table;
+}
+
+const QHash<QString, QString>& Gecko::metals() {
+    static const QHash<QString, QString> table{{"GC=F", "pax-gold"}, {"SI=F", "kinesis-silver"}};
+    return table;
+}
+
+// Kept alive past exit: pool threads may still be using them.
+Locked<QHash<QString, Gecko::PriceRow>>& Gecko::prices() {
+    static auto* box = new Locked<QHash<QString, PriceRow>>();
+    return *box;
+}
+
+Locked<QHash<QString, Gecko::CoinId>>& Gecko::ids() {
+    static auto* box = new Locked<QHash<QString, CoinId>>();
+    return *box;
+}
+
+Locked<QHash<QString, Gecko::Series>>& Gecko::histories() {
+    static auto* box = new Locked<QHash<QString, Series>>();
+    return *box;
+}
+
+void Gecko::clearCaches() {
+    prices().set({});
+    ids().set({});
+    histories().set({});
+}
+
+Gecko::Pair Gecko::parts(const QString& symbol) {
+    const QStringList pieces = symbol.split(QLatin1Char('-'), Qt::SkipEmptyParts);
+    if (pieces.isEmpty()) return {QString(), QStringLiteral("usd")};
+    return {pieces.first(), pieces.last().toLower()};
+}
+
+QString Gecko::id(const QString& coin) {
+    if (const auto it = known().constFind(coin); it != known().constEnd()) return *it;
+    const auto remembered = ids().with([&](const auto& table) -> std::optional<QString> {
+        const auto it = table.constFind(coin);
+        if (it == table.constEnd()) return std::nullopt;
+        return it->id;
+    });
+    if (remembered) return *remembered;
+
+    const QJsonValue answer = Net::json(wire::url("/search?query=" + Endpoint::encode(coin)));
+    const QList<QJsonObject> coins = Net::objects(answer.toObject(), QStringLiteral("coins"));
+    if (coins.isEmpty()) throw MarketError(MarketError::unsupported);
+    qsizetype chosen = 0;
+    for (qsizetype i = 0; i < coins.size(); ++i) {
+        if (coins[i].value(QStringLiteral("symbol")).toString().toUpper() == coin) {
+            chosen = i;
+            break;
+        }
+    }
+    const QJsonValue id = coins[chosen].value(QStringLiteral("id"));
+    if (!id.isString()) throw MarketError(MarketError::unsupported);
+    const CoinId found{id.toString(), int(chosen)};
+    ids().with([&](auto& table) { table.insert(coin, found); });
+    return found.id;
+}
+
+void Gecko::fetch(const QSet<QString>& coinIds, const QSet<QString>& currencies) {
+    const QByteArray path = "/simple/price?ids=" + joinedSorted(coinIds) +
+                            "&vs_currencies=" + joinedSorted(currencies) + "&include_24hr_change=true";
+    QJsonValue answer;
+    try {
+        answer = Net::json(wire::url(path));
+    } catch (const MarketError& e) {
+        if (e.kind() == MarketError::limit) throw MarketError(MarketError::sourceBusy);
+        throw;
+    }
+    const QJsonObject rows = answer.toObject();
+    const QDateTime now = Clock::now();
+    prices().with([&](auto& table) {
+        for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
+            if (it->isObject()) table.insert(it.key(), PriceRow{now, it->toObject()});
+    });
+}
+
+void Gecko::prefetch(const QStringList& symbols) {
+    QList<std::pair<QString, QString>> wanted;
+    for (const QString& symbol : symbols) {
+        if (!Sym::isCrypto(symbol) && !metals().contains(symbol)) continue;
+        try {
+            wanted << coinOf(symbol);
+        } catch (const std::exception&) {
+            // an unresolvable coin is simply not warmed up
+        }
+    }
+    const auto table = prices().get();
+    QSet<QString> coinIds, currencies;
+    for (const auto& [coinId, vs] : wanted) {
+        const auto it = table.constFind(coinId);
+        if (it != table.constEnd() && wire::ageMs(it->date) <= kFreshMs) continue;
+        coinIds.insert(coinId);
+        currencies.insert(vs);
+    }
+    if (coinIds.isEmpty()) return;
+    try {
+        fetch(coinIds, currencies);
+    } catch (const std::exception&) {
+        // the quotes that follow ask for themselves
+    }
+}
+
+Quote Gecko::quote(const QString& symbol) {
+    const auto [coinId, vs] = coinOf(symbol);
+    const auto before = prices().with([&](const auto& table) -> std::optional<PriceRow> {
+        const auto it = table.constFind(coinId);
+        if (it == table.constEnd()) return std::nullopt;
+        return *it;
+    });
+    if (before && wire::ageMs(before->date) <= kFreshMs && priced(before->row, vs))
+        return quoteFrom(symbol, before->row, vs);
+
+    try {
+        fetch({coinId}, {vs});
+    } catch (const MarketError& e) {
+        if (e.kind() != MarketError::sourceBusy || !before || !priced(before->row, vs)) throw;
+        // Rate-limited: an older price of any age stands in.
+        const auto row = cachedRow(coinId);
+        if (!row || !priced(*row, vs)) throw MarketError(MarketError::unsupported);
+        return quoteFrom(symbol, *row, vs);
+    }
+    const auto row = cachedRow(coinId);
+    if (!row || !priced(*row, vs)) throw MarketError(MarketError::unsupported);
+    return quoteFrom(symbol, *row, vs);
+}

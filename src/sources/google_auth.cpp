@@ -1,0 +1,251 @@
+#include "sources/google_auth.h"
+
+#include <QJsonDocument>
+#include <QPointer>
+#include <QUrlQuery>
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorosignal.h>
+
+#include "platform/clock.h"
+#include "platform/locked.h"
+#include "platform/pool.h"
+#include "platform/prefs.h"
+#include "shell/core/translation.h"
+#include "sources/endpoints.h"
+#include "sources/errors.h"
+#include "sources/google_sheet.h"
+#include "sources/keychain.h"
+#include "sources/loopback.h"
+#include "sources/net.h"
+#include "sources/pkce.h"
+
+namespace {
+struct Token {
+    QString value;
+    QDateTime until;  // counts as expired from here on
+};
+
+Locked<std::optional<Token>>& token() {
+    static Locked<std::optional<Token>> box;
+    return box;
+}
+
+Locked<GoogleAuth::Browser>& browserBox() {
+    static Locked<GoogleAuth::Browser> box;
+    return box;
+}
+
+// The listener of the sign-in in progress (GUI thread only).
+QPointer<LoopbackListener>& current() {
+    static QPointer<LoopbackListener> listener;
+    return listener;
+}
+
+struct DeleteLater {
+    void operator()(QObject* o) const { o->deleteLater(); }
+};
+
+QString configuredText(const char* variable, const QString& preference) {
+    const QString fromEnv = QString::fromUtf8(qgetenv(variable)).trimmed();
+    if (!fromEnv.isEmpty()) return fromEnv;
+    return Prefs::shared().text(preference).value_or(QString()).trimmed();
+}
+
+QByteArray tokenURL() { return Endpoint::base(Endpoint::googleToken) + "/token"; }
+
+// Caches the access token of a token answer and returns it.
+std::optional<QString> store(const QJsonObject& answer) {
+    const QJsonValue access = answer.value(QStringLiteral("access_token"));
+    if (!access.isString()) return std::nullopt;
+    const QJsonValue expires = answer.value(QStringLiteral("expires_in"));
+    const double lifetime = std::clamp(expires.isDouble() ? expires.toDouble() : 3600.0, -1e9, 1e9);
+    const QDateTime until = Clock::now().addMSecs(qint64((lifetime - 120) * 1000));
+    token().set(Token{access.toString(), until});
+    return access.toString();
+}
+
+// Adds the client secret where Google's token endpoint wants it.
+void addSecret(QList<QPair<QString, QString>>& form) {
+    const QString secret = GoogleAuth::clientSecret();
+    if (!secret.isEmpty()) form.append({QStringLiteral("client_secret"), secret});
+}
+
+// Blocking: the code exchange and keeping its refresh token.
+void exchange(const QString& code, const QString& verifier, const QString& redirect) {
+    QList<QPair<QString, QString>> form = {
+        {QStringLiteral("code"), code},
+        {QStringLiteral("client_id"), GoogleAuth::clientID()},
+        {QStringLiteral("redirect_uri"), redirect},
+        {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},
+        {QStringLiteral("code_verifier"), verifier},
+    };
+    addSecret(form);
+    const QJsonObject answer = GoogleAuth::post(tokenURL(), form);
+    const QJsonValue refresh = answer.value(QStringLiteral("refresh_token"));
+    // A blank token would read as "connected" nowhere; treat it as missing.
+    if (!refresh.isString() || refresh.toString().trimmed().isEmpty())
+        throw GoogleError(GoogleError::authenticationRequired);
+    if (!Keychain::set(refresh.toString(), QString::fromLatin1(GoogleAuth::account)))
+        throw GoogleError(GoogleError::notStored);
+    store(answer);
+}
+
+std::optional<QString> firstItem(const QList<QPair<QString, QString>>& items, const QString& name) {
+    for (const auto& [key, value] : items)
+        if (key == name) return value;
+    return std::nullopt;
+}
+
+// The authorization page with its items in the documented order.
+QByteArray authorizationURL(const QString& redirect, const QByteArray& challenge, const QString& state) {
+    const QList<QPair<QString, QString>> items = {
+        {QStringLiteral("client_id"), GoogleAuth::clientID()},
+        {QStringLiteral("redirect_uri"), redirect},
+        {QStringLiteral("response_type"), QStringLiteral("code")},
+        {QStringLiteral("scope"), QString::fromLatin1(GoogleAuth::scope)},
+        {QStringLiteral("code_challenge"), QString::fromLatin1(challenge)},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("S256")},
+        {QStringLiteral("state"), state},
+    };
+    QByteArray url = Endpoint::base(Endpoint::googleAuth) + "/o/oauth2/v2/auth";
+    for (qsizetype i = 0; i < items.size(); ++i)
+        url += (i == 0 ? "?" : "&") + items[i].first.toUtf8() + "=" + Endpoint::encode(items[i].second);
+    return url;
+}
+
+// The code of a redirect to the listener, checked against our state.
+QString codeFrom(const QByteArray& target, const QString& state) {
+    const qsizetype q = target.indexOf('?');
+    const QUrlQuery query(q < 0 ? QString() : QString::fromUtf8(target.mid(q + 1)));
+    const auto answer = query.queryItems(QUrl::FullyDecoded);
+    const auto gotState = firstItem(answer, QStringLiteral("state"));
+    const auto code = firstItem(answer, QStringLiteral("code"));
+    if (!gotState || *gotState != state) throw GoogleError(GoogleError::authenticationRequired);
+    if (!code || code->isEmpty()) {
+        // Declining on Google's consent page is the browser's way of cancelling.
+        if (firstItem(answer, QStringLiteral("error")) == QStringLiteral("access_denied"))
+            throw GoogleError(GoogleError::cancelled);
+        throw GoogleError(GoogleError::authenticationRequired);
+    }
+    return *code;
+}
+}  // namespace
+
+QString GoogleAuth::clientID() {
+    return configuredText("VENDANE_GOOGLE_CLIENT_ID", QStringLiteral("googleClientID"));
+}
+
+QString GoogleAuth::clientSecret() {
+    return configuredText("VENDANE_GOOGLE_CLIENT_SECRET", QStringLiteral("googleClientSecret"));
+}
+
+bool GoogleAuth::configured() {
+    const QString id = clientID();
+    return !id.isEmpty() && !id.startsWith(QLatin1String("PLATZHALTER"));
+}
+
+void GoogleAuth::setBrowser(Browser browser) { browserBox().set(std::move(browser)); }
+
+QCoro::Task<> GoogleAuth::signIn(std::chrono::milliseconds timeout) {
+    if (!configured()) throw MarketError(MarketError::unsupported);
+    const QString verifier = Pkce::randomString(64);
+    const QByteArray challenge = Pkce::challenge(verifier.toUtf8());
+    const QString state = Pkce::randomString(24);
+
+    std::unique_ptr<LoopbackListener, DeleteLater> listener(new LoopbackListener());
+    if (!listener->listen())
+        throw TransportError(TransportError::connection, QStringLiteral("no loopback port for the sign-in"));
+    listener->setPage(QStringLiteral("Vendane"), t(QStringLiteral("You can close this window and return to Vendane.")));
+    listener->setTimeout(timeout);
+    const QString redirect = QStringLiteral("http://127.0.0.1:%1").arg(listener->port());
+
+    const QByteArray url = authorizationURL(redirect, challenge, state);
+
+    if (current()) current()->cancel();
+    current() = listener.get();
+
+    const Browser open = browserBox().get();
+    if (!open || !open(QUrl::fromEncoded(url, QUrl::StrictMode))) {
+        current() = nullptr;
+        throw GoogleError(GoogleError::noBrowser);
+    }
+    const std::tuple<LoopbackListener::Outcome, QByteArray> result =
+        co_await qCoro(listener.get(), &LoopbackListener::finished);
+    if (current() == listener.get()) current() = nullptr;
+    if (std::get<0>(result) != LoopbackListener::answered) throw GoogleError(GoogleError::cancelled);
+    const QString code = codeFrom(std::get<1>(result), state);
+    // Built outside the co_await: GCC 12 destroys captures of a lambda
+    // temporary inside a co_await expression twice.
+    QFuture<void> exchanged = Pool::run([code, verifier, redirect] { exchange(code, verifier, redirect); });
+    co_await exchanged;
+}
+
+void GoogleAuth::cancelSignIn() {
+    if (current()) current()->cancel();
+}
+
+void GoogleAuth::signOut() {
+    const QString name = QString::fromLatin1(account);
+    if (const auto refresh = Keychain::get(name)) {
+        try {
+            post(Endpoint::base(Endpoint::googleToken) + "/revoke", {{QStringLiteral("token"), *refresh}});
+        } catch (...) {
+            // Revoking is a courtesy; signing out goes on without it.
+        }
+    }
+    Keychain::set(std::nullopt, name);
+    token().set(std::nullopt);
+    GoogleSheet::shared().reset();
+}
+
+QString GoogleAuth::accessToken(bool forceRefresh) {
+    if (!forceRefresh) {
+        const auto cached = token().get();
+        if (cached && cached->until > Clock::now()) return cached->value;
+    }
+    const QString name = QString::fromLatin1(account);
+    const auto refresh = Keychain::get(name);
+    if (!refresh) throw MarketError(MarketError::noSource);
+    QList<QPair<QString, QString>> form = {
+        {QStringLiteral("client_id"), clientID()},
+        {QStringLiteral("refresh_token"), *refresh},
+        {QStringLiteral("grant_type"), QStringLiteral("refresh_token")},
+    };
+    addSecret(form);
+    QJsonObject answer;
+    try {
+        answer = post(tokenURL(), form);
+    } catch (const MarketError& e) {
+        if (e.kind() != MarketError::invalidKey) throw;
+        Keychain::set(std::nullopt, name);
+        throw MarketError(MarketError::googleLost);
+    }
+    if (auto access = store(answer)) return *access;
+    throw MarketError(MarketError::googleLost);
+}
+
+QByteArray GoogleAuth::formBody(const QList<QPair<QString, QString>>& form) {
+    QByteArray body;
+    for (const auto& [key, value] : form) {
+        if (!body.isEmpty()) body += '&';
+        body += key.toUtf8() + '=' + value.toUtf8().toPercentEncoding();
+    }
+    return body;
+}
+
+QJsonObject GoogleAuth::post(const QByteArray& url, const QList<QPair<QString, QString>>& form) {
+    Net::Request request;
+    request.method = "POST";
+    request.url = url;
+    request.timeoutSeconds = 60;
+    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.body = formBody(form);
+    const Net::Response response = Net::send(request);
+    if (response.status == 400 || response.status == 401) throw MarketError(MarketError::invalidKey);
+    if (response.status < 200 || response.status > 299) throw GoogleError(GoogleError::badServerResponse);
+    const QJsonDocument doc = QJsonDocument::fromJson(response.body);
+    return doc.isObject() ? doc.object() : QJsonObject();
+}

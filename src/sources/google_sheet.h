@@ -1,0 +1,108 @@
+#pragma once
+// Free Google Finance quotes through a private spreadsheet in the user's own
+// Google account: one row of GOOGLEFINANCE formulas per symbol, read back as a
+// whole. One shared object serialises its work: callers on pool threads queue
+// their symbols, the requests that arrive within a short gathering pause share
+// one fetch, the sheet is cached for 120 s while a market is open (1800 s
+// otherwise) and fetching stops for a while when Google limits requests.
+//
+// Every function blocks; call them on the network pool.
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class GoogleSheet {
+public:
+    // One spreadsheet row as the service evaluated it.
+    struct Row {
+        std::optional<double> price;
+        std::optional<double> previousClose;
+        std::optional<QString> name;
+        std::optional<QString> currency;  // "GBp" and "ZAc" for the minor units
+        std::optional<QDateTime> time;    // last trade
+        std::optional<double> high;
+        std::optional<double> low;
+        std::optional<double> open;
+        std::optional<double> volume;
+        std::optional<double> marketCap;
+        std::optional<double> pe;
+        std::optional<double> eps;
+        std::optional<double> high52;
+        std::optional<double> low52;
+    };
+    using Rows = std::map<QString, Row>;
+    // How the object pauses; tests replace it to control the timing.
+    using Sleep = std::function<void(std::chrono::milliseconds)>;
+
+    static GoogleSheet& shared();
+    // Seconds in [0, 20], drawn once per process; added to both freshness
+    // limits and to every back-off.
+    static double jitter();
+    // The 14 GOOGLEFINANCE attributes of columns C to P.
+    static const QStringList& fields();
+
+    explicit GoogleSheet(Sleep sleep = {});
+    GoogleSheet(const GoogleSheet&) = delete;
+    GoogleSheet& operator=(const GoogleSheet&) = delete;
+
+    // The symbol's row, always with a price. MarketError unsupported (no
+    // Google ticker, no price), busy (backed off, nothing cached), or the
+    // fetch's error.
+    Row row(const QString& symbol);
+    // Makes the rows of these symbols present and fresh with one fetch.
+    // Symbols without a Google ticker are ignored.
+    void prefetch(const QStringList& symbols);
+    // The browser link of the spreadsheet, none while there is none.
+    std::optional<QUrl> sheetURL() const;
+    // Forgets the spreadsheet and the cached rows; the back-off stays.
+    void reset();
+    // Replaces how the object pauses; only while nothing runs (tests).
+    void setSleep(Sleep sleep);
+    // How many symbols wait for the next fetch.
+    int queued() const;
+
+    // The 16 cells of a symbol on sheet row `row`: symbol and ticker as
+    // literal text, then one formula per attribute.
+    static QStringList line(const QString& symbol, int row);
+    // The rows of a values answer, keyed by column A.
+    static Rows parse(const QJsonObject& answer);
+
+private:
+    struct Flight {
+        bool done = false;
+        std::exception_ptr error;
+    };
+
+    bool fresh(const QStringList& symbols) const;  // under mutex_
+    void load(std::unique_lock<std::mutex>& lock);
+    void run();
+    void fetch(const QSet<QString>& batch);
+    QString ensureSheet();
+    void write(const QStringList& add);
+    Rows read();
+    QJsonObject call(const QByteArray& method, const QString& path, const QList<QPair<QString, QString>>& query,
+                     const std::optional<QJsonObject>& body, bool retry = true);
+
+    Sleep sleep_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    QMap<QString, QDateTime> lastUsed_;
+    Rows cache_;
+    QDateTime cacheDate_;  // invalid: never
+    QSet<QString> pending_;
+    std::shared_ptr<Flight> inflight_;
+    QDateTime blockedUntil_;  // invalid: not blocked
+    double backoff_ = 0;
+};

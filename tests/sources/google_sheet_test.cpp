@@ -1,0 +1,450 @@
+#include <QJsonArray>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "google_fakes.h"
+#include "platform/prefs.h"
+#include "sources/errors.h"
+#include "sources/google_auth.h"
+#include "sources/google_error.h"
+#include "sources/google_sheet.h"
+#include "sources/keychain.h"
+#include "support/fake_clock.h"
+#include "support/temp_prefs.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+const QString kAccount = QStringLiteral("google.refresh");
+// A Saturday: every market is closed, the cache holds for 1800 s.
+const QDateTime kSaturday(QDate(2026, 3, 28), QTime(12, 0), QTimeZone::utc());
+// A Wednesday at 11:00 in New York: US listings trade, the cache holds for 120 s.
+const QDateTime kTrading(QDate(2026, 3, 25), QTime(15, 0), QTimeZone::utc());
+
+// A wall-clock time as the spreadsheet's serial number of days.
+double serial(const QDateTime& wall) { return double(wall.toSecsSinceEpoch()) / 86400 + 25569; }
+
+QJsonObject listing(double price, const QString& name, const QString& currency) {
+    return QJsonObject{{"price", price},         {"closeyest", price - 1}, {"name", name},
+                       {"currency", currency},   {"tradetime", serial(QDateTime(QDate(2026, 3, 27), QTime(15, 59), QTimeZone::utc()))},
+                       {"high", price + 2},      {"low", price - 2},       {"open", price - 0.5},
+                       {"volume", 1.5e6},        {"marketcap", 2.9e12},    {"pe", 30.1},
+                       {"eps", 6.3},             {"high52", price + 20},   {"low52", price - 40}};
+}
+
+class GoogleSheetTest : public ::testing::Test {
+protected:
+    GoogleSheetTest()
+        : clock(kSaturday), sheet([this](std::chrono::milliseconds d) {
+              {
+                  std::lock_guard g(sleepMutex);
+                  sleeps.push_back(d);
+              }
+              if (onSleep) onSleep(d);
+          }) {}
+
+    void SetUp() override {
+        GoogleAuth::signOut();
+        ASSERT_TRUE(Keychain::set(QStringLiteral("1//0rt-stored"), kAccount));
+        google.acceptRefresh("1//0rt-stored");
+        google.oauth.clear();
+        for (const char* s : {"AAPL", "MSFT", "NVDA", "AMZN", "META", "TSLA", "NEW1", "NEW2"})
+            google.listings[s] = listing(100 + std::strlen(s), s, "USD");
+        google.listings["ETR:SAP"] = listing(180, "SAP SE", "EUR");
+    }
+    void TearDown() override { Keychain::set(std::nullopt, kAccount); }
+
+    // A spreadsheet from an earlier run with these symbols on rows 2 onwards.
+    void existingSheet(const QString& id, const QStringList& symbols) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const QString& s : symbols) rows.push_back({s.toStdString(), s.toStdString()});
+        google.seedSheet(id.toStdString(), rows);
+        Prefs::shared().setText("googleSheetID", id);
+        Prefs::shared().setJson("googleSheetRows", QJsonArray::fromStringList(symbols));
+    }
+
+    QStringList storedRows() const {
+        QStringList out;
+        for (const QJsonValue& v : Prefs::shared().json("googleSheetRows").value_or(QJsonArray()).toArray())
+            out << v.toString();
+        return out;
+    }
+
+    std::vector<std::string> calls() const { return google.sheetCalls(); }
+
+    TempPrefs prefs;
+    FakeGoogle google;
+    FakeClock clock;
+    std::mutex sleepMutex;
+    std::vector<std::chrono::milliseconds> sleeps;
+    std::function<void(std::chrono::milliseconds)> onSleep;
+    GoogleSheet sheet;
+};
+
+const std::string kRead = "?valueRenderOption=UNFORMATTED_VALUE&dateTimeRenderOption=SERIAL_NUMBER";
+}  // namespace
+
+TEST_F(GoogleSheetTest, FirstFetchCreatesTheSheetWritesAndReadsIt) {
+    const GoogleSheet::Row row = sheet.row("AAPL");
+
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "POST /v4/spreadsheets",
+                           "PUT /v4/spreadsheets/sheet-1/values/Kurse!A1:P1?valueInputOption=RAW",
+                           "PUT /v4/spreadsheets/sheet-1/values/Kurse!A2:P2?valueInputOption=USER_ENTERED",
+                           "GET /v4/spreadsheets/sheet-1/values/Kurse!A2:P2" + kRead,
+                       }));
+    const auto requests = google.sheets.requests();
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object(),
+              QJsonDocument::fromJson(R"({"properties": {"title": "Vendane Kurse", "locale": "en_US",
+                  "timeZone": "Etc/UTC", "autoRecalc": "MINUTE"}, "sheets": [{"properties": {"title": "Kurse"}}]})")
+                  .object());
+    for (const auto& r : requests) EXPECT_EQ(r.header("Authorization"), "Bearer ya29.at-1");
+    EXPECT_EQ(requests[1].header("Content-Type"), "application/json");
+    EXPECT_EQ(google.grid(1), (std::vector<std::string>{"Symbol (Vendane)", "Google", "price", "closeyest", "name",
+                                                        "currency", "tradetime", "high", "low", "open", "volume",
+                                                        "marketcap", "pe", "eps", "high52", "low52"}));
+    const auto line = google.grid(2);
+    ASSERT_EQ(line.size(), 16u);
+    EXPECT_EQ(line[0], "'AAPL");
+    EXPECT_EQ(line[1], "'AAPL");
+    EXPECT_EQ(line[2], "=GOOGLEFINANCE($B2,\"price\")");
+    EXPECT_EQ(line[15], "=GOOGLEFINANCE($B2,\"low52\")");
+
+    EXPECT_EQ(row.price, 104.0);
+    EXPECT_EQ(row.previousClose, 103.0);
+    EXPECT_EQ(row.name, QStringLiteral("AAPL"));
+    EXPECT_EQ(row.currency, QStringLiteral("USD"));
+    EXPECT_EQ(row.low52, 64.0);
+    // 15:59 in New York (summer time) is 19:59 UTC.
+    EXPECT_EQ(row.time, QDateTime(QDate(2026, 3, 27), QTime(19, 59), QTimeZone::utc()));
+
+    EXPECT_EQ(Prefs::shared().text("googleSheetID"), QStringLiteral("sheet-1"));
+    EXPECT_EQ(storedRows(), QStringList{"AAPL"});
+    EXPECT_EQ(sheet.sheetURL(), QUrl("https://docs.google.com/spreadsheets/d/sheet-1"));
+
+    // Fresh: served from the cache.
+    sheet.row("AAPL");
+    EXPECT_EQ(calls().size(), 4u);
+}
+
+TEST_F(GoogleSheetTest, NewSymbolsAreAppendedBelowTheRowsInUse) {
+    existingSheet("sheet-7", {"AAPL", "MSFT", "NVDA", "AMZN", "META"});
+    sheet.prefetch({"NEW2", "EURUSD=X", "NEW1", "AAPL"});
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "PUT /v4/spreadsheets/sheet-7/values/Kurse!A7:P8?valueInputOption=USER_ENTERED",
+                           "GET /v4/spreadsheets/sheet-7/values/Kurse!A2:P8" + kRead,
+                       }));
+    EXPECT_EQ(google.grid(7)[0], "'NEW1");  // sorted
+    EXPECT_EQ(google.grid(8)[2], "=GOOGLEFINANCE($B8,\"price\")");
+    EXPECT_EQ(storedRows(), QStringList({"AAPL", "MSFT", "NVDA", "AMZN", "META", "NEW1", "NEW2"}));
+    // All seven rows came back with the read and are served from the cache.
+    EXPECT_EQ(sheet.row("META").price, 104.0);
+    EXPECT_EQ(calls().size(), 2u);
+}
+
+TEST_F(GoogleSheetTest, CallersWithinTheGatheringPauseShareOneFetch) {
+    std::thread second;
+    bool started = false;
+    onSleep = [&](std::chrono::milliseconds d) {
+        if (d != 60ms || started) return;
+        started = true;
+        second = std::thread([this] { sheet.row("AAPL"); });
+        while (sheet.queued() < 2) std::this_thread::sleep_for(1ms);
+    };
+    EXPECT_EQ(sheet.row("MSFT").price, 104.0);
+    second.join();
+    const auto all = calls();
+    ASSERT_EQ(all.size(), 4u);
+    EXPECT_EQ(all[2], "PUT /v4/spreadsheets/sheet-1/values/Kurse!A2:P3?valueInputOption=USER_ENTERED");
+    EXPECT_EQ(google.grid(2)[0], "'AAPL");
+    EXPECT_EQ(google.grid(3)[0], "'MSFT");
+}
+
+TEST_F(GoogleSheetTest, CallerArrivingDuringAFetchWaitsThenFetchesAgain) {
+    google.setLoadingReads(1);  // the first read finds "Loading...": the fetch pauses before reading again
+    std::thread second;
+    onSleep = [&](std::chrono::milliseconds d) {
+        if (d != 1500ms) return;
+        second = std::thread([this] { EXPECT_EQ(sheet.row("MSFT").price, 104.0); });
+        while (sheet.queued() < 1) std::this_thread::sleep_for(1ms);
+    };
+    EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+    second.join();
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "POST /v4/spreadsheets",
+                           "PUT /v4/spreadsheets/sheet-1/values/Kurse!A1:P1?valueInputOption=RAW",
+                           "PUT /v4/spreadsheets/sheet-1/values/Kurse!A2:P2?valueInputOption=USER_ENTERED",
+                           "GET /v4/spreadsheets/sheet-1/values/Kurse!A2:P2" + kRead,
+                           "GET /v4/spreadsheets/sheet-1/values/Kurse!A2:P2" + kRead,
+                           "PUT /v4/spreadsheets/sheet-1/values/Kurse!A3:P3?valueInputOption=USER_ENTERED",
+                           "GET /v4/spreadsheets/sheet-1/values/Kurse!A2:P3" + kRead,
+                       }));
+}
+
+TEST_F(GoogleSheetTest, RowsUnusedFor48HoursArePrunedWhenOneIsAdded) {
+    existingSheet("sheet-7", {"AAPL", "MSFT", "NVDA", "AMZN", "META"});
+    sheet.prefetch({"AAPL", "MSFT", "NVDA", "AMZN", "META"});
+    clock.advance(48 * 3600 + 60);
+    sheet.prefetch({"AAPL", "NVDA", "META"});
+    google.sheets.clear();
+
+    sheet.row("TSLA");
+    EXPECT_EQ(calls(), (std::vector<std::string>{
+                           "PUT /v4/spreadsheets/sheet-7/values/Kurse!A2:P5?valueInputOption=USER_ENTERED",
+                           "POST /v4/spreadsheets/sheet-7/values/Kurse!A6:P6:clear",
+                           "GET /v4/spreadsheets/sheet-7/values/Kurse!A2:P5" + kRead,
+                       }));
+    EXPECT_EQ(google.sheets.requests()[1].body, "{}");
+    EXPECT_EQ(storedRows(), QStringList({"AAPL", "NVDA", "META", "TSLA"}));
+    EXPECT_EQ(google.grid(3)[0], "'NVDA");
+    EXPECT_EQ(google.grid(3)[2], "=GOOGLEFINANCE($B3,\"price\")");  // renumbered for its new row
+    EXPECT_EQ(google.lastRow(), 5);
+    EXPECT_EQ(sheet.row("META").price, 104.0);
+}
+
+TEST_F(GoogleSheetTest, AfterARestartNothingIsPrunedUntilSymbolsGoUnused) {
+    existingSheet("sheet-7", {"AAPL", "MSFT"});
+    clock.advance(30 * 24 * 3600);
+    sheet.row("NVDA");
+    EXPECT_EQ(calls().front(), "PUT /v4/spreadsheets/sheet-7/values/Kurse!A4:P4?valueInputOption=USER_ENTERED");
+    EXPECT_EQ(storedRows(), QStringList({"AAPL", "MSFT", "NVDA"}));
+}
+
+TEST_F(GoogleSheetTest, RateLimitBacksOffWithJitter) {
+    std::atomic<bool> limited = true;
+    google.failSheets([&](const httplib::Request& r) { return limited && r.method == "GET" ? 429 : 0; });
+    const qint64 jitterMs = qint64(GoogleSheet::jitter() * 1000);
+    ASSERT_GE(jitterMs, 0);
+    ASSERT_LE(jitterMs, 20000);
+    // Each step: the back-off in seconds that the next failure must start.
+    QDateTime failedAt = clock.now();
+    EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::busy);
+    for (const qint64 backoff : {60, 120, 240, 480, 900, 900}) {
+        const size_t sent = calls().size();
+        clock.set(failedAt.addMSecs(backoff * 1000 + jitterMs - 1));
+        EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::busy) << backoff;
+        EXPECT_EQ(caseOf([&] { sheet.prefetch({"MSFT"}); }), MarketError::busy) << backoff;
+        EXPECT_EQ(calls().size(), sent) << "no request while backed off";
+        clock.set(failedAt.addMSecs(backoff * 1000 + jitterMs + 1));
+        failedAt = clock.now();
+        EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::busy) << backoff;
+        EXPECT_EQ(calls().size(), sent + 1) << backoff;
+    }
+    // Once blocked time is over, a success ends the back-off ...
+    clock.set(failedAt.addSecs(901 + 20));
+    limited = false;
+    EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+    // ... so that the next limit starts again at 60 s, during which the stale
+    // cached row is still served.
+    limited = true;
+    clock.advance(1800 + 21);
+    failedAt = clock.now();
+    EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::busy);
+    clock.set(failedAt.addMSecs(60 * 1000 + jitterMs - 1));
+    const size_t sent = calls().size();
+    EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+    EXPECT_NO_THROW(sheet.prefetch({"AAPL"}));
+    EXPECT_EQ(calls().size(), sent);
+    // A reset forgets the rows but not the back-off.
+    sheet.reset();
+    EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::busy);
+    EXPECT_EQ(calls().size(), sent);
+}
+
+TEST_F(GoogleSheetTest, FreshnessFollowsMarketHours) {
+    const qint64 jitterMs = qint64(GoogleSheet::jitter() * 1000);
+    const struct {
+        QDateTime start;
+        qint64 limitSeconds;
+    } cases[] = {{kTrading, 120}, {kSaturday, 1800}};
+    for (const auto& c : cases) {
+        clock.set(c.start);
+        sheet.reset();
+        sheet.row("AAPL");
+        const size_t sent = calls().size();
+        clock.set(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs - 1));
+        sheet.row("AAPL");
+        EXPECT_EQ(calls().size(), sent) << c.limitSeconds;
+        clock.set(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs + 1));
+        sheet.row("AAPL");
+        EXPECT_EQ(calls().size(), sent + 1) << c.limitSeconds;
+    }
+}
+
+TEST_F(GoogleSheetTest, UnauthorisedIsRetriedOnceWithAFreshToken) {
+    sheet.row("AAPL");
+    const size_t grants = google.tokenRequests().size();
+    google.expireAccessTokens();
+    clock.advance(1800 + 21);
+    EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+    EXPECT_EQ(google.tokenRequests().size(), grants + 1);
+    const auto requests = google.sheets.requests();
+    EXPECT_EQ(requests[requests.size() - 2].header("Authorization"), "Bearer ya29.at-1");
+    EXPECT_EQ(requests.back().header("Authorization"), "Bearer ya29.at-2");
+
+    google.failSheets([](const httplib::Request&) { return 401; });
+    clock.advance(1800 + 21);
+    EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::googleLost);
+}
+
+TEST_F(GoogleSheetTest, MissingSheetIsForgottenAndMadeAgain) {
+    for (const int status : {403, 404}) {
+        sheet.reset();
+        existingSheet("sheet-gone", {"AAPL", "MSFT"});
+        google.seedSheet("sheet-elsewhere", {});
+        google.failSheets([status](const httplib::Request& r) {
+            return r.path.find("/sheet-gone/") != std::string::npos ? status : 0;
+        });
+        google.sheets.clear();
+
+        EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::unsupported) << status;
+        EXPECT_FALSE(Prefs::shared().contains("googleSheetID"));
+        EXPECT_EQ(storedRows(), QStringList());
+
+        EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+        const auto all = calls();
+        ASSERT_EQ(all.size(), 5u);
+        EXPECT_EQ(all[1], "POST /v4/spreadsheets");
+        EXPECT_EQ(all[3], "PUT /v4/spreadsheets/sheet-" + std::to_string(status == 403 ? 1 : 2) +
+                              "/values/Kurse!A2:P2?valueInputOption=USER_ENTERED");
+        EXPECT_EQ(storedRows(), QStringList{"AAPL"});
+    }
+}
+
+TEST_F(GoogleSheetTest, FailuresWithoutAStoredSheet) {
+    // 403 while creating: nothing to forget.
+    google.failSheets([](const httplib::Request&) { return 403; });
+    EXPECT_THROW(sheet.row("AAPL"), GoogleError);
+    // A creation answer without identifier stores nothing.
+    google.failSheets({});
+    google.sheets.reply("POST", "/v4/spreadsheets", 200, R"({"properties": {"title": "Vendane Kurse"}})");
+    try {
+        sheet.row("AAPL");
+        FAIL();
+    } catch (const GoogleError& e) {
+        EXPECT_EQ(e.kind(), GoogleError::badServerResponse);
+    }
+    EXPECT_FALSE(Prefs::shared().contains("googleSheetID"));
+    // Not signed in: the token's error before any request.
+    Keychain::set(std::nullopt, kAccount);
+    GoogleAuth::signOut();
+    google.sheets.clear();
+    EXPECT_EQ(caseOf([&] { sheet.row("AAPL"); }), MarketError::noSource);
+    EXPECT_EQ(google.sheets.count(), 0u);
+}
+
+TEST_F(GoogleSheetTest, PricesStillLoadingAreReadAgainTwice) {
+    google.setLoadingReads(1);
+    EXPECT_EQ(sheet.row("AAPL").price, 104.0);
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::milliseconds>{60ms, 1500ms}));
+
+    // Never a price: cached without one, and not asked for again while fresh.
+    sleeps.clear();
+    google.setLoadingReads(10);
+    EXPECT_EQ(caseOf([&] { sheet.row("MSFT"); }), MarketError::unsupported);
+    EXPECT_EQ(sleeps, (std::vector<std::chrono::milliseconds>{60ms, 1500ms, 3000ms}));
+    const size_t sent = calls().size();
+    EXPECT_EQ(caseOf([&] { sheet.row("MSFT"); }), MarketError::unsupported);
+    EXPECT_NO_THROW(sheet.prefetch({"MSFT", "AAPL"}));
+    EXPECT_EQ(calls().size(), sent);
+}
+
+TEST_F(GoogleSheetTest, SymbolsWithoutGoogleTickerNeverReachTheService) {
+    EXPECT_EQ(caseOf([&] { sheet.row("EURUSD=X"); }), MarketError::unsupported);
+    EXPECT_NO_THROW(sheet.prefetch({"BTC-USD", "^NOPE", "GC=F"}));
+    EXPECT_EQ(google.sheets.count(), 0u);
+    EXPECT_EQ(google.oauth.count(), 0u);
+}
+
+TEST_F(GoogleSheetTest, SymbolCellsStayLiteralText) {
+    for (const char* s : {"=1+1", "1E5", "@A", "+1"}) google.listings[s] = listing(7, s, "USD");
+    sheet.prefetch({"=1+1", "1E5", "@A", "+1"});
+    for (const char* s : {"=1+1", "1E5", "@A", "+1"}) EXPECT_EQ(sheet.row(s).price, 7.0) << s;
+    const QStringList cells = GoogleSheet::line("=1+1", 9);
+    EXPECT_EQ(cells[0], "'=1+1");
+    EXPECT_EQ(cells[1], "'=1+1");
+    EXPECT_EQ(cells[4], "=GOOGLEFINANCE($B9,\"name\")");
+    EXPECT_EQ(cells.size(), 16);
+}
+
+TEST_F(GoogleSheetTest, StoredIdentifierIsOneEncodedPathSegment) {
+    existingSheet("a/../b?x#y", {"AAPL"});
+    EXPECT_THROW(sheet.row("AAPL"), GoogleError);
+    ASSERT_FALSE(google.sheets.requests().empty());
+    EXPECT_EQ(google.sheets.requests().front().target.rfind("/v4/spreadsheets/a%2F..%2Fb%3Fx%23y/values/Kurse!A2:P2?", 0),
+              0u);
+    EXPECT_EQ(sheet.sheetURL()->toEncoded(), "https://docs.google.com/spreadsheets/d/a%2F..%2Fb%3Fx%23y");
+}
+
+TEST(GoogleSheetCells, ValuesBecomeRows) {
+    FakeClock clock(kSaturday);
+    const double nyClose = serial(QDateTime(QDate(2026, 3, 27), QTime(16, 0), QTimeZone::utc()));
+    const double berlin = serial(QDateTime(QDate(2026, 3, 27), QTime(17, 30), QTimeZone::utc()));
+    // Venue wall clock relative to now (12:00 UTC, 08:00 in New York).
+    const double soon = serial(QDateTime(QDate(2026, 3, 28), QTime(8, 4), QTimeZone::utc()));
+    const double later = serial(QDateTime(QDate(2026, 3, 28), QTime(8, 5), QTimeZone::utc()));
+    const QJsonObject answer{
+        {"range", "Kurse!A2:P12"},
+        {"majorDimension", "ROWS"},
+        {"values",
+         QJsonArray{
+             QJsonArray{"AAPL", "AAPL", 190.5, 188, "Apple Inc", "USD", nyClose, 191, 187, 188.5, 5.1e7, 2.9e12, 29.4,
+                        6.4, 220, 160},
+             QJsonArray{"VOD.L", "LON:VOD", 72.5},  // trailing empty cells left out
+             QJsonArray{"BARC.L", "LON:BARC", "#N/A", "#N/A", "Loading...", "GBX"},
+             QJsonArray{"NPN.JO", "JSE:NPN", 310000, 300000, "", "ZAC"},
+             QJsonArray{"SAP.DE", "ETR:SAP", 180, 178, "SAP SE", "#N/A", berlin},
+             QJsonArray{"SOON", "SOON", 1, 1, "x", "USD", soon},
+             QJsonArray{"LATER", "LATER", 1, 1, "x", "USD", later},
+             QJsonArray{700, "HKG:0700", 400},  // column A taken for a number
+             QJsonArray{},
+             QJsonArray{"DUP", "DUP", 1},
+             QJsonArray{"DUP", "DUP", 2},
+         }},
+    };
+    const GoogleSheet::Rows rows = GoogleSheet::parse(answer);
+    EXPECT_EQ(rows.size(), 8u);
+
+    const auto& aapl = rows.at("AAPL");
+    EXPECT_EQ(aapl.price, 190.5);
+    EXPECT_EQ(aapl.previousClose, 188.0);
+    EXPECT_EQ(aapl.name, QStringLiteral("Apple Inc"));
+    EXPECT_EQ(aapl.currency, QStringLiteral("USD"));
+    EXPECT_EQ(aapl.time, QDateTime(QDate(2026, 3, 27), QTime(20, 0), QTimeZone::utc()));
+    EXPECT_EQ(aapl.high, 191.0);
+    EXPECT_EQ(aapl.low, 187.0);
+    EXPECT_EQ(aapl.open, 188.5);
+    EXPECT_EQ(aapl.volume, 5.1e7);
+    EXPECT_EQ(aapl.marketCap, 2.9e12);
+    EXPECT_EQ(aapl.pe, 29.4);
+    EXPECT_EQ(aapl.eps, 6.4);
+    EXPECT_EQ(aapl.high52, 220.0);
+    EXPECT_EQ(aapl.low52, 160.0);
+
+    const auto& vod = rows.at("VOD.L");
+    EXPECT_EQ(vod.price, 72.5);
+    EXPECT_FALSE(vod.previousClose || vod.name || vod.currency || vod.time || vod.low52);
+
+    const auto& barc = rows.at("BARC.L");
+    EXPECT_FALSE(barc.price || barc.previousClose || barc.name);
+    EXPECT_EQ(barc.currency, QStringLiteral("GBp"));
+    EXPECT_EQ(rows.at("NPN.JO").currency, QStringLiteral("ZAc"));
+    EXPECT_FALSE(rows.at("NPN.JO").name);
+
+    const auto& sap = rows.at("SAP.DE");
+    EXPECT_FALSE(sap.currency);
+    EXPECT_EQ(sap.time, QDateTime(QDate(2026, 3, 27), QTime(16, 30), QTimeZone::utc()));  // Berlin, winter time
+
+    EXPECT_TRUE(rows.at("SOON").time);    // 4 minutes ahead: kept
+    EXPECT_FALSE(rows.at("LATER").time);  // 5 minutes ahead: dropped ...
+    EXPECT_EQ(rows.at("LATER").price, 1.0);  // ... the rest stays
+    EXPECT_EQ(rows.at("DUP").price, 2.0);
+    EXPECT_FALSE(rows.count("700"));
+
+    EXPECT_TRUE(GoogleSheet::parse(QJsonObject{{"range", "Kurse!A2:P3"}}).empty());
+    EXPECT_TRUE(GoogleSheet::parse(QJsonObject{{"values", "x"}}).empty());
+}
