@@ -1,4 +1,6 @@
 #include "market_fixture.h"
+#include "sources/figi.h"
+#include "sources/gecko.h"
 
 namespace {
 using SearchRouting = MarketTest;
@@ -43,6 +45,34 @@ TEST_F(SearchRouting, OpenFigiThenFinnhubThenCoinGecko) {
     finn.clear();
     EXPECT_EQ(Market::search(QStringLiteral("DE000ABC0001")), (QList<SearchResult>{hit("ABC.DE", "XETRA"), coin}));
     EXPECT_EQ(finn.count(), 0u);
+}
+
+TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
+    FakeService figi;
+    FakeService gecko;
+    figi.reply("POST", "/v3/search", 200, R"({"data":[]})");
+    gecko.reply("GET", "/api/v3/search", 200,
+                R"({"coins":[{"id":"zeta-token","name":"Zeta","symbol":"zeta","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+    finn.reply("GET", "/api/v1/search", 200,
+               R"({"count":1,"result":[{"symbol":"ZETA","type":"Common Stock","description":"ZETA GLOBAL HOLDINGS CORP-A"}]})");
+    qputenv("VENDANE_OPENFIGI_URL", QByteArray::fromStdString(figi.url()));
+    qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+    FIGI::clearCache();
+    Gecko::clearCaches();
+    fakes.figiSearch = nullptr;
+    fakes.geckoSearch = nullptr;
+    install();
+    provider("finnhub");
+    key("finnhub", "k");
+
+    EXPECT_EQ(Market::search(QStringLiteral("zeta")),
+              (QList<SearchResult>{{"ZETA", "Zeta Global Holdings Corp-a", "EQUITY", "US"},
+                                   {"ZETA-USD", "Zeta", "CRYPTOCURRENCY", "CoinGecko"}}));
+    EXPECT_EQ(figi.count(), 1u);
+    EXPECT_EQ(gecko.requests().at(0).param("query"), "zeta");
+    EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
+    qunsetenv("VENDANE_OPENFIGI_URL");
+    qunsetenv("VENDANE_COINGECKO_URL");
 }
 
 TEST_F(Prefetch, SendsTheSymbolsNoKeyServesAndTheirAlternates) {
