@@ -17,6 +17,9 @@ public:
 
     // Installs the backend and applies the recorded wish to it.
     void setBackend(Backend backend);
+    // A backend that registers asynchronously reports here that a grab it
+    // had accepted did not come through, or ended; the next enable retries.
+    void lost() { registered_ = false; }
 
 private:
     Backend backend_;

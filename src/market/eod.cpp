@@ -1,0 +1,248 @@
+#include "market/eod.h"
+
+#include <QJsonArray>
+#include <QTimeZone>
+#include <algorithm>
+
+#include "market/listing_quote.h"
+#include "market/ranges.h"
+#include "market/summary.h"
+#include "platform/clock.h"
+#include "sources/errors.h"
+#include "sources/net.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+
+namespace {
+const QString kClose = QStringLiteral("close");
+
+QByteArray path(const char* operation, const QString& variable) {
+    return QByteArray(operation) + Endpoint::encode(variable);
+}
+
+QString day(const QDateTime& t) { return t.toUTC().date().toString(QStringLiteral("yyyy-MM-dd")); }
+
+std::optional<QDateTime> readDay(const QJsonValue& v) {
+    if (!v.isString()) return std::nullopt;
+    const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
+    if (!d.isValid()) return std::nullopt;
+    return QDateTime(d, QTime(0, 0), QTimeZone::utc());
+}
+
+// Only arrays of objects hold rows; anything else holds none.
+QList<QJsonObject> rows(const QJsonValue& answer) {
+    QList<QJsonObject> out;
+    if (!answer.isArray()) return out;
+    for (const QJsonValue& v : answer.toArray()) {
+        if (!v.isObject()) return {};
+        out.append(v.toObject());
+    }
+    return out;
+}
+
+QList<PricePoint> intraday(const QString& code, const QString& range, const QString& key) {
+    const Query::Items params{
+        {QStringLiteral("interval"), range == QLatin1String("1d") ? QStringLiteral("5m") : QStringLiteral("1h")},
+        {QStringLiteral("from"), QString::number(Market::from(range).toSecsSinceEpoch())},
+    };
+    const QJsonValue answer = Net::json(EOD::url(path("/intraday/", code), key, params));
+    QList<PricePoint> points;
+    for (const QJsonObject& row : rows(answer)) {
+        const auto t = Net::d(row, QStringLiteral("timestamp"));
+        const auto c = Net::d(row, kClose);
+        if (t && c) points.append(PricePoint{qint64(points.size()), Market::epoch(*t), *c});
+    }
+    return points;
+}
+
+QList<PricePoint> daily(const QString& code, const QString& range, const QString& key) {
+    const Query::Items params{
+        {QStringLiteral("from"), day(Market::from(range))},
+        {QStringLiteral("period"), range == QLatin1String("max") ? QStringLiteral("m") : QStringLiteral("d")},
+    };
+    const QJsonValue answer = Net::json(EOD::url(path("/eod/", code), key, params));
+    QList<PricePoint> points;
+    for (const QJsonObject& row : rows(answer)) {
+        const auto date = readDay(row.value(QStringLiteral("date")));
+        auto close = Net::d(row, QStringLiteral("adjusted_close"));
+        if (!close) close = Net::d(row, kClose);
+        if (date && close) points.append(PricePoint{qint64(points.size()), *date, *close});
+    }
+    return points;
+}
+
+QString minorUnit(const QString& currency) {
+    if (currency == QLatin1String("GBX")) return QStringLiteral("GBp");
+    if (currency == QLatin1String("ZAC")) return QStringLiteral("ZAc");
+    return currency;
+}
+}  // namespace
+
+QByteArray EOD::url(const QByteArray& path, const QString& key, const Query::Items& params) {
+    Query::Items items{{QStringLiteral("api_token"), key}, {QStringLiteral("fmt"), QStringLiteral("json")}};
+    items.append(params);
+    return Endpoint::base(Endpoint::eodhd) + "/api" + path + '?' + Query::join(items);
+}
+
+QJsonObject EOD::realtime(const QString& symbol, const QString& key) {
+    const QString code = Sym::toEOD(symbol);
+    const QJsonValue answer = Net::json(url(path("/real-time/", code), key));
+    const QJsonObject record = answer.toObject();
+    if (!answer.isObject() || !Net::d(record, kClose)) throw MarketError(MarketError::unsupported);
+    return record;
+}
+
+Quote EOD::quote(const QString& symbol, const QString& key) {
+    const QJsonObject r = realtime(symbol, key);
+    const auto stamp = Net::d(r, QStringLiteral("timestamp"));
+    return Market::listingQuote(symbol, *Net::d(r, kClose), Net::d(r, QStringLiteral("previousClose")),
+                                stamp ? std::optional(Market::epoch(*stamp)) : std::nullopt);
+}
+
+QList<PricePoint> EOD::history(const QString& symbol, const QString& range, const QString& key) {
+    const QString code = Sym::toEOD(symbol);
+    const bool oneDay = range == QLatin1String("1d");
+    if (oneDay || range == QLatin1String("5d")) {
+        try {
+            QList<PricePoint> points = intraday(code, range, key);
+            if (!points.isEmpty()) return points;
+        } catch (const MarketError& e) {
+            if (e.kind() == MarketError::invalidKey) throw;
+        } catch (const QException&) {
+            // A plan without intraday data, a dropped connection or an
+            // unreadable answer: "1d" has nothing to stand in, "5d" takes
+            // daily rows.
+        }
+        if (oneDay) throw MarketError(MarketError::notInPlan);
+    }
+    return daily(code, range, key);
+}
+
+QList<SearchResult> EOD::search(const QString& text, const QString& key) {
+    const QJsonValue answer =
+        Net::json(url(path("/search/", text), key, {{QStringLiteral("limit"), QStringLiteral("15")}}));
+    QList<SearchResult> results;
+    for (const QJsonObject& row : rows(answer)) {
+        const QJsonValue code = row.value(QStringLiteral("Code"));
+        const QJsonValue exchange = row.value(QStringLiteral("Exchange"));
+        if (!code.isString() || !exchange.isString()) continue;
+        const auto type = Sym::yahooType(row.value(QStringLiteral("Type")).toString());
+        if (!type) continue;
+        const QString symbol = Sym::fromEOD(code.toString(), exchange.toString());
+        const QJsonValue name = row.value(QStringLiteral("Name"));
+        const QString display = name.isString() ? name.toString() : symbol;
+        const QString currency = minorUnit(row.value(QStringLiteral("Currency")).toString());
+        SymbolInfo::remember(symbol, SymbolInfo::Entry{currency, display, *type, exchange.toString()});
+        results.append(SearchResult{symbol, display, *type, exchange.toString()});
+    }
+    return results;
+}
+
+QJsonObject EOD::summary(const QString& symbol, const QString& key) {
+    const QString code = Sym::toEOD(symbol);
+    const QJsonObject r = realtime(symbol, key);
+
+    std::optional<double> high52, low52;
+    try {
+        for (const PricePoint& p : history(symbol, QStringLiteral("1y"), key)) {
+            high52 = std::max(high52.value_or(p.close), p.close);
+            low52 = std::min(low52.value_or(p.close), p.close);
+        }
+    } catch (const QException&) {
+        high52 = low52 = std::nullopt;
+    }
+
+    std::optional<double> rate, exDate, yield;
+    try {
+        const QDateTime start = Clock::now().addSecs(-31622400);
+        const QList<QJsonObject> dividends =
+            rows(Net::json(url(path("/div/", code), key, {{QStringLiteral("from"), day(start)}})));
+        if (!dividends.isEmpty()) {
+            rate = 0.0;
+            for (const QJsonObject& d : dividends) *rate += Net::d(d, QStringLiteral("value")).value_or(0.0);
+            if (const auto last = readDay(dividends.last().value(QStringLiteral("date"))))
+                exDate = double(last->toSecsSinceEpoch());
+        }
+    } catch (const QException&) {
+        rate = exDate = std::nullopt;
+    }
+    if (rate) {
+        const double close = Net::d(r, kClose).value_or(0.0);
+        if (close > 0) yield = *rate / close;
+    }
+
+    Market::Values detail{
+        {QStringLiteral("open"), Net::d(r, QStringLiteral("open"))},
+        {QStringLiteral("dayHigh"), Net::d(r, QStringLiteral("high"))},
+        {QStringLiteral("dayLow"), Net::d(r, QStringLiteral("low"))},
+        {QStringLiteral("volume"), Net::d(r, QStringLiteral("volume"))},
+        {QStringLiteral("previousClose"), Net::d(r, QStringLiteral("previousClose"))},
+        {QStringLiteral("fiftyTwoWeekHigh"), high52},
+        {QStringLiteral("fiftyTwoWeekLow"), low52},
+        {QStringLiteral("dividendRate"), rate},
+        {QStringLiteral("exDividendDate"), exDate},
+    };
+
+    QJsonValue fundamentals;
+    try {
+        fundamentals = Net::json(url(path("/fundamentals/", code), key));
+    } catch (const QException&) {
+        fundamentals = QJsonValue();
+    }
+    if (!fundamentals.isObject()) {
+        detail.append({QStringLiteral("dividendYield"), yield});
+        return {{QStringLiteral("summaryDetail"), Market::pack(detail)}};
+    }
+
+    const QJsonObject doc = fundamentals.toObject();
+    const QJsonObject h = doc.value(QStringLiteral("Highlights")).toObject();
+    const QJsonObject v = doc.value(QStringLiteral("Valuation")).toObject();
+    const QJsonObject t = doc.value(QStringLiteral("Technicals")).toObject();
+    const QJsonObject g = doc.value(QStringLiteral("General")).toObject();
+    const QJsonObject e = doc.value(QStringLiteral("ETF_Data")).toObject();
+
+    if (const auto y = Net::d(h, QStringLiteral("DividendYield")); y && *y > 0) yield = y;
+    detail.append({
+        {QStringLiteral("dividendYield"), yield},
+        {QStringLiteral("marketCap"), Net::d(h, QStringLiteral("MarketCapitalization"))},
+        {QStringLiteral("trailingPE"), Net::d(h, QStringLiteral("PERatio"))},
+        {QStringLiteral("forwardPE"), Net::d(v, QStringLiteral("ForwardPE"))},
+        {QStringLiteral("beta"), Net::d(t, QStringLiteral("Beta"))},
+        {QStringLiteral("totalAssets"), Net::d(e, QStringLiteral("TotalAssets"))},
+    });
+
+    QJsonObject out{
+        {QStringLiteral("summaryDetail"), Market::pack(detail)},
+        {QStringLiteral("defaultKeyStatistics"),
+         Market::pack({{QStringLiteral("trailingEps"), Net::d(h, QStringLiteral("EarningsShare"))},
+                       {QStringLiteral("priceToBook"), Net::d(v, QStringLiteral("PriceBookMRQ"))}})},
+    };
+
+    if (const auto ratio = Net::d(e, QStringLiteral("NetExpenseRatio"))) {
+        const QJsonValue family = e.value(QStringLiteral("Company_Name"));
+        out.insert(QStringLiteral("fundProfile"),
+                   QJsonObject{
+                       {QStringLiteral("feesExpensesInvestment"),
+                        QJsonObject{{QStringLiteral("annualReportExpenseRatio"),
+                                     QJsonObject{{QStringLiteral("raw"), *ratio}}}}},
+                       {QStringLiteral("family"), family.isString() ? family : QJsonValue(QJsonValue::Null)},
+                   });
+    }
+
+    // A field General lacks is null; a field it holds as null is left out.
+    QJsonObject profile;
+    const QJsonValue description = g.value(QStringLiteral("Description"));
+    profile.insert(QStringLiteral("longBusinessSummary"), description.isString() ? description : QString());
+    for (const auto& [to, from] : {std::pair{"sector", "Sector"}, {"industry", "Industry"}, {"country", "CountryName"}}) {
+        const auto it = g.constFind(QLatin1String(from));
+        if (it == g.constEnd())
+            profile.insert(QLatin1String(to), QJsonValue(QJsonValue::Null));
+        else if (!it->isNull())
+            profile.insert(QLatin1String(to), *it);
+    }
+    out.insert(QStringLiteral("assetProfile"), profile);
+
+    if (const QJsonValue name = g.value(QStringLiteral("Name")); name.isString())
+        out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
+    return out;
+}

@@ -1,0 +1,189 @@
+#include "market/finn.h"
+
+#include <QJsonArray>
+
+#include "market/listing_quote.h"
+#include "market/ranges.h"
+#include "market/summary.h"
+#include "platform/clock.h"
+#include "sources/errors.h"
+#include "sources/net.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+
+namespace {
+const QString kSymbol = QStringLiteral("symbol");
+
+QString resolution(const QString& range) {
+    if (range == QLatin1String("1d")) return QStringLiteral("5");
+    if (range == QLatin1String("5d")) return QStringLiteral("60");
+    if (range == QLatin1String("max")) return QStringLiteral("M");
+    return QStringLiteral("D");
+}
+
+// An array whose every element is a number; absent otherwise.
+std::optional<QJsonArray> numbers(const QJsonValue& v) {
+    if (!v.isArray()) return std::nullopt;
+    const QJsonArray a = v.toArray();
+    for (const QJsonValue& e : a)
+        if (!e.isDouble()) return std::nullopt;
+    return a;
+}
+
+QString capitalised(const QString& text) {
+    QString out = text.toLower();
+    bool start = true;
+    for (QChar& c : out) {
+        if (c.isSpace()) {
+            start = true;
+        } else if (start) {
+            c = c.toUpper();
+            start = false;
+        }
+    }
+    return out;
+}
+
+QString exchangeOf(const QString& symbol) {
+    const qsizetype dot = symbol.lastIndexOf(QLatin1Char('.'));
+    if (dot < 0 || symbol.startsWith(QLatin1Char('^')) || symbol == QLatin1String("000001.SS"))
+        return QStringLiteral("US");
+    return symbol.mid(dot + 1);
+}
+
+// Later requests of a summary only add figures; their failures drop them.
+QJsonObject optional(const QByteArray& url) {
+    try {
+        return Net::json(url).toObject();
+    } catch (const QException&) {
+        return {};
+    }
+}
+}  // namespace
+
+QString Finn::sym(const QString& symbol) {
+    if (symbol.startsWith(QLatin1Char('^')) || symbol == QLatin1String("000001.SS") ||
+        symbol.endsWith(QLatin1String("=F")))
+        throw MarketError(MarketError::unsupported);
+    if (symbol.endsWith(QLatin1String("=X"))) {
+        const QString body = symbol.chopped(2).toUpper();
+        if (body.size() == 6) return QStringLiteral("OANDA:") + body.left(3) + QLatin1Char('_') + body.mid(3);
+        if (body.size() == 3) return QStringLiteral("OANDA:USD_") + body;
+    }
+    return symbol;
+}
+
+QByteArray Finn::url(const QByteArray& path, const QString& key, const Query::Items& params) {
+    Query::Items items = params;
+    items.append({QStringLiteral("token"), key});
+    return Endpoint::base(Endpoint::finnhub) + "/api/v1" + path + '?' + Query::join(items);
+}
+
+Quote Finn::quote(const QString& symbol, const QString& key) {
+    const QString mapped = sym(symbol);
+    const QJsonValue answer = Net::json(url("/quote", key, {{kSymbol, mapped}}));
+    const QJsonObject q = answer.toObject();
+    const auto price = Net::d(q, QStringLiteral("c"));
+    if (!answer.isObject() || !price || *price <= 0) throw MarketError(MarketError::unsupported);
+    const auto stamp = Net::d(q, QStringLiteral("t"));
+    return Market::listingQuote(symbol, *price, Net::d(q, QStringLiteral("pc")),
+                                stamp ? std::optional(Market::epoch(*stamp)) : std::nullopt);
+}
+
+QList<PricePoint> Finn::history(const QString& symbol, const QString& range, const QString& key) {
+    const QString res = resolution(range);
+    const QString mapped = sym(symbol);
+    const Query::Items params{
+        {kSymbol, mapped},
+        {QStringLiteral("resolution"), res},
+        {QStringLiteral("from"), QString::number(Market::from(range).toSecsSinceEpoch())},
+        {QStringLiteral("to"), QString::number(Clock::now().toSecsSinceEpoch())},
+    };
+    const QJsonObject answer = Net::json(url("/stock/candle", key, params)).toObject();
+    const auto closes = numbers(answer.value(QStringLiteral("c")));
+    const auto times = numbers(answer.value(QStringLiteral("t")));
+    if (!closes || !times) throw MarketError(MarketError::notInPlan);
+    QList<PricePoint> points;
+    const qsizetype n = std::min(closes->size(), times->size());
+    for (qsizetype i = 0; i < n; ++i)
+        points.append(PricePoint{qint64(i), Market::epoch(times->at(i).toDouble()), closes->at(i).toDouble()});
+    return points;
+}
+
+QList<SearchResult> Finn::search(const QString& text, const QString& key) {
+    const QJsonValue answer = Net::json(url("/search", key, {{QStringLiteral("q"), text}}));
+    const QJsonValue result = answer.toObject().value(QStringLiteral("result"));
+    if (!result.isArray()) return {};
+    const QJsonArray rows = result.toArray();
+    for (const QJsonValue& row : rows)
+        if (!row.isObject()) return {};
+
+    QList<SearchResult> hits;
+    for (qsizetype i = 0; i < std::min<qsizetype>(rows.size(), 15); ++i) {
+        const QJsonObject row = rows.at(i).toObject();
+        const QJsonValue symbolValue = row.value(kSymbol);
+        if (!symbolValue.isString()) continue;
+        const QString symbol = symbolValue.toString();
+        const auto type = Sym::yahooType(row.value(QStringLiteral("type")).toString());
+        if (!type) continue;
+        const QJsonValue description = row.value(QStringLiteral("description"));
+        const QString name = description.isString() ? capitalised(description.toString()) : symbol;
+        const QString exchange = exchangeOf(symbol);
+        const auto known = SymbolInfo::get(symbol);
+        SymbolInfo::remember(symbol, SymbolInfo::Entry{known ? known->currency : QString(), name, *type, exchange});
+        hits.append(SearchResult{symbol, name, *type, exchange});
+    }
+    return hits;
+}
+
+QJsonObject Finn::summary(const QString& symbol, const QString& key) {
+    const QString mapped = sym(symbol);
+    const QJsonObject q = Net::json(url("/quote", key, {{kSymbol, mapped}})).toObject();
+    const QJsonObject m = optional(url("/stock/metric", key, {{kSymbol, mapped}, {QStringLiteral("metric"), QStringLiteral("all")}}))
+                              .value(QStringLiteral("metric"))
+                              .toObject();
+    const QJsonObject p = optional(url("/stock/profile2", key, {{kSymbol, mapped}}));
+
+    const auto times = [](std::optional<double> v, double f) { return v ? std::optional(*v * f) : std::nullopt; };
+    const auto either = [](std::optional<double> a, std::optional<double> b) { return a ? a : b; };
+    const auto M = [&m](const char* k) { return Net::d(m, QLatin1String(k)); };
+
+    QJsonObject out{
+        {QStringLiteral("summaryDetail"),
+         Market::pack({
+             {QStringLiteral("open"), Net::d(q, QStringLiteral("o"))},
+             {QStringLiteral("dayHigh"), Net::d(q, QStringLiteral("h"))},
+             {QStringLiteral("dayLow"), Net::d(q, QStringLiteral("l"))},
+             {QStringLiteral("previousClose"), Net::d(q, QStringLiteral("pc"))},
+             {QStringLiteral("fiftyTwoWeekHigh"), M("52WeekHigh")},
+             {QStringLiteral("fiftyTwoWeekLow"), M("52WeekLow")},
+             {QStringLiteral("marketCap"),
+              times(either(Net::d(p, QStringLiteral("marketCapitalization")), M("marketCapitalization")), 1e6)},
+             {QStringLiteral("trailingPE"), either(M("peTTM"), M("peBasicExclExtraTTM"))},
+             {QStringLiteral("beta"), M("beta")},
+             {QStringLiteral("dividendYield"), times(M("dividendYieldIndicatedAnnual"), 0.01)},
+             {QStringLiteral("dividendRate"), M("dividendPerShareAnnual")},
+             {QStringLiteral("averageVolume"), times(M("10DayAverageTradingVolume"), 1e6)},
+         })},
+        {QStringLiteral("defaultKeyStatistics"),
+         Market::pack({{QStringLiteral("trailingEps"), M("epsTTM")}, {QStringLiteral("priceToBook"), M("pbQuarterly")}})},
+    };
+    const QJsonValue name = p.value(QStringLiteral("name"));
+    if (name.isString()) out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
+
+    // The profile tells the trading currency, which later quotes need.
+    const QJsonValue currency = p.value(QStringLiteral("currency"));
+    if (currency.isString() && !currency.toString().isEmpty()) {
+        SymbolInfo::Entry entry;
+        if (const auto known = SymbolInfo::get(symbol)) {
+            entry = *known;
+        } else {
+            const QJsonValue exchange = p.value(QStringLiteral("exchange"));
+            entry = SymbolInfo::Entry{QString(), name.isString() ? name.toString() : symbol, Sym::guessType(symbol),
+                                      exchange.isString() ? exchange.toString() : QString()};
+        }
+        entry.currency = currency.toString();
+        SymbolInfo::remember(symbol, entry);
+    }
+    return out;
+}

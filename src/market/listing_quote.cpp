@@ -1,0 +1,27 @@
+#include "market/listing_quote.h"
+
+#include <QTimeZone>
+#include <cmath>
+
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+
+Quote Market::listingQuote(const QString& symbol, double price, std::optional<double> previousClose,
+                           std::optional<QDateTime> quoteTime) {
+    const auto info = SymbolInfo::get(symbol);
+    Quote q;
+    q.price = price;
+    q.previousClose = previousClose.value_or(price);
+    q.currency = info && !info->currency.isEmpty() ? info->currency : Sym::guessCurrency(symbol);
+    q.name = info ? std::optional(info->name) : std::nullopt;
+    q.closes = {};
+    q.state = Sym::state(symbol, quoteTime);
+    q.type = info ? info->type : Sym::guessType(symbol);
+    q.time = std::nullopt;  // the provider's time only decides the state
+    q.estimated = false;
+    return q;
+}
+
+QDateTime Market::epoch(double seconds) {
+    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+}

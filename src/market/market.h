@@ -1,0 +1,66 @@
+#pragma once
+// The one door through which the rest of the system asks for market data.
+// Each call picks its source afresh from the chosen provider, its key in the
+// keyring and the Google connection, falls back when a keyed provider fails,
+// and records the last data problem in `issue`. Every function blocks: call
+// it on the network pool, many at once if need be.
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "market/history.h"
+#include "market/quote.h"
+#include "market/search_result.h"
+#include "market/summary.h"
+#include "platform/locked.h"
+#include "sources/data_provider.h"
+#include "sources/errors.h"
+
+namespace Market {
+// The last data problem among noSource, invalidKey, limit, busy, sourceBusy
+// and googleLost. It stays until a direct EODHD or Finnhub quote or a
+// spreadsheet prefetch succeeds (a sourceBusy also until CoinGecko answers
+// again). The Store publishes it after each refresh.
+inline Locked<std::optional<MarketError>> issue;
+
+// The latest quote of a symbol; its closes are the day's samples.
+Quote quote(const QString& symbol);
+
+// EODHD hits when EODHD is chosen with its key (its errors pass through);
+// otherwise OpenFIGI (or Finnhub when OpenFIGI finds nothing and a Finnhub key
+// is stored) followed by CoinGecko, never failing.
+QList<SearchResult> search(const QString& query);
+
+// Warms CoinGecko and the spreadsheet with the symbols of a refresh before
+// they are quoted one by one. Never throws.
+void prefetch(const QStringList& symbols);
+
+// What a key test found out. Only an answer of the provider says anything
+// about the key: without one (no connection, time-out, TLS failure) the key
+// counts as not tested.
+struct KeyTest {
+    bool reached = true;
+    // The provider's problem; absent when the key works. An answer that could
+    // not be read counts as unsupported.
+    std::optional<MarketError> error;
+
+    bool works() const { return reached && !error; }
+    friend bool operator==(const KeyTest& a, const KeyTest& b) {
+        return a.reached == b.reached && a.error == b.error;
+    }
+};
+// Quotes AAPL through `provider` with `key` (used as given, stored nowhere).
+// Touches neither `issue` nor the day's samples.
+KeyTest test(DataProvider provider, const QString& key);
+
+// The series of a range code ("1d", "5d", "1mo", "1y", "10y", "max"),
+// ascending, ids 0..n-1; the one-day range also carries the previous close.
+// `interval` is accepted for callers' sake and ignored. Never writes `issue`.
+History history(const QString& symbol, const QString& range, const QString& interval = {});
+
+// The listing's summary sections (market/summary.h) from the keyed provider,
+// else from the spreadsheet. Never writes `issue`.
+Summary summary(const QString& symbol);
+}  // namespace Market

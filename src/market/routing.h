@@ -1,0 +1,28 @@
+#pragma once
+// What every routed call reads first: the chosen provider, its key and,
+// when asked, the Google connection. Nothing of it is cached between calls.
+#include <QString>
+#include <optional>
+
+#include "market/market_sources.h"
+#include "sources/data_provider.h"
+#include "sources/errors.h"
+
+namespace Market {
+struct Setup {
+    Sources sources;
+    DataProvider provider;
+    std::optional<QString> key;
+
+    static Setup read();
+    bool finnhub() const { return provider == DataProvider::finnhub; }
+    bool eodhdKey() const { return key && !finnhub(); }
+    // Signed in to Google: the refresh token is in the keyring.
+    bool google() const;
+};
+
+// True for the problems the banner shows.
+bool recorded(MarketError::Case c);
+// Stores the error in `issue` when it is one of those.
+void record(const MarketError& e);
+}  // namespace Market

@@ -1,0 +1,53 @@
+#pragma once
+// One Vendane per desktop session. The first launch owns a name on the session
+// bus; a later launch hands its files to it (for the import) or, without
+// files, asks it to toggle the panel, and then ends. `vendane --toggle` does
+// the same on purpose: it is the command to bind to a key where no global
+// hot key can be registered.
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QObject>
+#include <QStringList>
+
+class SingleInstance : public QObject, protected QDBusContext {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "app.vendane.Vendane")
+
+public:
+    static constexpr const char* defaultName = "app.vendane.Vendane";
+    static constexpr const char* objectPath = "/app/vendane/Vendane";
+
+    explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(),
+                            QString name = QString::fromLatin1(defaultName), QObject* parent = nullptr);
+
+    // Takes the name and serves the calls below; false when another instance
+    // holds it already or there is no session bus.
+    bool claim();
+
+    // Sent by a later launch: Toggle() when `toggle`, else Open(files). True
+    // when the running instance answered.
+    static bool forward(QDBusConnection bus, const QString& name, const QStringList& files, bool toggle);
+
+    // Command-line file arguments as absolute local paths: paths relative to
+    // `cwd` (the running instance has its own working directory) and file:
+    // URLs as the desktop hands them over. Other addresses are left out.
+    static QStringList absolute(const QStringList& args, const QString& cwd);
+
+public Q_SLOTS:
+    // Toggles the panel.
+    Q_SCRIPTABLE void Toggle();
+    // Hands absolute file paths to the import; an empty list toggles the panel.
+    Q_SCRIPTABLE void Open(const QStringList& paths);
+
+Q_SIGNALS:
+    void toggleRequested();
+    // Absolute, cleaned local paths, in the order given.
+    void filesOpened(const QStringList& paths);
+
+private:
+    // Calls from another user's connection are refused.
+    bool fromOurUser();
+
+    QDBusConnection bus_;
+    QString name_;
+};

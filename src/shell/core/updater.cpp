@@ -1,0 +1,92 @@
+#include "shell/core/updater.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include "platform/pool.h"
+#include "platform/prefs.h"
+
+namespace {
+const QString autoKey = QStringLiteral("autoUpdateCheck");
+// The newest version an automatic check has announced, so it nags only once.
+const QString announcedKey = QStringLiteral("updateAnnounced");
+}  // namespace
+
+Updater& Updater::shared() {
+    static Updater* instance = new Updater();  // lives until exit, never destroyed
+    return *instance;
+}
+
+Updater::Updater(QString runningVersion, QObject* parent) : QObject(parent), running_(std::move(runningVersion)) {
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        timer_.start(checkIntervalMs);
+        if (!canCheck_) return;  // a check is running already
+        [](Updater* self) -> QCoro::Task<> { co_await self->check(false); }(this);
+    });
+}
+
+void Updater::start() {
+    if (started_) return;
+    started_ = true;
+    setCanCheck(true);
+    schedule();
+}
+
+bool Updater::autoCheck() const { return Prefs::shared().boolean(autoKey).value_or(true); }
+
+void Updater::setAutoCheck(bool on) {
+    const bool was = autoCheck();
+    Prefs::shared().setBool(autoKey, on);
+    if (was != on) Q_EMIT autoCheckChanged(on);
+    schedule();
+}
+
+void Updater::schedule() {
+    if (started_ && autoCheck()) {
+        if (!timer_.isActive()) timer_.start(firstCheckDelayMs);
+    } else {
+        timer_.stop();
+    }
+}
+
+void Updater::setCanCheck(bool on) {
+    if (canCheck_ == on) return;
+    canCheck_ = on;
+    Q_EMIT canCheckChanged(on);
+}
+
+void Updater::checkForUpdates() {
+    if (!canCheck_) return;
+    [](Updater* self) -> QCoro::Task<> { co_await self->check(true); }(this);
+}
+
+QCoro::Task<Updater::Result> Updater::check(bool userAsked) {
+    const bool wasEnabled = canCheck_;
+    setCanCheck(false);
+    Result result;
+    try {
+        result.info = co_await Pool::run([] { return UpdateFeed::fetch(); });
+        result.outcome = UpdateFeed::compare(result.info.version, running_) > 0 ? Outcome::newer : Outcome::current;
+    } catch (...) {
+        result.outcome = Outcome::failed;  // transport or feed trouble: just "could not check"
+    }
+    setCanCheck(wasEnabled);
+
+    switch (result.outcome) {
+    case Outcome::newer: {
+        const QString seen = Prefs::shared().text(announcedKey).value_or(QString());
+        if (userAsked || UpdateFeed::compare(result.info.version, seen) > 0) {
+            if (!userAsked) Prefs::shared().setText(announcedKey, result.info.version);
+            Q_EMIT updateAvailable(result.info.version, result.info.page);
+        }
+        break;
+    }
+    case Outcome::current:
+        if (userAsked) Q_EMIT upToDate(running_);
+        break;
+    case Outcome::failed:
+        if (userAsked) Q_EMIT checkFailed();
+        break;
+    }
+    co_return result;
+}

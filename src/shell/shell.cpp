@@ -1,0 +1,154 @@
+#include "shell/shell.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/gui/portal.h"
+#include "platform/gui/x11_hot_key.h"
+#include "platform/prefs.h"
+#include "shell/core/hot_key.h"
+#include "shell/core/import_handoff.h"
+#include "shell/core/translation.h"
+#include "shell/core/updater.h"
+#include "shell/links.h"
+
+namespace {
+QPointer<Shell> running;
+
+QIcon chartIcon() { return QIcon(QStringLiteral(":/icons/vendane.svg")); }
+}  // namespace
+
+Shell::Shell(QObject* parent) : Shell(StatusItem::create(chartIcon()), parent) {}
+
+Shell::Shell(StatusItem* item, QObject* parent) : QObject(parent), item_(item) {
+    running = this;
+    panel_ = new PanelWindow(item_ ? PanelWindow::Mode::attached : PanelWindow::Mode::floating);
+    panel_->setWindowIcon(chartIcon());
+    connect(panel_, &PanelWindow::filesDropped, this, [](const QStringList& paths) { ImportHandoff::hand(paths); });
+    if (item_) {
+        item_->setParent(this);
+        item_->setMenuTexts(t(QStringLiteral("Open")), t(QStringLiteral("Import…")), t(QStringLiteral("Quit")));
+        connect(item_, &StatusItem::activated, this, &Shell::toggle);
+        connect(item_, &StatusItem::triggered, this, &Shell::entry);
+    }
+}
+
+Shell::~Shell() {
+    HotKey::shared().setBackend({});  // releases the key while the grabbers still exist
+    delete panel_;
+}
+
+Shell* Shell::current() { return running; }
+
+void Shell::start() {
+    if (started_) return;
+    started_ = true;
+    wireUpdates();
+    Updater::shared().start();
+    installHotKey();
+    if (!item_) {
+        panel_->open(QRectF());
+        return;
+    }
+    QTimer::singleShot(firstRunDelayMs, this, [this] {
+        if (!Prefs::shared().boolean(QStringLiteral("introDone")).value_or(false)) toggle();
+    });
+}
+
+void Shell::setMenuBarText(const QString& text) {
+    if (item_) item_->setText(text);
+    panel_->setWindowTitle(text.isEmpty() ? QStringLiteral("Vendane") : QStringLiteral("Vendane – ") + text);
+}
+
+void Shell::toggle() {
+    if (!item_) {
+        // No tray: the window is the application; bring it up or put it away.
+        if (panel_->isVisible() && panel_->isActiveWindow())
+            panel_->dismiss();
+        else
+            panel_->open(QRectF());
+        return;
+    }
+    panel_->toggle(item_->anchor());
+}
+
+void Shell::openFiles(const QStringList& paths) { ImportHandoff::hand(paths); }
+
+void Shell::chooseImport() {
+    QWidget* parent = panel_->isVisible() ? panel_ : nullptr;
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        parent, t(QStringLiteral("Import")), QDir::homePath(),
+        t(QStringLiteral("Broker exports and backups")) + QStringLiteral(" (*.csv *.txt *.json)"));
+    if (!paths.isEmpty()) ImportHandoff::hand(paths);
+}
+
+void Shell::entry(StatusItem::Entry which) {
+    switch (which) {
+    case StatusItem::Entry::open: panel_->open(item_ ? item_->anchor() : QRectF()); break;
+    case StatusItem::Entry::import: chooseImport(); break;
+    case StatusItem::Entry::quit: QApplication::quit(); break;
+    }
+}
+
+void Shell::installHotKey() {
+    const auto pressed = [this] { toggle(); };
+    if ((x11Key_ = X11HotKey::forApplication(pressed))) {
+        X11HotKey* key = x11Key_.get();
+        HotKey::shared().setBackend([key](bool on) {
+            if (on) return key->grab();
+            key->ungrab();
+            return true;
+        });
+        return;
+    }
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        portalKey_ = new PortalHotKey(QDBusConnection::sessionBus(), t(QStringLiteral("Open or close the Vendane panel")),
+                                      pressed, QString::fromLatin1(Portal::service), this);
+        connect(portalKey_, &PortalHotKey::failed, this, [] { HotKey::shared().lost(); });
+        PortalHotKey* key = portalKey_;
+        HotKey::shared().setBackend([key](bool on) {
+            if (on) return key->enable();
+            key->disable();
+            return true;
+        });
+        return;
+    }
+    // Neither X11 nor a portal: no key can be grabbed, and we say so.
+    HotKey::shared().setBackend([](bool on) { return !on; });
+}
+
+void Shell::wireUpdates() {
+    Updater& updater = Updater::shared();
+    const auto show = [](const QString& text, const QString& detail, QMessageBox::Icon icon) {
+        auto* box = new QMessageBox(icon, QStringLiteral("Vendane"), text);
+        box->setTextFormat(Qt::PlainText);  // the version comes from outside
+        box->setInformativeText(detail);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        return box;
+    };
+    connect(&updater, &Updater::updateAvailable, this, [show](const QString& version, const QUrl& page) {
+        QMessageBox* box = show(t(QStringLiteral("Vendane %1 is available.")).arg(version),
+                                t(QStringLiteral("You have version %1.")).arg(QStringLiteral(VENDANE_VERSION)),
+                                QMessageBox::Information);
+        QPushButton* download = box->addButton(t(QStringLiteral("Download")), QMessageBox::AcceptRole);
+        box->addButton(t(QStringLiteral("Later")), QMessageBox::RejectRole);
+        QObject::connect(download, &QPushButton::clicked, box, [page] { Links::open(page); });
+        box->show();
+    });
+    connect(&updater, &Updater::upToDate, this, [show](const QString& version) {
+        show(t(QStringLiteral("You're up to date.")),
+             t(QStringLiteral("Vendane %1 is the newest version.")).arg(version), QMessageBox::Information)
+            ->show();
+    });
+    connect(&updater, &Updater::checkFailed, this, [show] {
+        show(t(QStringLiteral("Could not check for updates.")), t(QStringLiteral("Please try again later.")),
+             QMessageBox::Warning)
+            ->show();
+    });
+}

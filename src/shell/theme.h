@@ -1,0 +1,19 @@
+#pragma once
+// The application's look: Qt's Fusion style with our own light and dark
+// palettes. "light" and "dark" are fixed; anything else follows the desktop's
+// colour scheme as the xdg-desktop-portal reports it, also when it changes.
+#include <QPalette>
+#include <QString>
+#include <optional>
+
+namespace Theme {
+// Sets the style and becomes the backend of Appearance (shell/core).
+void install();
+
+// Whether `mode` means dark for a desktop scheme (0 no preference, 1 dark,
+// 2 light; absent without a portal): only "dark", or a desktop that asks for dark.
+bool isDark(const QString& mode, std::optional<uint> desktopScheme);
+
+QPalette light();
+QPalette dark();
+}  // namespace Theme

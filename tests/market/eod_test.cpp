@@ -1,0 +1,209 @@
+#include <QJsonArray>
+
+#include "market/eod.h"
+#include "market/ranges.h"
+#include "market_fixture.h"
+#include "sources/sym.h"
+
+namespace {
+using EodTest = MarketTest;
+const QString kKey = QStringLiteral("k3y");
+
+std::string target(const FakeService& svc, size_t i = 0) { return svc.requests().at(i).target; }
+}  // namespace
+
+TEST_F(EodTest, EachOperationAsksItsAddressWithTheKeyEncoded) {
+    eodRealtime("AAPL.US", "187.5");
+    eod.reply("GET", "/api/search/sap se", 200, "[]");
+    eod.reply("GET", "^/api/intraday/.*", 200, R"([{"timestamp":1709560800,"close":1}])");
+    eod.reply("GET", "^/api/eod/.*", 200, "[]");
+
+    EOD::quote(QStringLiteral("AAPL"), QStringLiteral("a&b=c d"));
+    EOD::search(QStringLiteral("sap se"), kKey);
+    EOD::history(QStringLiteral("^GDAXI"), QStringLiteral("1d"), kKey);
+    EOD::history(QStringLiteral("EURUSD=X"), QStringLiteral("max"), kKey);
+    EOD::history(QStringLiteral("SAP.DE"), QStringLiteral("10y"), kKey);
+
+    EXPECT_EQ(target(eod, 0), "/api/real-time/AAPL.US?api_token=a%26b%3Dc%20d&fmt=json");
+    EXPECT_EQ(target(eod, 1), "/api/search/sap%20se?api_token=k3y&fmt=json&limit=15");
+    EXPECT_EQ(target(eod, 2), "/api/intraday/GDAXI.INDX?api_token=k3y&fmt=json&interval=5m&from=1709132400");
+    EXPECT_EQ(target(eod, 3), "/api/eod/EURUSD.FOREX?api_token=k3y&fmt=json&from=1970-01-01&period=m");
+    EXPECT_EQ(target(eod, 4), "/api/eod/SAP.XETRA?api_token=k3y&fmt=json&from=2014-03-04&period=d");
+}
+
+TEST_F(EodTest, APathVariableStaysOneSegment) {
+    eod.reply("GET", "^/api/search/.*", 200, "[]");
+    EOD::search(QStringLiteral("a/../../x?fmt=xml#"), kKey);
+    EXPECT_EQ(target(eod), "/api/search/a%2F..%2F..%2Fx%3Ffmt%3Dxml%23?api_token=k3y&fmt=json&limit=15");
+    EXPECT_EQ(eod.requests().at(0).path, "/api/search/a/../../x?fmt=xml#");
+}
+
+TEST_F(EodTest, QuoteReadsTheRealTimeRecord) {
+    eod.reply("GET", "/api/real-time/AAPL.US", 200,
+              R"({"code":"AAPL.US","timestamp":"NA","close":"187.5","previousClose":185,"open":"NA"})");
+    const Quote q = EOD::quote(QStringLiteral("AAPL"), kKey);
+    EXPECT_EQ(q.price, 187.5);
+    EXPECT_EQ(q.previousClose, 185);
+    EXPECT_EQ(q.currency, "USD");
+    EXPECT_EQ(q.type, "EQUITY");
+    EXPECT_FALSE(q.name);
+    EXPECT_FALSE(q.time);
+    EXPECT_TRUE(q.closes.isEmpty());
+    EXPECT_FALSE(q.estimated);
+    EXPECT_EQ(q.state, MarketState::open);  // no quote time: venue hours alone
+}
+
+TEST_F(EodTest, QuoteWithoutPreviousCloseHasNoDayChangeAndOldTimesCloseTheMarket) {
+    eod.reply("GET", "/api/real-time/AAPL.US", 200, R"({"close":100,"timestamp":1709532000})");  // 9 h old
+    const Quote q = EOD::quote(QStringLiteral("AAPL"), kKey);
+    EXPECT_EQ(q.previousClose, 100);
+    EXPECT_EQ(q.state, MarketState::closed);
+    EXPECT_FALSE(q.time);
+}
+
+TEST_F(EodTest, QuoteTakesNameAndTypeFromTheSymbolInformation) {
+    SymbolInfo::remember(QStringLiteral("VOD.L"), {QString(), QStringLiteral("Vodafone"), QStringLiteral("ETF"), "LSE"});
+    eodRealtime("VOD.LSE", "70");
+    const Quote q = EOD::quote(QStringLiteral("VOD.L"), kKey);
+    EXPECT_EQ(q.currency, "GBp");  // empty remembered currency: guessed
+    EXPECT_EQ(q.name, "Vodafone");
+    EXPECT_EQ(q.type, "ETF");
+}
+
+TEST_F(EodTest, AnswersWithoutANumericCloseAreUnsupported) {
+    for (const char* body : {R"({"code":"X.US","close":"NA"})", R"({"close":null})", "[]", R"({"close":"1,5"})"}) {
+        eod.reply("GET", "/api/real-time/X.US", 200, body);
+        EXPECT_EQ(caseOf([] { EOD::quote(QStringLiteral("X"), kKey); }), MarketError::unsupported) << body;
+    }
+}
+
+TEST_F(EodTest, StatusesAndErrorPages) {
+    for (const auto& c : kStatuses) {
+        eod.reply("GET", "/api/real-time/AAPL.US", c.status, R"({"message":"no"})");
+        EXPECT_EQ(caseOf([] { EOD::quote(QStringLiteral("AAPL"), kKey); }), c.expected) << c.status;
+        eod.reply("GET", "/api/search/x", c.status, "<html><body>Error</body></html>", "text/html");
+        EXPECT_EQ(caseOf([] { EOD::search(QStringLiteral("x"), kKey); }), c.expected) << c.status;
+    }
+    eod.reply("GET", "/api/real-time/AAPL.US", 200, "<html><body>Maintenance</body></html>", "text/html");
+    EXPECT_THROW(EOD::quote(QStringLiteral("AAPL"), kKey), ParseError);
+    eod.reply("GET", "/api/real-time/AAPL.US", 500, "<html>Bad gateway</html>", "text/html");
+    EXPECT_THROW(EOD::quote(QStringLiteral("AAPL"), kKey), ParseError);
+}
+
+TEST_F(EodTest, FuturesOtherThanMetalsFailBeforeAnyRequest) {
+    EXPECT_EQ(caseOf([] { EOD::quote(QStringLiteral("CL=F"), kKey); }), MarketError::unsupported);
+    EXPECT_EQ(caseOf([] { EOD::history(QStringLiteral("CL=F"), QStringLiteral("1y"), kKey); }),
+              MarketError::unsupported);
+    EXPECT_EQ(eod.count(), 0u);
+}
+
+TEST_F(EodTest, IntradayRowsBecomePointsInAnswerOrder) {
+    eod.reply("GET", "/api/intraday/AAPL.US", 200,
+              R"([{"timestamp":1709560800,"close":10},{"timestamp":"NA","close":11},
+                  {"timestamp":1709561100,"close":"12.5"},{"timestamp":1709561400}])");
+    const auto points = EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey);
+    ASSERT_EQ(points.size(), 2);
+    EXPECT_EQ(points[0].id, 0);
+    EXPECT_EQ(points[1].id, 1);
+    EXPECT_EQ(points[1].date, utc(2024, 3, 4, 14, 5));
+    EXPECT_EQ(points[1].close, 12.5);
+}
+
+TEST_F(EodTest, OneDayWithoutIntradayDataIsNotInPlan) {
+    const struct {
+        int status;
+        const char* body;
+        MarketError::Case expected;
+    } cases[] = {
+        {200, "[]", MarketError::notInPlan},
+        {200, R"({"error":"x"})", MarketError::notInPlan},
+        {403, R"({"message":"Only EOD data allowed"})", MarketError::notInPlan},
+        {429, "{}", MarketError::notInPlan},
+        {200, "<html>oops</html>", MarketError::notInPlan},
+        {401, R"({"message":"Unauthenticated"})", MarketError::invalidKey},
+    };
+    for (const auto& c : cases) {
+        eod.reply("GET", "/api/intraday/AAPL.US", c.status, c.body);
+        EXPECT_EQ(caseOf([] { EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey); }), c.expected)
+            << c.status << " " << c.body;
+    }
+}
+
+TEST_F(EodTest, FiveDaysFallBackToDailyRowsFromEightDaysBack) {
+    eod.reply("GET", "/api/eod/AAPL.US", 200, R"([{"date":"2024-02-26","close":1},{"date":"2024-02-27","close":2}])");
+    for (int status : {200, 403}) {
+        eod.clear();
+        eod.reply("GET", "/api/intraday/AAPL.US", status, "[]");
+        const auto points = EOD::history(QStringLiteral("AAPL"), QStringLiteral("5d"), kKey);
+        ASSERT_EQ(points.size(), 2) << status;
+        const auto requests = eod.requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].param("interval"), "1h");
+        EXPECT_EQ(requests[1].path, "/api/eod/AAPL.US");
+        EXPECT_EQ(requests[1].param("from"), "2024-02-25");
+        EXPECT_EQ(requests[1].param("period"), "d");
+    }
+    eod.reply("GET", "/api/intraday/AAPL.US", 401, "{}");
+    EXPECT_EQ(caseOf([] { EOD::history(QStringLiteral("AAPL"), QStringLiteral("5d"), kKey); }),
+              MarketError::invalidKey);
+}
+
+TEST_F(EodTest, DailyRowsPreferAdjustedClosesAndSkipUnusableRows) {
+    eod.reply("GET", "/api/eod/AAPL.US", 200,
+              R"([{"date":"2024-01-02","adjusted_close":9,"close":10},
+                  {"date":"2024-01-03","adjusted_close":null,"close":11},
+                  {"date":"2024-01-04","adjusted_close":"NA","close":"NA"},
+                  {"date":"04.01.2024","close":12},
+                  {"date":"2024-01-05","close":13}])");
+    const auto points = EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey);
+    ASSERT_EQ(points.size(), 3);
+    EXPECT_EQ(points[0].close, 9);
+    EXPECT_EQ(points[1].close, 11);
+    EXPECT_EQ(points[2].close, 13);
+    EXPECT_EQ(points[2].id, 2);
+    EXPECT_EQ(points[2].date, utc(2024, 1, 5));
+    eod.reply("GET", "/api/eod/AAPL.US", 200, R"({"error":"x"})");
+    EXPECT_TRUE(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey).isEmpty());
+}
+
+TEST_F(EodTest, SearchMapsRowsAndRemembersThem) {
+    eod.reply("GET", "/api/search/vod", 200, R"([
+        {"Code":"VOD","Exchange":"LSE","Type":"Common Stock","Name":"Vodafone Group","Currency":"GBX"},
+        {"Code":"VOD","Exchange":"US","Type":"Common Stock","Name":"Vodafone ADR","Currency":"USD"},
+        {"Code":"VODB","Exchange":"LSE","Type":"Bond","Name":"Vodafone 2030","Currency":"GBX"},
+        {"Code":"VODX","Exchange":"XETRA","Type":"Common Stock","Currency":"gbx"},
+        {"Code":"VODZ","Exchange":"JSE","Type":"ETF","Name":"Vod ETF","Currency":"ZAC"},
+        {"Code":"VODN","Exchange":"LSE","Name":"No type"},
+        {"Code":7,"Exchange":"LSE","Type":"Common Stock"},
+        {"Code":"GSPC","Exchange":"INDX","Type":"INDEX","Name":"S&P 500"}
+    ])");
+    const auto hits = EOD::search(QStringLiteral("vod"), kKey);
+    const QList<SearchResult> expected{
+        {"VOD.L", "Vodafone Group", "EQUITY", "LSE"},
+        {"VOD", "Vodafone ADR", "EQUITY", "US"},
+        {"VODX.DE", "VODX.DE", "EQUITY", "XETRA"},
+        {"VODZ.JO", "Vod ETF", "ETF", "JSE"},
+        {"^GSPC", "S&P 500", "INDEX", "INDX"},
+    };
+    EXPECT_EQ(hits, expected);
+    EXPECT_EQ(SymbolInfo::get("VOD.L"), (SymbolInfo::Entry{"GBp", "Vodafone Group", "EQUITY", "LSE"}));
+    EXPECT_EQ(SymbolInfo::get("VODX.DE")->currency, "gbx");
+    EXPECT_EQ(SymbolInfo::get("VODZ.JO")->currency, "ZAc");
+    EXPECT_EQ(SymbolInfo::get("^GSPC")->currency, "");
+    EXPECT_FALSE(SymbolInfo::get("VODB.L"));
+
+    eod.reply("GET", "/api/search/vod", 200, R"({"message":"Invalid request"})");
+    EXPECT_TRUE(EOD::search(QStringLiteral("vod"), kKey).isEmpty());
+}
+
+TEST(MarketFrom, StartOfAProviderRequest) {
+    FakeClock clock(utc(2024, 3, 4, 15));
+    const struct {
+        const char* range;
+        qint64 back;
+    } cases[] = {{"1d", 432000}, {"5d", 691200}, {"1mo", 2764800}, {"1y", 31622400}, {"10y", 315619200}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Market::from(QString::fromLatin1(c.range)), clock.now().addSecs(-c.back)) << c.range;
+    for (const char* range : {"max", "3mo", "6mo", "", "2y"})
+        EXPECT_EQ(Market::from(QString::fromLatin1(range)).toSecsSinceEpoch(), 0) << range;
+}

@@ -1,0 +1,171 @@
+#include "market_fixture.h"
+#include "sources/figi.h"
+#include "sources/gecko.h"
+
+namespace {
+using SearchRouting = MarketTest;
+using Prefetch = MarketTest;
+using KeyTest = MarketTest;
+
+SearchResult hit(const char* symbol, const char* exchange) { return {symbol, symbol, "EQUITY", exchange}; }
+}  // namespace
+
+TEST_F(SearchRouting, EodhdWithItsKeyIsTheOnlySource) {
+    key("eodhd", "k");
+    eod.reply("GET", "/api/search/sap", 200, R"([{"Code":"SAP","Exchange":"XETRA","Type":"Common Stock","Name":"SAP SE"}])");
+    EXPECT_EQ(Market::search(QStringLiteral("sap")), (QList<SearchResult>{{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}}));
+    eod.reply("GET", "/api/search/sap", 429, "{}");
+    EXPECT_EQ(caseOf([] { Market::search(QStringLiteral("sap")); }), MarketError::limit);
+    EXPECT_TRUE(calls().isEmpty());
+}
+
+TEST_F(SearchRouting, OpenFigiThenFinnhubThenCoinGecko) {
+    finn.reply("GET", "/api/v1/search", 200,
+               R"({"count":1,"result":[{"symbol":"ABC","type":"Common Stock","description":"ABC CORP"}]})");
+    fakes.geckoSearch = [this](const QString& q) {
+        asked("geckoSearch", q);
+        return QList<SearchResult>{{"ABC-USD", "Abc coin", "CRYPTOCURRENCY", "CoinGecko"}};
+    };
+    install();
+    const SearchResult coin{"ABC-USD", "Abc coin", "CRYPTOCURRENCY", "CoinGecko"};
+    const SearchResult finnhub{"ABC", "Abc Corp", "EQUITY", "US"};
+
+    provider("finnhub");
+    EXPECT_EQ(Market::search(QStringLiteral("abc")), (QList<SearchResult>{coin}));  // no key: no Finnhub
+    EXPECT_EQ(finn.count(), 0u);
+
+    key("finnhub", "k");
+    EXPECT_EQ(Market::search(QStringLiteral("abc")), (QList<SearchResult>{finnhub, coin}));
+
+    finn.reply("GET", "/api/v1/search", 401, "{}");
+    EXPECT_EQ(Market::search(QStringLiteral("abc")), (QList<SearchResult>{coin}));
+
+    fakes.figiSearch = [](const QString&) { return QList<SearchResult>{hit("ABC.DE", "XETRA")}; };
+    install();
+    finn.clear();
+    EXPECT_EQ(Market::search(QStringLiteral("DE000ABC0001")), (QList<SearchResult>{hit("ABC.DE", "XETRA"), coin}));
+    EXPECT_EQ(finn.count(), 0u);
+}
+
+TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
+    FakeService figi;
+    FakeService gecko;
+    figi.reply("POST", "/v3/search", 200, R"({"data":[]})");
+    gecko.reply("GET", "/api/v3/search", 200,
+                R"({"coins":[{"id":"zeta-token","name":"Zeta","symbol":"zeta","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+    finn.reply("GET", "/api/v1/search", 200,
+               R"({"count":1,"result":[{"symbol":"ZETA","type":"Common Stock","description":"ZETA GLOBAL HOLDINGS CORP-A"}]})");
+    qputenv("VENDANE_OPENFIGI_URL", QByteArray::fromStdString(figi.url()));
+    qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+    FIGI::clearCache();
+    Gecko::clearCaches();
+    fakes.figiSearch = nullptr;
+    fakes.geckoSearch = nullptr;
+    install();
+    provider("finnhub");
+    key("finnhub", "k");
+
+    EXPECT_EQ(Market::search(QStringLiteral("zeta")),
+              (QList<SearchResult>{{"ZETA", "Zeta Global Holdings Corp-a", "EQUITY", "US"},
+                                   {"ZETA-USD", "Zeta", "CRYPTOCURRENCY", "CoinGecko"}}));
+    EXPECT_EQ(figi.count(), 1u);
+    EXPECT_EQ(gecko.requests().at(0).param("query"), "zeta");
+    EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
+    qunsetenv("VENDANE_OPENFIGI_URL");
+    qunsetenv("VENDANE_COINGECKO_URL");
+}
+
+TEST_F(Prefetch, SendsTheSymbolsNoKeyServesAndTheirAlternates) {
+    google();
+    fakes.alternate = [](const QString& s) -> std::optional<QString> {
+        if (s == QLatin1String("SAP.DE")) return QStringLiteral("SAP");
+        if (s == QLatin1String("AAPL")) return QStringLiteral("AAPL.DE");
+        return std::nullopt;
+    };
+    install();
+    const QStringList symbols{"AAPL", "SAP.DE", "^GDAXI", "EURUSD=X", "BTC-EUR"};
+    const QString all = symbols.join(',');
+
+    Market::prefetch(symbols);
+    EXPECT_EQ(calls(), (QStringList{"geckoPrefetch:" + all, "sheetPrefetch:AAPL,SAP.DE,^GDAXI,AAPL.DE,SAP"}));
+
+    forget();
+    provider("finnhub");
+    key("finnhub", "k");
+    Market::prefetch(symbols);
+    EXPECT_EQ(calls(), (QStringList{"geckoPrefetch:" + all, "sheetPrefetch:SAP.DE,SAP"}));
+
+    forget();
+    provider("eodhd");
+    key("eodhd", "k");
+    Market::issue.set(MarketError(MarketError::busy));
+    Market::prefetch(symbols);
+    EXPECT_EQ(calls(), (QStringList{"sheetPrefetch:"}));
+    EXPECT_EQ(Market::issue.get(), std::nullopt);
+}
+
+TEST_F(Prefetch, WithoutGoogleOnlyCoinGeckoIsWarmed) {
+    Market::issue.set(MarketError(MarketError::invalidKey));
+    Market::prefetch({"AAPL", "BTC-USD"});
+    EXPECT_EQ(calls(), (QStringList{"geckoPrefetch:AAPL,BTC-USD"}));
+    EXPECT_EQ(Market::issue.get(), MarketError(MarketError::invalidKey));
+}
+
+TEST_F(Prefetch, SpreadsheetProblemsReachTheBanner) {
+    google();
+    const struct {
+        MarketError::Case error;
+        std::optional<MarketError::Case> issue;  // after a "noSource" left from before
+    } cases[] = {
+        {MarketError::googleLost, MarketError::googleLost},
+        {MarketError::limit, MarketError::limit},
+        {MarketError::busy, MarketError::busy},
+        {MarketError::unsupported, MarketError::noSource},
+        {MarketError::sourceBusy, MarketError::noSource},
+    };
+    for (const auto& c : cases) {
+        fakes.sheetPrefetch = [c](const QStringList&) { throw MarketError(c.error); };
+        install();
+        Market::issue.set(MarketError(MarketError::noSource));
+        Market::prefetch({"AAPL"});
+        EXPECT_EQ(Market::issue.get(), c.issue ? std::optional(MarketError(*c.issue)) : std::nullopt);
+    }
+    fakes.sheetPrefetch = [](const QStringList&) { throw TransportError(TransportError::timeout, "slow"); };
+    install();
+    Market::prefetch({"AAPL"});
+    EXPECT_EQ(Market::issue.get(), MarketError(MarketError::noSource));
+}
+
+TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
+    const Market::KeyTest works{};
+    EXPECT_TRUE(works.works());
+
+    finnQuote("190", "188");
+    EXPECT_EQ(Market::test(DataProvider::finnhub, QStringLiteral(" typed key")), works);
+    EXPECT_EQ(finn.requests().at(0).param("token"), " typed key");
+    EXPECT_EQ(finn.requests().at(0).param("symbol"), "AAPL");
+
+    const struct {
+        int status;
+        const char* body;
+        Market::KeyTest expected;
+    } cases[] = {
+        {401, R"({"error":"Invalid API key"})", {true, MarketError(MarketError::invalidKey)}},
+        {403, R"({"error":"no access"})", {true, MarketError(MarketError::notInPlan)}},
+        {429, R"({"error":"limit"})", {true, MarketError(MarketError::limit)}},
+        {200, "<html>Sign in to the hotel wifi</html>", {true, MarketError(MarketError::unsupported)}},
+    };
+    for (const auto& c : cases) {
+        eod.reply("GET", "/api/real-time/AAPL.US", c.status, c.body);
+        EXPECT_EQ(Market::test(DataProvider::eodhd, QStringLiteral("k")), c.expected) << c.status;
+    }
+
+    qputenv("VENDANE_FINNHUB_URL", "http://127.0.0.1:9");
+    const Market::KeyTest unreachable = Market::test(DataProvider::finnhub, QStringLiteral("k"));
+    EXPECT_EQ(unreachable, (Market::KeyTest{false, std::nullopt}));
+    EXPECT_FALSE(unreachable.works());
+
+    // Neither the banner nor the day's samples are touched.
+    EXPECT_EQ(Market::issue.get(), std::nullopt);
+    EXPECT_THROW(Market::localDay(QStringLiteral("AAPL")), MarketError);
+}

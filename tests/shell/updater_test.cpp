@@ -1,0 +1,153 @@
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include "shell/core/update_feed.h"
+#include "shell/core/updater.h"
+#include "sources/errors.h"
+#include "support/await.h"
+#include "support/fake_service.h"
+#include "support/temp_prefs.h"
+
+namespace {
+// Points the update address at a fake feed for one test.
+class FeedTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = qgetenv("VENDANE_UPDATE_URL");
+        qputenv("VENDANE_UPDATE_URL", QByteArray::fromStdString(feed.url()));
+    }
+    void TearDown() override { qputenv("VENDANE_UPDATE_URL", saved_); }
+    void serve(const std::string& body, int status = 200) { feed.reply("GET", "/updates/linux.json", status, body); }
+    QString base() const { return QString::fromStdString(feed.url()); }
+
+    TempPrefs prefs;
+    FakeService feed;
+    QByteArray saved_;
+};
+}  // namespace
+
+TEST(UpdateFeed, ComparesVersionsNumberByNumber) {
+    const struct {
+        const char* a;
+        const char* b;
+        int sign;
+    } cases[] = {
+        {"1.0.0", "1.0", 0}, {"1.10", "1.9", 1}, {"2", "1.99.99", 1}, {"1.0.1", "1.0.2", -1}, {"0.9", "1", -1},
+    };
+    for (const auto& c : cases) {
+        const int r = UpdateFeed::compare(QString::fromLatin1(c.a), QString::fromLatin1(c.b));
+        EXPECT_EQ((r > 0) - (r < 0), c.sign) << c.a << " vs " << c.b;
+    }
+}
+
+TEST_F(FeedTest, ReadsVersionAndPage) {
+    EXPECT_EQ(UpdateFeed::parse(R"({"version":"1.2.0","page":"https://vendane.app/download/1.2.0"})"),
+              (UpdateInfo{"1.2.0", QUrl("https://vendane.app/download/1.2.0")}));
+}
+
+TEST_F(FeedTest, RefusesFeedsWithoutAUsableVersion) {
+    for (const char* body : {"", "[]", "<html/>", R"({"page":"https://x"})", R"({"version":"1.2; rm -rf"})",
+                             R"({"version":"v1.2"})", R"({"version":1.2})", R"({"version":"1.2.3.4.5"})"})
+        EXPECT_THROW(UpdateFeed::parse(body), ParseError) << body;
+}
+
+TEST_F(FeedTest, APageThatIsNotHttpsBecomesTheDefaultDownloadPage) {
+    const QUrl fallback(base() + "/download");
+    for (const char* page : {"javascript:alert(1)", "file:///etc/passwd", "http://evil.example/x", "", "ftp://x/y",
+                             "https://user:pw@example.com/"}) {
+        const QByteArray body = QByteArray(R"({"version":"2.0","page":")") + page + "\"}";
+        EXPECT_EQ(UpdateFeed::parse(body).page, fallback) << page;
+    }
+}
+
+TEST_F(FeedTest, ANewerVersionIsOfferedWithItsPage) {
+    serve(R"({"version":"1.1.0","page":"https://vendane.app/download"})");
+    Updater updater(QStringLiteral("1.0.0"));
+    updater.start();
+    QSignalSpy offered(&updater, &Updater::updateAvailable);
+    const Updater::Result r = awaitTask(updater.check(true));
+    EXPECT_EQ(r.outcome, Updater::Outcome::newer);
+    ASSERT_EQ(offered.size(), 1);
+    EXPECT_EQ(offered[0][0].toString(), "1.1.0");
+    EXPECT_EQ(offered[0][1].toUrl(), QUrl("https://vendane.app/download"));
+    ASSERT_EQ(feed.count(), 1u);
+    EXPECT_EQ(feed.requests()[0].method, "GET");
+    EXPECT_EQ(feed.requests()[0].header("User-Agent"), "Vendane/1.0 (Linux)");
+}
+
+TEST_F(FeedTest, TheSameOrAnOlderVersionIsUpToDate) {
+    Updater updater(QStringLiteral("1.2.0"));
+    updater.start();
+    QSignalSpy current(&updater, &Updater::upToDate);
+    QSignalSpy offered(&updater, &Updater::updateAvailable);
+    for (const char* body : {R"({"version":"1.2"})", R"({"version":"1.1.9"})"}) {
+        serve(body);
+        EXPECT_EQ(awaitTask(updater.check(true)).outcome, Updater::Outcome::current) << body;
+    }
+    EXPECT_EQ(current.size(), 2);
+    EXPECT_EQ(offered.size(), 0);
+}
+
+TEST_F(FeedTest, FailuresAreReportedOnlyWhenTheUserAsked) {
+    Updater updater(QStringLiteral("1.0.0"));
+    updater.start();
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    serve(R"({"version":"9.0"})", 500);
+    EXPECT_EQ(awaitTask(updater.check(false)).outcome, Updater::Outcome::failed);
+    EXPECT_EQ(failed.size(), 0);
+    EXPECT_EQ(awaitTask(updater.check(true)).outcome, Updater::Outcome::failed);
+    EXPECT_EQ(failed.size(), 1);
+    serve("not json");
+    EXPECT_EQ(awaitTask(updater.check(true)).outcome, Updater::Outcome::failed);
+    EXPECT_EQ(failed.size(), 2);
+}
+
+TEST_F(FeedTest, AnUnreachableFeedFailsQuietly) {
+    qputenv("VENDANE_UPDATE_URL", "http://127.0.0.1:9");
+    Updater updater(QStringLiteral("1.0.0"));
+    updater.start();
+    QSignalSpy failed(&updater, &Updater::checkFailed);
+    EXPECT_EQ(awaitTask(updater.check(true)).outcome, Updater::Outcome::failed);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(updater.canCheck());
+}
+
+TEST_F(FeedTest, AnAutomaticCheckAnnouncesEachVersionOnce) {
+    Updater updater(QStringLiteral("1.0.0"));
+    updater.start();
+    QSignalSpy offered(&updater, &Updater::updateAvailable);
+    QSignalSpy current(&updater, &Updater::upToDate);
+    serve(R"({"version":"1.1"})");
+    awaitTask(updater.check(false));
+    awaitTask(updater.check(false));
+    EXPECT_EQ(offered.size(), 1);
+    serve(R"({"version":"1.2"})");
+    awaitTask(updater.check(false));
+    EXPECT_EQ(offered.size(), 2);
+    awaitTask(updater.check(true));  // asked: always told
+    EXPECT_EQ(offered.size(), 3);
+    EXPECT_EQ(current.size(), 0);
+}
+
+TEST_F(FeedTest, CanCheckIsFalseBeforeStartAndWhileACheckRuns) {
+    Updater updater(QStringLiteral("1.0.0"));
+    EXPECT_FALSE(updater.canCheck());
+    updater.start();
+    EXPECT_TRUE(updater.canCheck());
+    serve(R"({"version":"1.0"})");
+    QSignalSpy changes(&updater, &Updater::canCheckChanged);
+    awaitTask(updater.check(true));
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_FALSE(changes[0][0].toBool());
+    EXPECT_TRUE(changes[1][0].toBool());
+}
+
+TEST_F(FeedTest, TheAutomaticCheckSettingIsRememberedAndOnByDefault) {
+    Updater updater(QStringLiteral("1.0.0"));
+    EXPECT_TRUE(updater.autoCheck());
+    QSignalSpy changed(&updater, &Updater::autoCheckChanged);
+    updater.setAutoCheck(false);
+    EXPECT_FALSE(Updater(QStringLiteral("1.0.0")).autoCheck());
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_FALSE(changed[0][0].toBool());
+}
