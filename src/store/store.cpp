@@ -10,6 +10,8 @@
 
 #include "platform/autostart.h"
 #include "platform/prefs.h"
+#include "shell/core/appearance.h"
+#include "shell/core/broker.h"
 #include "shell/core/hot_key.h"
 #include "shell/core/translation.h"
 #include "sources/keychain.h"
@@ -18,11 +20,6 @@
 
 namespace {
 const QString kAll = QStringLiteral("all");
-
-std::function<void(const QString&)>& appearanceApplier() {
-    static std::function<void(const QString&)> applier;
-    return applier;
-}
 
 QList<Portfolio> defaultPortfolios() {
     return {Portfolio{QStringLiteral("main"), QStringLiteral("Main")}};
@@ -143,7 +140,7 @@ void Store::loadSettings() {
     market_ = prefs.text(QStringLiteral("market")).value_or(QStringLiteral("US"));
     const QStringList hidden = readStrings(prefs, QStringLiteral("hidden")).value_or(QStringList());
     hidden_ = QSet<QString>(hidden.begin(), hidden.end());
-    brokerID_ = prefs.text(QStringLiteral("broker")).value_or(QString());
+    brokerID_ = prefs.text(QStringLiteral("broker")).value_or(Broker::all().first().id);
 }
 
 // ---- saving ----------------------------------------------------------------------
@@ -304,11 +301,11 @@ std::optional<QString> Store::setLaunchAtLogin(bool on) {
 }
 
 void Store::applyAppearance() {
-    if (appearanceApplier()) appearanceApplier()(appearance_);
+    Appearance::apply(appearance_);
 }
 
-void Store::setAppearanceApplier(std::function<void(const QString&)> applier) {
-    appearanceApplier() = std::move(applier);
+const Broker& Store::broker() const {
+    return Broker::forId(brokerID_);
 }
 
 // ---- memory-only state -----------------------------------------------------------

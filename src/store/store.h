@@ -36,6 +36,7 @@
 #include "store/price_alert.h"
 
 class Prefs;
+struct Broker;
 class QTimer;
 
 // A cache entry with the time it was stored.
@@ -130,9 +131,10 @@ public:
     // error text on failure.
     std::optional<QString> setLaunchAtLogin(bool on);
 
-    // Applies the appearance through the installed applier (the shell's).
+    // Applies the appearance to the application's look.
     void applyAppearance();
-    static void setAppearanceApplier(std::function<void(const QString& appearance)> applier);
+    // The chosen broker, else the first.
+    const Broker& broker() const;
 
     // ---- memory-only state ---------------------------------------------------
     std::optional<DetailRef> lastDetail() const { return lastDetail_; }

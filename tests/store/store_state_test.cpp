@@ -8,6 +8,8 @@
 
 #include "platform/autostart.h"
 #include "platform/prefs.h"
+#include "shell/core/appearance.h"
+#include "shell/core/broker.h"
 #include "shell/core/hot_key.h"
 #include "store_fixture.h"
 
@@ -42,6 +44,8 @@ TEST_F(StoreState, EmptyPreferencesGiveTheDefaults) {
     EXPECT_EQ(store->market(), "US");
     EXPECT_TRUE(store->hidden().isEmpty());
     EXPECT_TRUE(store->menuBarSymbols().isEmpty());
+    EXPECT_EQ(store->brokerID(), Broker::all().first().id);
+    EXPECT_EQ(store->broker(), Broker::all().first());
     EXPECT_EQ(store->fx(), (QHash<QString, double>{{"EUR", 1.0}}));
     // No watch list yet: the welcome is still to come.
     EXPECT_FALSE(prefs().contains("starterDone"));
@@ -139,8 +143,9 @@ TEST_F(StoreState, EachAssignmentIsSavedAtOnceAlsoWhenUnchanged) {
     EXPECT_EQ(prefs().json("hidden"), json(R"(["AAPL"])"));
     store->setDisplayCurrency("EUR");
     EXPECT_EQ(prefs().text("currency"), "EUR");
-    store->setBrokerID("other");
-    EXPECT_EQ(prefs().text("broker"), "other");
+    store->setBrokerID(Broker::all().last().id);
+    EXPECT_EQ(prefs().text("broker"), Broker::all().last().id);
+    EXPECT_EQ(store->broker(), Broker::all().last());
     store->setItems({favorite("AAPL", "Apple")});
     EXPECT_EQ(prefs().json("items"), json(R"([{"symbol":"AAPL","name":"Apple","favorite":true,"pinned":false,"positions":{}}])"));
     store->setPortfolios({{"main", "Depot"}});
@@ -160,22 +165,23 @@ TEST_F(StoreState, EachAssignmentIsSavedAtOnceAlsoWhenUnchanged) {
     EXPECT_EQ(again->market(), "DE");
     EXPECT_EQ(again->hidden(), QSet<QString>{"AAPL"});
     EXPECT_EQ(again->displayCurrency(), "EUR");
-    EXPECT_EQ(again->brokerID(), "other");
+    EXPECT_EQ(again->brokerID(), Broker::all().last().id);
+    again->setBrokerID("no such broker");
+    EXPECT_EQ(again->broker(), Broker::all().first());
     EXPECT_EQ(again->items(), store->items());
 }
 
 TEST_F(StoreState, LanguageAndAppearanceApplyAtOnce) {
     prefs().setText("lang", "de");
-    QStringList applied;
-    Store::setAppearanceApplier([&](const QString& a) { applied << a; });
+    prefs().setText("appearance", "light");
     auto store = makeStore();
     EXPECT_EQ(L::lang(), "de");
+    EXPECT_EQ(Appearance::mode(), "light");
     store->setLanguage("fr");
     EXPECT_EQ(L::lang(), "fr");
     EXPECT_EQ(prefs().text("lang"), "fr");
     store->setAppearance("system");
-    Store::setAppearanceApplier({});
-    EXPECT_EQ(applied, (QStringList{"dark", "system"}));
+    EXPECT_EQ(Appearance::mode(), "system");
 }
 
 TEST_F(StoreState, ProviderChangeEmptiesQuotesAndRefreshesGoogleOnlyOnAChange) {
