@@ -3,8 +3,10 @@
 // config home of its own so that nothing touches the user's files.
 #include <QCoreApplication>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 
 #include "platform/prefs.h"
+#include "store/market_access.h"
 
 class BenchEnv {
 public:
@@ -17,3 +19,25 @@ public:
 private:
     QTemporaryDir home_;
 };
+
+// The benchmarks' main: coroutines need a Qt event loop.
+inline int runBenchmarks(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// A market layer without any source: every quote and summary fails.
+inline MarketAccess offlineMarket() {
+    MarketAccess m;
+    m.quote = [](const QString&) -> Quote { throw MarketError(MarketError::noSource); };
+    m.search = [](const QString&) { return QList<SearchResult>(); };
+    m.prefetch = [](const QStringList&) {};
+    m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::noSource); };
+    m.issue = [] { return std::optional<MarketError>(); };
+    m.rate = [](const QString&) { return std::optional<double>(); };
+    m.convert = [](double, const QString&, const QString&) { return std::optional<double>(); };
+    return m;
+}

@@ -1,6 +1,5 @@
 // Loading and saving the store with 1,000 items held in 5 portfolios.
 // Target: under 20 ms each.
-#include <QUuid>
 #include <benchmark/benchmark.h>
 
 #include "bench_env.h"
@@ -21,34 +20,21 @@ QList<Item> manyItems() {
     return items;
 }
 
-MarketAccess offline() {
-    MarketAccess m;
-    m.quote = [](const QString&) -> Quote { throw MarketError(MarketError::noSource); };
-    m.search = [](const QString&) { return QList<SearchResult>(); };
-    m.prefetch = [](const QStringList&) {};
-    m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::noSource); };
-    m.issue = [] { return std::optional<MarketError>(); };
-    m.rate = [](const QString&) { return std::optional<double>(); };
-    m.convert = [](double, const QString&, const QString&) { return std::optional<double>(); };
-    return m;
-}
-
 // Writes the store's lists once, as a user with that many items has them.
-void prepare(BenchEnv& env) {
-    Store store(offline());
+void prepare() {
+    Store store(offlineMarket());
     store.setItems(manyItems());
     store.setPortfolios({{"main", "Main"}, {"p1", "One"}, {"p2", "Two"}, {"p3", "Three"}, {"p4", "Four"}});
-    Q_UNUSED(env);
 }
 
 void load(benchmark::State& state) {
     BenchEnv env;
-    prepare(env);
+    prepare();
     const QString file = Prefs::shared().path();
     for (auto _ : state) {
         // Read the preferences file afresh, then decode every list.
         Prefs::shared().setPath(file);
-        Store store(offline());
+        Store store(offlineMarket());
         benchmark::DoNotOptimize(store.items().size());
         if (store.items().size() != kItems) state.SkipWithError("items lost");
     }
@@ -57,8 +43,8 @@ BENCHMARK(load)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void save(benchmark::State& state) {
     BenchEnv env;
-    prepare(env);
-    Store store(offline());
+    prepare();
+    Store store(offlineMarket());
     QList<Item> items = store.items();
     for (auto _ : state) {
         // One user action: a changed list, encoded and written atomically.
@@ -70,9 +56,5 @@ BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(20);
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

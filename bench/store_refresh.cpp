@@ -19,7 +19,7 @@ namespace {
 constexpr int kSymbols = 100;
 
 MarketAccess overHttp(const QByteArray& base) {
-    MarketAccess m;
+    MarketAccess m = offlineMarket();
     m.quote = [base](const QString& symbol) {
         const QJsonObject o = Net::json(base + "/quote/" + Endpoint::encode(symbol)).toObject();
         Quote q;
@@ -28,12 +28,7 @@ MarketAccess overHttp(const QByteArray& base) {
         q.currency = o.value("currency").toString();
         return q;
     };
-    m.search = [](const QString&) { return QList<SearchResult>(); };
-    m.prefetch = [](const QStringList&) {};
-    m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::unsupported); };
-    m.issue = [] { return std::optional<MarketError>(); };
     m.rate = [](const QString&) { return std::optional<double>(1.0); };
-    m.convert = [](double amount, const QString&, const QString&) { return std::optional<double>(amount); };
     return m;
 }
 
@@ -86,9 +81,5 @@ BENCHMARK(refresh)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runBenchmarks(argc, argv);
 }

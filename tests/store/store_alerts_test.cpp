@@ -8,12 +8,8 @@
 #include "support/fake_notifications.h"
 
 namespace {
-class StoreAlerts : public StoreTest {
+class StoreAlerts : public StoreWithoutBar {
 protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
     PriceAlert alert(const QString& symbol, PriceAlert::Kind kind, double value, bool active = true) {
         PriceAlert a;
         a.symbol = symbol;
@@ -23,7 +19,6 @@ protected:
         a.active = active;
         return a;
     }
-    std::unique_ptr<Store> store;
 };
 
 // Translation files for one test: line i of en.txt is line i of the language.

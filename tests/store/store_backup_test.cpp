@@ -9,12 +9,8 @@
 #include "store_fixture.h"
 
 namespace {
-class StoreBackup : public StoreTest {
+class StoreBackup : public StoreWithoutBar {
 protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
     void fill() {
         store->setItems({Item{"AAPL", "Apple", true, true, {{"main", {10, 95.5}}, {"p2", {2, std::nullopt}}}}});
         store->setIndices({favorite("^GSPC", "S&P 500")});
@@ -27,7 +23,6 @@ protected:
         a.value = 150.25;
         store->setAlerts({a});
     }
-    std::unique_ptr<Store> store;
 };
 }  // namespace
 

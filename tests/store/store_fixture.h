@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QHash>
+#include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <variant>
 
 #include "platform/locked.h"
+#include "platform/prefs.h"
 #include "shell/core/translation.h"
 #include "store/store.h"
 #include "support/await.h"
@@ -159,4 +161,14 @@ protected:
 
     StoreEnv env;
     FakeMarket market;
+};
+
+// A settled store with an empty bar, so that only what a test adds is tracked.
+class StoreWithoutBar : public StoreTest {
+protected:
+    void SetUp() override {
+        Prefs::shared().setJson("bar", QJsonArray());
+        store = makeStore();
+    }
+    std::unique_ptr<Store> store;
 };

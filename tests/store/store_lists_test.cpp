@@ -4,12 +4,8 @@
 #include "store_fixture.h"
 
 namespace {
-class StoreLists : public StoreTest {
+class StoreLists : public StoreWithoutBar {
 protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
     QStringList symbols(const QList<Item>& list) const {
         QStringList out;
         for (const Item& i : list) out << i.symbol + (i.pinned ? "*" : "");
@@ -20,7 +16,6 @@ protected:
         drain(30);
         spinUntil([&] { return !store->loading(); });
     }
-    std::unique_ptr<Store> store;
 };
 
 Item pinned(const QString& symbol) {

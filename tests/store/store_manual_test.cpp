@@ -6,14 +6,12 @@
 #include "support/fake_clock.h"
 
 namespace {
-class StoreManual : public StoreTest {
+class StoreManual : public StoreWithoutBar {
 protected:
     void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
         SymbolInfo::reload();
-        store = makeStore();
+        StoreWithoutBar::SetUp();
     }
-    std::unique_ptr<Store> store;
 };
 }  // namespace
 

@@ -4,14 +4,7 @@
 #include "store_fixture.h"
 
 namespace {
-class StoreMenuBar : public StoreTest {
-protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
-    std::unique_ptr<Store> store;
-};
+using StoreMenuBar = StoreWithoutBar;
 }  // namespace
 
 TEST_F(StoreMenuBar, TextInEnglishAndGerman) {

@@ -4,19 +4,14 @@
 #include "store_fixture.h"
 
 namespace {
-class StorePortfolios : public StoreTest {
+class StorePortfolios : public StoreWithoutBar {
 protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
     void rates(const QHash<QString, double>& table) {
         for (auto it = table.begin(); it != table.end(); ++it) {
             market.rate(it.key(), it.value());
             awaitTask(store->ensureRate(it.key(), true));
         }
     }
-    std::unique_ptr<Store> store;
 };
 }  // namespace
 

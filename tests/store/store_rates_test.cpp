@@ -6,14 +6,7 @@
 #include "support/fake_service.h"
 
 namespace {
-class StoreRates : public StoreTest {
-protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
-    std::unique_ptr<Store> store;
-};
+using StoreRates = StoreWithoutBar;
 }  // namespace
 
 TEST_F(StoreRates, LookupWithMinorUnits) {

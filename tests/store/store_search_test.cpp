@@ -6,14 +6,7 @@
 #include "store_fixture.h"
 
 namespace {
-class StoreSearch : public StoreTest {
-protected:
-    void SetUp() override {
-        Prefs::shared().setJson("bar", QJsonArray());
-        store = makeStore();
-    }
-    std::unique_ptr<Store> store;
-};
+using StoreSearch = StoreWithoutBar;
 
 SearchResult hit(const QString& symbol, const QString& exchange = {}) {
     return SearchResult{symbol, symbol, "EQUITY", exchange};
