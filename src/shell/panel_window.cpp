@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/gui/x11_window.h"
 #include "shell/core/drop_filter.h"
 
 namespace {
@@ -121,6 +122,8 @@ PanelWindow::PanelWindow(Mode mode, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     setContent(new QWidget());
     QWidget::resize(compactSize);
+    // On every virtual desktop, like the item it hangs from.
+    if (mode == Mode::attached) X11Window::showOnAllDesktops(this);
 }
 
 void PanelWindow::setContent(QWidget* content) {

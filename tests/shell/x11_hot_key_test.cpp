@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/gui/x11_hot_key.h"
+#include "platform/gui/x11_window.h"
 #include "shell/core/hot_key.h"
 
 namespace {
@@ -149,4 +150,23 @@ TEST_F(Xvfb, APressIsQueuedOnceAndAutoRepeatIsIgnored) {
     EXPECT_EQ(presses, 1);
     key.ungrab();
     EXPECT_FALSE(send(XCB_KEY_PRESS, key.keycode(), mods, 400));  // released: not ours any more
+}
+
+TEST_F(Xvfb, ThePanelWindowIsOnEveryDesktop) {
+    xcb_connection_t* c = connect();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t window = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 380, 620, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    X11Window::showOnAllDesktops(c, window, false);
+    const char name[] = "_NET_WM_DESKTOP";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, sizeof name - 1, name), nullptr);
+    ASSERT_NE(atom, nullptr);
+    xcb_get_property_reply_t* value = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    std::free(atom);
+    ASSERT_NE(value, nullptr);
+    ASSERT_EQ(xcb_get_property_value_length(value), 4);
+    EXPECT_EQ(*static_cast<uint32_t*>(xcb_get_property_value(value)), 0xFFFFFFFFu);
+    std::free(value);
 }
