@@ -1,13 +1,14 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDBusConnection>
+#include <QDesktopServices>
 #include <QDir>
+#include <QUrl>
 
 #include "platform/gui/single_instance.h"
-#include "platform/prefs.h"
-#include "shell/core/appearance.h"
-#include "shell/core/hot_key.h"
-#include "shell/core/translation.h"
+#include "shell/core/import_handoff.h"
+#include "sources/google_auth.h"
+#include "store/store.h"
 #include "shell/shell.h"
 #include "shell/theme.h"
 
@@ -37,15 +38,23 @@ int main(int argc, char** argv) {
                                                      QString::fromLatin1(SingleInstance::defaultName), files, toggle))
         return 0;
 
-    L::setLang(Prefs::shared().text(QStringLiteral("lang")).value_or(QStringLiteral("en")));
     Theme::install();
-    Appearance::apply(Prefs::shared().text(QStringLiteral("appearance")).value_or(QStringLiteral("system")));
+    GoogleAuth::setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });
+
+    // The store applies the language, appearance, hot key and login item, and
+    // starts the first refresh and the timer.
+    Store& store = Store::shared();
+    ImportHandoff::setReceiver([](const QStringList& paths) { Store::shared().importFiles(paths); });
 
     Shell shell;
     QObject::connect(&instance, &SingleInstance::toggleRequested, &shell, &Shell::toggle);
     QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &Shell::openFiles);
+    const auto showText = [&store, &shell] { shell.setMenuBarText(store.menuBarText().value_or(QString())); };
+    for (auto signal : {&Store::quotesChanged, &Store::menuBarSymbolsChanged, &Store::itemsChanged,
+                        &Store::indicesChanged, &Store::languageChanged})
+        QObject::connect(&store, signal, &shell, showText);
     shell.start();
-    HotKey::shared().setEnabled(Prefs::shared().boolean(QStringLiteral("hotkey")).value_or(true));
+    showText();
 
     if (!files.isEmpty()) shell.openFiles(files);
     if (toggle) shell.toggle();

@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include "import/portfolio_import.h"
 #include "platform/autostart.h"
 #include "platform/prefs.h"
 #include "shell/core/appearance.h"
@@ -15,6 +16,7 @@
 #include "shell/core/hot_key.h"
 #include "shell/core/translation.h"
 #include "sources/keychain.h"
+#include "store/store_import_host.h"
 #include "store/clean.h"
 #include "store/record_lists.h"
 

@@ -36,6 +36,8 @@
 #include "store/price_alert.h"
 
 class Prefs;
+class PortfolioImport;
+class StoreImportHost;
 struct Broker;
 class QTimer;
 
@@ -242,6 +244,12 @@ public:
     // content is complete; the system's error text on failure.
     std::optional<QString> writeBackup(const QString& path) const;
 
+    // ---- import --------------------------------------------------------------------
+    // Imports broker exports and backups one after the other in a task of
+    // its own; the report lands in importMessage and a notification.
+    void importFiles(const QStringList& paths);
+    PortfolioImport& importer();
+
     // ---- the earlier build's preferences -------------------------------------------
     // Where the earlier build kept its preferences.
     static QString earlierPreferencesPath();
@@ -301,6 +309,8 @@ private:
     QCoro::Task<> searchTask(QString query, quint64 generation);
 
     std::shared_ptr<const MarketAccess> access_;
+    std::unique_ptr<StoreImportHost> importHost_;
+    std::unique_ptr<PortfolioImport> importer_;
     QTimer* timer_ = nullptr;
 
     QList<Item> items_;
