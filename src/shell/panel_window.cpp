@@ -55,8 +55,8 @@ protected:
 };
 }  // namespace
 
-AnchorView::AnchorView(QWidget* window) : QObject(window), window_(window) {
-    window->installEventFilter(this);
+AnchorView::AnchorView(QWidget* window, bool pinned) : QObject(window), window_(window) {
+    if (pinned) window->installEventFilter(this);
     currentAnchor = this;
 }
 
@@ -115,7 +115,7 @@ bool AnchorView::eventFilter(QObject* watched, QEvent* event) {
 PanelWindow::PanelWindow(Mode mode, QWidget* parent)
     : QWidget(parent, mode == Mode::attached ? Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                                              : Qt::Window),
-      mode_(mode), overlay_(new DropOverlay(this)), anchor_(new AnchorView(this)) {
+      mode_(mode), overlay_(new DropOverlay(this)), anchor_(new AnchorView(this, mode == Mode::attached)) {
     setWindowTitle(QStringLiteral("Vendane"));
     setAcceptDrops(true);
     auto* layout = new QVBoxLayout(this);

@@ -19,7 +19,9 @@ class AnchorView : public QObject {
     Q_OBJECT
 
 public:
-    explicit AnchorView(QWidget* window);
+    // An unpinned view only serves resize(), from the window's current
+    // edges: an ordinary window goes wherever the user moves it.
+    explicit AnchorView(QWidget* window, bool pinned = true);
     ~AnchorView() override;
 
     // The window the latest AnchorView was bound to; nullptr before.

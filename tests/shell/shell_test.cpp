@@ -142,6 +142,20 @@ TEST(PanelWindow, StaysPinnedByItsTopRightCorner) {
     EXPECT_EQ(panel.geometry(), QRect(100, 120, 250, 300));
 }
 
+TEST(PanelWindow, WithoutATrayTheWindowGoesWhereTheUserMovesIt) {
+    PanelWindow panel(PanelWindow::Mode::floating);
+    panel.open(QRectF());
+    activate(&panel);
+    EXPECT_FALSE(panel.anchorView()->anchors());
+
+    panel.move(40, 90);  // dragged by its title bar while active
+    EXPECT_EQ(panel.pos(), QPoint(40, 90));
+    const QPoint corner = panel.geometry().topRight();
+    AnchorView::resize(QSize(300, 400));  // still grows from its top-right corner
+    EXPECT_EQ(panel.geometry().size(), QSize(300, 400));
+    EXPECT_EQ(panel.geometry().topRight(), corner);
+}
+
 TEST(Shell, TheItemTogglesThePanelAndCarriesTheMenuBarText) {
     TempPrefs prefs;
     auto* item = new FakeItem();
