@@ -237,7 +237,9 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(st
                 hit = r;
                 break;
             }
-        co_return Listing{hit.symbol, name ? *name : hit.name};
+        // An empty name (the transaction import passes its name as read)
+        // must not hide the hit's own.
+        co_return Listing{hit.symbol, name && !name->isEmpty() ? *name : hit.name};
     }
     co_return std::nullopt;
 }

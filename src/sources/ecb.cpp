@@ -1,9 +1,9 @@
 #include "sources/ecb.h"
 
 #include <QTimeZone>
-#include <QXmlStreamReader>
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/decimal.h"
@@ -61,42 +61,30 @@ std::optional<QList<ECB::Day>> daysOrNothing() {
 }  // namespace
 
 QList<ECB::Day> ECB::parse(const QString& xml) {
-    QList<Day> out;
-    QXmlStreamReader reader(xml);
-    std::optional<Day> day;  // the day block being read
-    bool dayValid = false;
-    int depth = 0;  // Cube elements open inside the day block
+    // Read with fixed markers rather than as XML: one broken entry or a cut
+    // costs only what it touches, never the rest of the file.
+    const QString text = QString(xml).replace(QLatin1Char('"'), QLatin1Char('\''));
+    QStringList blocks = text.split(QStringLiteral("<Cube time="));
+    blocks.removeFirst();  // what comes before the first day
 
-    while (!reader.atEnd()) {
-        const auto token = reader.readNext();
-        if (token == QXmlStreamReader::StartElement && reader.name() == QLatin1String("Cube")) {
-            const QXmlStreamAttributes attributes = reader.attributes();
-            if (attributes.hasAttribute(QLatin1String("time"))) {
-                if (day && dayValid) out.append(*day);
-                const QDate date = QDate::fromString(attributes.value(QLatin1String("time")).left(10).toString(),
-                                                     QStringLiteral("yyyy-MM-dd"));
-                day = Day{QDateTime(date, QTime(0, 0), frankfurt()), {{QStringLiteral("EUR"), 1.0}}};
-                dayValid = date.isValid();
-                depth = 0;
-            } else if (day) {
-                ++depth;
-                if (attributes.hasAttribute(QLatin1String("currency")) &&
-                    attributes.hasAttribute(QLatin1String("rate"))) {
-                    const QString code = attributes.value(QLatin1String("currency")).left(3).toString();
-                    if (const auto r = parseDecimal(attributes.value(QLatin1String("rate")).toString()))
-                        day->rates.insert(code, *r);
-                }
-            }
-        } else if (token == QXmlStreamReader::EndElement && day && reader.name() == QLatin1String("Cube")) {
-            if (depth > 0) {
-                --depth;
-            } else {
-                if (dayValid) out.append(*day);
-                day.reset();
-            }
+    QList<Day> out;
+    for (const QString& block : std::as_const(blocks)) {
+        const QDate date = QDate::fromString(block.mid(1, 10), QStringLiteral("yyyy-MM-dd"));
+        if (!date.isValid()) continue;
+        Day day{QDateTime(date, QTime(0, 0), frankfurt()), {{QStringLiteral("EUR"), 1.0}}};
+        QStringList entries = block.split(QStringLiteral("currency='"));
+        entries.removeFirst();
+        for (const QString& entry : std::as_const(entries)) {
+            const qsizetype marker = entry.indexOf(QLatin1String("rate='"));
+            if (marker < 0) continue;
+            const qsizetype from = marker + 6;
+            // A rate without its closing quote may be cut short: skip it.
+            const qsizetype to = entry.indexOf(QLatin1Char('\''), from);
+            if (to < 0) continue;
+            if (const auto r = parseDecimal(entry.mid(from, to - from))) day.rates.insert(entry.left(3), *r);
         }
+        out.append(day);
     }
-    // A block cut short by malformed or truncated XML is left out.
     std::stable_sort(out.begin(), out.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
     return out;
 }

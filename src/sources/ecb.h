@@ -47,9 +47,9 @@ Quote quote(const QString& symbol);
 
 // ---- pieces, open for tests --------------------------------------------------
 
-// Reads the reference-rate XML. Day blocks with an unreadable date and rate
-// entries with an unreadable number are skipped; on malformed XML the days
-// read whole before the fault are kept.
+// Reads the reference-rate file (either kind of attribute quotes). Day blocks
+// with an unreadable date and rate entries with an unreadable number or no
+// closing quote are skipped; a day without rates holds only "EUR".
 QList<Day> parse(const QString& xml);
 
 struct Unit {

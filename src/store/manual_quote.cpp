@@ -36,5 +36,8 @@ std::optional<ManualQuote> ManualQuote::fromJson(const QJsonValue& value) {
     q.refName = in.optionalText("refName");
     if (!in.ok() || std::abs(seconds) > dateLimit) return std::nullopt;
     q.date = Dates::fromReference(seconds);
+    // A date outside the calendar would never write back and would block
+    // every later save of the manual prices.
+    if (!q.date.isValid()) return std::nullopt;
     return q;
 }

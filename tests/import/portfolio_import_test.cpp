@@ -220,6 +220,10 @@ TEST_F(ImportTest, NameSearchChecksPlausibilityAgainstThePricePaid) {
 
     // Nothing typed anywhere: the holdings fallback answers.
     EXPECT_FALSE(awaitTask(import.resolveEuro("NOTHING", "", {}, 0, "EUR")));
+    // ...and without a name from the file the hit names the listing.
+    hit("IX1", "^IX", "INDEX", "Index One");
+    EXPECT_EQ(awaitTask(import.resolveEuro("IX1", "", {}, 0, "EUR")),
+              (PortfolioImport::Listing{"^IX", QString("Index One")}));
 }
 
 TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
@@ -252,6 +256,22 @@ TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
     EXPECT_NEAR(*position("AAA.DE", "D")->buyPrice, 10.1, 1e-9);
     EXPECT_EQ(position("XX0002", "D")->shares, 3);
     EXPECT_EQ(position("XX0002", "D")->buyPrice, 7);
+    EXPECT_EQ(host.active, "D");
+    EXPECT_EQ(host.refreshes, 1);
+}
+
+TEST_F(ImportTest, ADepotSoldToNothingIsEmptiedAndShown) {
+    host.portfolioList.append(Portfolio{"D", "Depot 2024"});
+    Item old;
+    old.symbol = "OLD";
+    old.favorite = false;
+    old.positions.insert("D", Position{5, 1.0});
+    old.positions.insert("main", Position{2, 1.0});
+    host.itemList = {old};
+    const QString report = csv("Date,Type,ISIN,Shares,Price\n2024-01-02,Buy,A1,3,10\n2024-02-02,Sell,A1,3,12\n");
+    EXPECT_EQ(report, QString::fromUtf8("Depot 2024 – Imported positions: 0"));
+    ASSERT_EQ(host.itemList.size(), 1);
+    EXPECT_EQ(host.itemList[0].positions.keys(), QStringList{"main"});
     EXPECT_EQ(host.active, "D");
     EXPECT_EQ(host.refreshes, 1);
 }

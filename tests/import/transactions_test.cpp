@@ -62,6 +62,12 @@ TEST(Transactions, ClassifiesTypesSellWordsFirst) {
                         {"Dividende", "D", "1", "1"}});
     EXPECT_EQ(r.order, (QStringList{"S", "B", "P", "V"}));
     EXPECT_EQ(r.accepted, 4);
+
+    // Sales in French, Spanish and Italian take shares away.
+    for (const char* sale : {"Vente", "Venta", "Vendita", "Abgang"}) {
+        const auto sold = run({{"Achat", "A", "10", "1"}, {sale, "A", "4", "1"}});
+        EXPECT_DOUBLE_EQ(sold.holds["A"].shares, 6) << sale;
+    }
 }
 
 TEST(Transactions, PriceFallsBackToAmountOverQuantity) {
@@ -110,6 +116,12 @@ TEST(Transactions, RowsAreReplayedInDateOrder) {
                         {"Kauf", "C", "1", "1", "", "31.12.2023"}});
     EXPECT_DOUBLE_EQ(r.holds["A"].shares, 6);
     EXPECT_EQ(r.order, (QStringList{"B", "C", "A"}));
+
+    // A sale dated before its buy sells nothing: the later buy stands alone.
+    const auto early = run({{"Kauf", "E", "10", "100", "1", "2024-03-01"},
+                            {"Verkauf", "E", "4", "100", "", "2024-02-01"}});
+    EXPECT_DOUBLE_EQ(early.holds["E"].shares, 10);
+    EXPECT_DOUBLE_EQ(early.holds["E"].cost, 1001);
 }
 
 TEST(Transactions, UndatedRowsKeepTheirPlacesAndEqualDatesTheirOrder) {

@@ -141,7 +141,10 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
     EXPECT_TRUE(works.works());
 
     finnQuote("190", "188");
+    Market::issue.set(MarketError(MarketError::limit));  // a working key does not clear the banner
     EXPECT_EQ(Market::test(DataProvider::finnhub, QStringLiteral(" typed key")), works);
+    EXPECT_EQ(Market::issue.get(), MarketError(MarketError::limit));
+    Market::issue.set(std::nullopt);
     EXPECT_EQ(finn.requests().at(0).param("token"), " typed key");
     EXPECT_EQ(finn.requests().at(0).param("symbol"), "AAPL");
 

@@ -104,15 +104,30 @@ TEST(EcbParse, UnreadablePiecesAreSkippedAndTheRestKept) {
     EXPECT_EQ(days[1].rates, (QHash<QString, double>{{"EUR", 1.0}}));
 }
 
-TEST(EcbParse, CutOffFileKeepsTheWholeDaysBeforeTheCut) {
+TEST(EcbParse, RateWithoutClosingQuoteIsSkippedAndTheRestKept) {
+    for (const char quote : {'"', '\''}) {
+        std::string file = ecbFile({{"2024-03-08", {{"USD", "1.08#"}, {"JPY", "160.5"}}},
+                                    {"2024-03-07", {{"USD", "1.07"}}}},
+                                   quote);
+        file.replace(file.find(std::string("1.08#") + quote), 6, "1.08");
+        const auto days = ECB::parse(QString::fromStdString(file));
+        ASSERT_EQ(days.size(), 2) << quote;
+        EXPECT_EQ(days[1].rates, (QHash<QString, double>{{"EUR", 1.0}, {"JPY", 160.5}})) << quote;
+        EXPECT_EQ(days[0].rates.value("USD"), 1.07) << quote;
+    }
+}
+
+TEST(EcbParse, CutOffFileKeepsEveryRateReadWhole) {
     const std::string file = ecbFile(kThreeDays);
-    const auto cut = file.find("<Cube time=\"2024-03-06\"") + 40;  // inside the oldest day
-    const auto days = ECB::parse(QString::fromStdString(file.substr(0, cut)));
-    ASSERT_EQ(days.size(), 2);
-    EXPECT_EQ(days[0].date, berlinMidnight(2024, 3, 7));
-    EXPECT_EQ(days[1].rates.value("USD"), 1.08);
-    // Cut inside the newest day: nothing whole remains.
-    EXPECT_TRUE(ECB::parse(QString::fromStdString(file.substr(0, file.find("JPY")))).isEmpty());
+    // Cut inside the oldest day, before its first rate: that day holds only EUR.
+    const auto days = ECB::parse(QString::fromStdString(file.substr(0, file.find("<Cube time=\"2024-03-06\"") + 40)));
+    ASSERT_EQ(days.size(), 3);
+    EXPECT_EQ(days[0].rates, (QHash<QString, double>{{"EUR", 1.0}}));
+    EXPECT_EQ(days[2].rates.value("USD"), 1.08);
+    // Cut inside a number: it is not read as a shorter one.
+    const auto cut = ECB::parse(QString::fromStdString(file.substr(0, file.find("1.08") + 3)));
+    ASSERT_EQ(cut.size(), 1);
+    EXPECT_EQ(cut[0].rates, (QHash<QString, double>{{"EUR", 1.0}}));
 }
 
 TEST_F(EcbTest, DownloadsOnceAnHour) {
@@ -139,7 +154,8 @@ TEST_F(EcbTest, DownloadsOnceAnHour) {
 }
 
 TEST_F(EcbTest, BadAnswersFailWithoutAStaleFallback) {
-    const std::string truncated = ecbFile(kThreeDays).substr(0, 400);
+    const std::string file = ecbFile(kThreeDays);
+    const std::string truncated = file.substr(0, file.find("<Cube time="));
     const struct {
         const char* what;
         int status;
@@ -149,7 +165,7 @@ TEST_F(EcbTest, BadAnswersFailWithoutAStaleFallback) {
         {"429", 429, "Too Many Requests"},
         {"html error page", 200, "<!DOCTYPE html><html><head><title>Error</title></head><body><p>Maintenance"},
         {"empty body", 200, ""},
-        {"cut in the newest day", 200, truncated},
+        {"cut before the first day", 200, truncated},
         {"json", 200, R"({"Cube": [{"time": "2024-03-08"}]})"},
     };
     FakeClock clock(QDateTime(QDate(2024, 3, 8), QTime(16, 0), Qt::UTC));

@@ -1,3 +1,4 @@
+#include <QFile>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -24,6 +25,18 @@ TEST(MarketError, EveryCaseHasItsOwnMessage) {
     EXPECT_FALSE(MarketError(MarketError::limit) == MarketError(MarketError::busy));
     EXPECT_EQ(MarketError::message(MarketError::noKey),
               QString::fromUtf8("No API key yet. Add your key in Settings \u2192 Data source."));
+}
+
+// The panels show each message through the translation, keyed by its English
+// text: a message without its line in the master file is never translated.
+TEST(MarketError, EveryMessageIsALineOfTheMasterFile) {
+    QFile file(QStringLiteral(":/i18n/en.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    for (int i = 0; i < MarketError::caseCount; ++i) {
+        const QString message = MarketError::message(MarketError::Case(i));
+        EXPECT_TRUE(lines.contains(message)) << message.toStdString();
+    }
 }
 
 TEST(MarketError, CloneKeepsTheCase) {

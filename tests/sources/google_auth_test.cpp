@@ -130,6 +130,8 @@ TEST_F(GoogleAuthTest, CallbacksThatDoNotCompleteTheSignInChangeNothing) {
         GoogleError::Kind expected;
     } cases[] = {
         {FakeGoogle::Consent::wrongState, GoogleError::authenticationRequired},
+        {FakeGoogle::Consent::stateInOtherCase, GoogleError::authenticationRequired},
+        {FakeGoogle::Consent::wrongStateFirst, GoogleError::authenticationRequired},  // the first "state" counts
         {FakeGoogle::Consent::noCode, GoogleError::authenticationRequired},
         {FakeGoogle::Consent::deny, GoogleError::cancelled},
     };
@@ -140,6 +142,10 @@ TEST_F(GoogleAuthTest, CallbacksThatDoNotCompleteTheSignInChangeNothing) {
         EXPECT_TRUE(google.tokenRequests().empty());
         EXPECT_FALSE(Keychain::get(kAccount));
     }
+    // The first "state" is the one that counts, also when it is the right one.
+    google.setConsent(FakeGoogle::Consent::rightStateFirst);
+    awaitTask(GoogleAuth::signIn());
+    EXPECT_EQ(Keychain::get(kAccount), QStringLiteral("1//0rt-signed-in"));
 }
 
 TEST_F(GoogleAuthTest, CancelAndTimeOutEndTheSignInAsCancelled) {
@@ -172,6 +178,9 @@ TEST_F(GoogleAuthTest, ExchangeFailures) {
     EXPECT_EQ(failure<MarketError>(GoogleAuth::signIn()).kind(), MarketError::invalidKey);
     google.oauth.reply("POST", "/token", 503, "<html>unavailable</html>", "text/html");
     EXPECT_EQ(failure<GoogleError>(GoogleAuth::signIn()).kind(), GoogleError::badServerResponse);
+    // A 200 that is not JSON reads as an answer without refresh token.
+    google.oauth.reply("POST", "/token", 200, "<html>captive portal</html>", "text/html");
+    EXPECT_EQ(failure<GoogleError>(GoogleAuth::signIn()).kind(), GoogleError::authenticationRequired);
     EXPECT_FALSE(Keychain::get(kAccount));
 }
 

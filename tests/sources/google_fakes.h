@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
+#include <cctype>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -53,7 +54,7 @@ class FakeGoogle {
 
 public:
     // How the authorization page answers the browser.
-    enum class Consent { grant, wrongState, deny, noCode };
+    enum class Consent { grant, wrongState, stateInOtherCase, wrongStateFirst, rightStateFirst, deny, noCode };
 
     FakeService oauth;   // authorization, token and revocation endpoints
     FakeService sheets;  // Sheets API v4
@@ -195,6 +196,17 @@ private:
         switch (consent_) {
         case Consent::grant: query = "state=" + state + "&code=4%2F0Atest-code&scope=" + GoogleAuth::scope; break;
         case Consent::wrongState: query = "state=X" + state + "&code=4%2F0Atest-code"; break;
+        case Consent::stateInOtherCase: {
+            std::string flipped = state;
+            for (char& c : flipped) {
+                const auto u = static_cast<unsigned char>(c);
+                c = char(std::isupper(u) ? std::tolower(u) : std::toupper(u));
+            }
+            query = "state=" + flipped + "&code=4%2F0Atest-code";
+            break;
+        }
+        case Consent::wrongStateFirst: query = "state=X" + state + "&state=" + state + "&code=4%2F0Atest-code"; break;
+        case Consent::rightStateFirst: query = "state=" + state + "&state=X" + state + "&code=4%2F0Atest-code"; break;
         case Consent::deny: query = "error=access_denied&state=" + state; break;
         case Consent::noCode: query = "state=" + state; break;
         }

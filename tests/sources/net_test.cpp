@@ -98,6 +98,19 @@ TEST(Net, PlainHttpOnlyToLoopback) {
     EXPECT_EQ(Net::text(at(svc, "/x")), "{}");
 }
 
+TEST(Net, RedirectsAreFollowedOnlyToHttps) {
+    FakeService svc;
+    const std::string target = svc.url() + "/elsewhere";
+    svc.on("GET", "/moved", [target](const httplib::Request&, httplib::Response& res) {
+        res.status = 302;
+        res.set_header("Location", target);
+    });
+    svc.reply("GET", "/elsewhere", 200, "{}");
+    EXPECT_THROW(Net::text(at(svc, "/moved")), TransportError);
+    ASSERT_EQ(svc.count(), 1u);
+    EXPECT_EQ(svc.requests().front().path, "/moved");
+}
+
 TEST(Net, PostSendsBodyAndHeaders) {
     FakeService svc;
     svc.reply("POST", "/v3/mapping", 200, "[]");

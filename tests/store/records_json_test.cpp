@@ -251,6 +251,7 @@ TEST(ManualQuoteJson, ReadsAndWritesDatesAndOptionalKeys) {
              R"({"price":1,"currency":"EUR"})",
              R"({"price":1,"currency":"EUR","date":"2024-01-01"})",
              R"({"price":1,"currency":"EUR","date":1e300})",
+             R"({"price":1,"currency":"EUR","date":1e13})",
              R"({"price":1,"currency":"EUR","date":0,"ref":5})",
              R"({"price":1,"currency":"EUR","date":0,"refPrice":"5"})",
              R"({"price":1,"currency":"EUR","date":0,"refName":false})",

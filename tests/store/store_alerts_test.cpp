@@ -90,12 +90,16 @@ TEST_F(StoreAlerts, TheNotificationsTextInEnglishAndGerman) {
 
     store->setLanguage("de");
     market.quote("BMW.DE", quoteOf(80, 80, "EUR"));
-    store->setAlerts({alert("BMW.DE", PriceAlert::Kind::below, 85.5), alert("BMW.DE", PriceAlert::Kind::move, 0)});
+    market.quote("SAP.DE", quoteOf(97.5, 100, "EUR"));
+    store->setAlerts({alert("BMW.DE", PriceAlert::Kind::below, 85.5), alert("BMW.DE", PriceAlert::Kind::move, 0),
+                      alert("SAP.DE", PriceAlert::Kind::move, 2)});
     awaitTask(store->refresh());
-    ASSERT_TRUE(server.waitFor(4));
+    ASSERT_TRUE(server.waitFor(5));
     EXPECT_EQ(server.received()[2].summary, QString::fromUtf8("BMW.DE: 80,00\u00A0€"));
     EXPECT_EQ(server.received()[2].body, QString::fromUtf8("Kurs fiel unter 85,50\u00A0€"));
     EXPECT_EQ(server.received()[3].body, "Heute bewegt +0,00 %");
+    // A fall carries its own minus and no plus.
+    EXPECT_EQ(server.received()[4].body, "Heute bewegt -2,50 %");
 }
 
 TEST_F(StoreAlerts, ListOperations) {

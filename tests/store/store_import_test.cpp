@@ -2,9 +2,13 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 
+#include "market/market_sources.h"
 #include "platform/prefs.h"
+#include "sources/ecb.h"
+#include "sources/symbol_info.h"
 #include "store_fixture.h"
 #include "support/fake_notifications.h"
+#include "support/fake_service.h"
 
 namespace {
 using StoreImportTest = StoreTest;
@@ -36,4 +40,103 @@ TEST_F(StoreImportTest, DroppedFilesEndInTheStoreTheBannerAndAnEscapedNotice) {
     ASSERT_TRUE(server.waitFor(1));
     EXPECT_EQ(server.received()[0].body,
               "Imported positions: 2\n" + note + " &lt;b&gt;Fish &amp; Chips&lt;/b&gt;");
+}
+
+namespace {
+// Every service the real market layer may reach, pointed at 127.0.0.1: EODHD
+// and the ECB at fakes, the rest at a closed port.
+class RealMarketServices {
+public:
+    RealMarketServices() {
+        for (const char* name : kNames)
+            previous_.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        for (const char* name : kNames) qputenv(name, "http://127.0.0.1:9");
+        qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eod.url()));
+        qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+        ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
+                  R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <Cube><Cube time="2024-03-04"><Cube currency="USD" rate="1.10"/></Cube></Cube>
+</gesmes:Envelope>)",
+                  "text/xml");
+        ECB::clearCache();
+        SymbolInfo::reload();
+        // The EODHD key as the keyring would hand it out.
+        Market::Sources sources;
+        sources.secret = [](const QString& account) -> std::optional<QString> {
+            if (account == QLatin1String("eodhd")) return QStringLiteral("test-key");
+            return std::nullopt;
+        };
+        Market::setSources(sources);
+    }
+    ~RealMarketServices() {
+        Market::setSources({});
+        ECB::clearCache();
+        // Back to what the test run set (nothing reachable).
+        for (qsizetype i = 0; i < previous_.size(); ++i) {
+            if (previous_[i])
+                qputenv(kNames[i], *previous_[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+    FakeService eod;
+    FakeService ecb;
+
+private:
+    static constexpr const char* kNames[] = {"VENDANE_EODHD_URL",       "VENDANE_ECB_URL",
+                                             "VENDANE_FINNHUB_URL",     "VENDANE_COINGECKO_URL",
+                                             "VENDANE_OPENFIGI_URL",    "VENDANE_GOOGLE_AUTH_URL",
+                                             "VENDANE_GOOGLE_TOKEN_URL", "VENDANE_SHEETS_URL",
+                                             "VENDANE_UPDATE_URL"};
+    QList<std::optional<QByteArray>> previous_;
+};
+}  // namespace
+
+TEST_F(StoreImportTest, TransactionListingsAreResolvedThroughTheRealMarketLayer) {
+    RealMarketServices services;
+    services.eod.reply("GET", "/api/search/DE0007164600", 200,
+                       R"([{"Code":"SAP","Exchange":"XETRA","Name":"SAP SE","Type":"Common Stock",)"
+                       R"("Country":"Germany","Currency":"EUR","ISIN":"DE0007164600"}])");
+    services.eod.reply("GET", "/api/real-time/SAP.XETRA", 200,
+                       R"({"code":"SAP.XETRA","timestamp":1709564400,"close":180.5,"previousClose":178})");
+    Prefs::shared().setJson("bar", QJsonArray());
+    auto store = std::make_unique<Store>(MarketAccess::real());
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+
+    // Latin-1, CRLF, decimal commas, a fee; the second security is unknown everywhere.
+    QTemporaryDir dir;
+    QFile file(dir.filePath("Depot.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Datum;Typ;ISIN;Name;Anzahl;Kurs;Geb\xFChr;W\xE4hrung\r\n"
+               "02.01.2024;Kauf;DE0007164600;SAP SE;10;150,00;5,00;EUR\r\n"
+               "03.01.2024;Kauf;XX0000000009;M\xFCller AG;2;10,00;0;EUR\r\n");
+    file.close();
+
+    store->importFiles({file.fileName()});
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), QString::fromUtf8("Depot – Imported positions: 2\n"
+                                                         "Added without price – enter it manually: Müller AG"));
+
+    const QString depot = store->activePortfolio();
+    ASSERT_NE(depot, "main");
+    const auto sap = store->position(store->item(DetailRef{"SAP.DE", "SAP SE"}), depot);
+    ASSERT_TRUE(sap);
+    EXPECT_EQ(sap->shares, 10);
+    ASSERT_TRUE(sap->buyPrice);
+    EXPECT_DOUBLE_EQ(*sap->buyPrice, 150.5);
+    EXPECT_EQ(store->quotes().value("SAP.DE").price, 180.5);
+    const auto unknown = store->position(store->item(DetailRef{"XX0000000009", ""}), depot);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->buyPrice, 10);
+
+    // The look-ups went over the wire with the stored key.
+    bool searched = false;
+    for (const RecordedRequest& r : services.eod.requests()) {
+        EXPECT_EQ(r.param("api_token"), "test-key") << r.path;
+        searched = searched || r.path == "/api/search/DE0007164600";
+    }
+    EXPECT_TRUE(searched);
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
 }
