@@ -49,8 +49,14 @@ QString Prefs::path() const {
 
 void Prefs::load() {
     QFile file(path_);
+    readOnly_ = false;
     if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        // A file we cannot read may still hold the user's data: never
+        // overwrite it with what little this run knows.
+        readOnly_ = true;
+        return;
+    }
     const QByteArray bytes = file.readAll();
     file.close();
     QJsonParseError error{};
@@ -66,6 +72,7 @@ void Prefs::load() {
 }
 
 bool Prefs::save() const {
+    if (readOnly_) return false;
     QDir().mkpath(QFileInfo(path_).absolutePath());
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly)) return false;

@@ -50,4 +50,5 @@ private:
     mutable std::mutex mutex_;
     QString path_;
     QJsonObject values_;
+    bool readOnly_ = false;  // the file exists but could not be read
 };

@@ -1,4 +1,6 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -100,4 +102,13 @@ TEST(Prefs, ConcurrentWritersLoseNothing) {
     for (auto& th : threads) th.join();
     Prefs again(fileIn(dir));
     EXPECT_EQ(again.keys().size(), 80);
+}
+
+TEST(Prefs, AFileThatCannotBeReadIsNeverOverwritten) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(path));  // exists, but cannot be opened as a file
+    Prefs p(path);
+    EXPECT_FALSE(p.setText("k", "v"));
+    EXPECT_TRUE(QFileInfo(path).isDir());
 }

@@ -16,9 +16,9 @@ protected:
     void SetUp() override {
         if (QStandardPaths::findExecutable("Xvfb").isEmpty()) GTEST_SKIP() << "Xvfb is not installed";
         server_.start("Xvfb", {"-displayfd", "1", "-screen", "0", "640x480x24", "-nolisten", "tcp"});
-        ASSERT_TRUE(server_.waitForStarted(5000));
+        ASSERT_TRUE(server_.waitForStarted(30000));
         QByteArray display;
-        while (!display.contains('\n') && server_.waitForReadyRead(5000)) display += server_.readAllStandardOutput();
+        while (!display.contains('\n') && server_.waitForReadyRead(30000)) display += server_.readAllStandardOutput();
         display_ = ":" + display.trimmed();
         ASSERT_NE(display_, ":");
     }

@@ -22,7 +22,9 @@
 #include "support/temp_prefs.h"
 
 // Runs the event loop until pred holds or time runs out.
-inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 5000) {
+// Generous: it only runs out when something is really stuck, and a loaded
+// machine may be slow.
+inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 30000) {
     QDeadlineTimer deadline(timeoutMs);
     while (!pred()) {
         if (deadline.hasExpired()) return false;

@@ -1,6 +1,7 @@
 #include <QJsonArray>
 
 #include "platform/prefs.h"
+#include "platform/pool.h"
 #include "store_fixture.h"
 
 namespace {
@@ -12,9 +13,10 @@ protected:
         return out;
     }
     // Waits for the quote requests a list change started.
+    // Waits for the fetches the store started to finish and be delivered.
     void settle() {
+        spinUntil([&] { return Pool::net()->activeThreadCount() == 0 && !store->loading(); });
         drain(30);
-        spinUntil([&] { return !store->loading(); });
     }
 };
 
