@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,6 +98,7 @@ TEST_F(StoreBackup, ExportThenRestore) {
     store->setIndices({});
     store->setPortfolios({{"main", "Main"}});
     store->setAlerts({});
+    QSignalSpy refreshes(store.get(), &Store::loadingChanged);
     ASSERT_TRUE(store->importData(data));
     EXPECT_EQ(store->items(), items);
     EXPECT_EQ(store->indices(), bar);
@@ -104,7 +106,7 @@ TEST_F(StoreBackup, ExportThenRestore) {
     EXPECT_EQ(store->alerts(), alerts);
     EXPECT_EQ(store->activePortfolio(), "all");
     EXPECT_TRUE(store->manualQuotes().contains("FUND"));  // not part of a backup
-    EXPECT_TRUE(store->loading());                         // a refresh follows
+    EXPECT_GE(refreshes.count(), 1);                       // a refresh follows
     spinUntil([&] { return !store->loading(); });
     // Each list is saved.
     auto again = makeStore();

@@ -1,3 +1,4 @@
+#include <QSignalSpy>
 #include <QJsonArray>
 
 #include "platform/prefs.h"
@@ -51,10 +52,11 @@ TEST_F(StoreLists, UpdateStoresAppendsOrDrops) {
 
 TEST_F(StoreLists, ToggleFavorite) {
     market.quote("SAP.DE", quoteOf(100, 99, "EUR"));
+    QSignalSpy refreshes(store.get(), &Store::loadingChanged);
     store->toggleFavorite("SAP.DE", "SAP");
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items()[0], favorite("SAP.DE", "SAP"));
-    EXPECT_TRUE(store->loading());  // no quote yet: a full refresh on top
+    EXPECT_GE(refreshes.count(), 1);  // no quote yet: a full refresh on top
     settle();
     EXPECT_TRUE(store->quotes().contains("SAP.DE"));
 

@@ -191,18 +191,20 @@ TEST_F(StoreState, ProviderChangeEmptiesQuotesAndRefreshesGoogleOnlyOnAChange) {
     auto store = makeStore();
     ASSERT_TRUE(store->quotes().contains("AAPL"));
 
+    QSignalSpy refreshes(store.get(), &Store::loadingChanged);
     store->setDataProvider(DataProvider::eodhd);  // same value: still acts
     EXPECT_EQ(prefs().text("dataProvider"), "eodhd");
-    EXPECT_TRUE(store->loading());
+    EXPECT_GE(refreshes.count(), 1);  // a refresh started (it may even be done)
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
     EXPECT_EQ(market.quoteCalls("AAPL"), 1);
 
     market.reset();
     const bool connected = store->googleConnected();
+    refreshes.clear();
     store->setGoogleConnected(connected);  // no change: nothing happens
-    EXPECT_FALSE(store->loading());
+    EXPECT_EQ(refreshes.count(), 0);
     store->setGoogleConnected(!connected);
-    EXPECT_TRUE(store->loading());
+    EXPECT_GE(refreshes.count(), 1);
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
     EXPECT_EQ(market.quoteCalls("AAPL"), 1);
 }
