@@ -31,14 +31,9 @@ std::optional<QString> nonEmpty(const QString& s) {
     return s.isEmpty() ? std::nullopt : std::optional(s);
 }
 
-// Two holdings of one listing in one portfolio add up; the buy price is
-// weighted by shares and known only when both are.
+// Two holdings of one listing in one portfolio add up (both hold shares).
 Position combined(const Position& a, const Position& b) {
-    Position sum;
-    sum.shares = a.shares + b.shares;
-    if (a.buyPrice && b.buyPrice && sum.shares > 0)
-        sum.buyPrice = (*a.buyPrice * a.shares + *b.buyPrice * b.shares) / sum.shares;
-    return sum;
+    return Position::sum({a, b}).value_or(b);
 }
 
 QString reportLine(int count) {

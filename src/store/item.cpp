@@ -7,6 +7,25 @@ size_t qHash(const Position& p, size_t seed) noexcept {
     return qHashMulti(seed, p.shares, p.buyPrice.has_value(), p.buyPrice.value_or(0));
 }
 
+std::optional<Position> Position::sum(const QList<Position>& positions) {
+    double shares = 0;
+    double cost = 0;
+    bool everyPrice = true;
+    bool any = false;
+    for (const Position& p : positions) {
+        if (!(p.shares > 0)) continue;
+        any = true;
+        shares += p.shares;
+        if (p.buyPrice)
+            cost += *p.buyPrice * p.shares;
+        else
+            everyPrice = false;
+    }
+    if (!any) return std::nullopt;
+    if (!everyPrice) return Position{shares, std::nullopt};
+    return Position{shares, cost / shares};
+}
+
 std::optional<QJsonObject> Position::toJson() const {
     JsonOut out;
     out.number("shares", shares);

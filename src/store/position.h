@@ -1,6 +1,7 @@
 #pragma once
 // One holding of one listing in one portfolio.
 #include <QHashFunctions>
+#include <QList>
 #include <QJsonObject>
 #include <optional>
 
@@ -11,6 +12,11 @@ struct Position {
     std::optional<double> buyPrice;
 
     friend bool operator==(const Position&, const Position&) = default;
+
+    // The holdings above 0 shares taken together: shares summed, buy price
+    // weighted by shares and known only when every one has it. Nothing when
+    // none holds shares.
+    static std::optional<Position> sum(const QList<Position>& positions);
 
     // Nothing when a number is not finite.
     std::optional<QJsonObject> toJson() const;

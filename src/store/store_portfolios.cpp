@@ -25,22 +25,7 @@ std::optional<Position> Store::position(const Item& item, const std::optional<QS
         if (found == item.positions.cend() || !(found->shares > 0)) return std::nullopt;
         return *found;
     }
-    double shares = 0;
-    double cost = 0;
-    bool everyPrice = true;
-    bool any = false;
-    for (const Position& p : item.positions) {
-        if (!(p.shares > 0)) continue;
-        any = true;
-        shares += p.shares;
-        if (p.buyPrice)
-            cost += *p.buyPrice * p.shares;
-        else
-            everyPrice = false;
-    }
-    if (!any) return std::nullopt;
-    if (!everyPrice) return Position{shares, std::nullopt};
-    return Position{shares, cost / shares};
+    return Position::sum(item.positions.values());
 }
 
 QList<Item> Store::holdings() const {
