@@ -19,3 +19,10 @@ std::optional<BarKind> BarKinds::fromString(const QString& text) {
 }
 
 QString BarKinds::title(BarKind kind) { return t(toString(kind)); }
+
+BarKind BarKinds::of(const QString& symbol) {
+    if (symbol.endsWith(u"=X")) return BarKind::fx;
+    if (symbol.endsWith(u"=F")) return BarKind::commodity;
+    if (symbol.endsWith(u"-USD") || symbol.endsWith(u"-EUR")) return BarKind::crypto;
+    return BarKind::index;
+}

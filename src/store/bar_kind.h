@@ -12,4 +12,7 @@ QString toString(BarKind kind);
 std::optional<BarKind> fromString(const QString& text);
 // The title in the interface language.
 QString title(BarKind kind);
+// The group a bar symbol belongs to: "=X" currencies, "=F" commodities,
+// "-USD"/"-EUR" crypto, anything else an index (tested in this order).
+BarKind of(const QString& symbol);
 }  // namespace BarKinds
