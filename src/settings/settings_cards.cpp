@@ -214,16 +214,8 @@ Section2* SettingsPage::importCard() {
 
 Section2* SettingsPage::brokerCard() {
     auto* card = new Section2(t(QStringLiteral("Broker")));
-    auto* broker = new QComboBox;
-    broker->setObjectName(QStringLiteral("broker"));
-    broker->setFont(Page::font(12));
-    broker->setFixedWidth(150);
-    for (const Choices::Option& o : Choices::brokers()) broker->addItem(o.text, o.value);
-    const auto showBroker = [this, broker] { broker->setCurrentIndex(std::max(0, broker->findData(store_.brokerID()))); };
-    showBroker();
-    connect(&store_, &Store::brokerIDChanged, broker, showBroker);
-    connect(broker, &QComboBox::activated, this,
-            [this, broker](int i) { store_.setBrokerID(broker->itemData(i).toString()); });
+    auto* broker = picker("broker", Choices::brokers(), &Store::brokerIDChanged, [this] { return store_.brokerID(); },
+                          [this](const QString& id) { store_.setBrokerID(id); });
     card->add(row(t(QStringLiteral("Default broker")), broker));
     card->add(Page::note(t(QStringLiteral("Opens the broker's app if it is installed, otherwise its official login page "
                                           "in your browser. Your browser keeps you signed in – Vendane never stores "

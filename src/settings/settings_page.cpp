@@ -28,25 +28,6 @@
 #include "ui/icons.h"
 #include "ui/section_card.h"
 
-namespace {
-QComboBox* picker(const char* name, const QList<Choices::Option>& options) {
-    auto* box = new QComboBox;
-    box->setObjectName(QString::fromLatin1(name));
-    box->setFont(Page::font(12));
-    box->setFixedWidth(150);
-    for (const Choices::Option& o : options) box->addItem(o.text, o.value);
-    return box;
-}
-
-// Keeps a picker on the store's value, now and whenever `changed` fires.
-template <class Signal>
-void follow(QComboBox* box, Store& store, Signal changed, std::function<QString()> value) {
-    const auto sync = [box, value] { box->setCurrentIndex(std::max(0, box->findData(value()))); };
-    sync();
-    QObject::connect(&store, changed, box, sync);
-}
-}  // namespace
-
 SettingsPage::FileDialogs SettingsPage::FileDialogs::qt() {
     const QString filter = QStringLiteral("JSON (*.json)");
     return {[filter](QWidget* parent, const QString& proposed) {
@@ -127,6 +108,21 @@ QWidget* SettingsPage::header() {
     return w;
 }
 
+QComboBox* SettingsPage::picker(const char* name, const QList<Choices::Option>& options, void (Store::*changed)(),
+                                std::function<QString()> value, std::function<void(const QString&)> choose) {
+    auto* box = new QComboBox;
+    box->setObjectName(QString::fromLatin1(name));
+    box->setFont(Page::font(12));
+    box->setFixedWidth(150);
+    for (const Choices::Option& o : options) box->addItem(o.text, o.value);
+    // Follows the store, also when the value changes elsewhere.
+    const auto show = [box, value] { box->setCurrentIndex(std::max(0, box->findData(value()))); };
+    show();
+    connect(&store_, changed, box, show);
+    connect(box, &QComboBox::activated, this, [box, choose](int i) { choose(box->itemData(i).toString()); });
+    return box;
+}
+
 QWidget* SettingsPage::row(const QString& title, QWidget* control) {
     auto* w = new QWidget;
     auto* row = new QHBoxLayout(w);
@@ -159,22 +155,17 @@ Section2* SettingsPage::generalCard() {
     connect(appearance, &Segmented::picked, this, [this, looks](int i) { store_.setAppearance(looks[i].value); });
     card->add(row(t(QStringLiteral("Appearance")), appearance));
 
-    auto* language = picker("language", Choices::languages());
-    follow(language, store_, &Store::languageChanged, [this] { return store_.language(); });
-    connect(language, &QComboBox::activated, this,
-            [this, language](int i) { store_.setLanguage(language->itemData(i).toString()); });
+    auto* language = picker("language", Choices::languages(), &Store::languageChanged, [this] { return store_.language(); },
+                            [this](const QString& code) { store_.setLanguage(code); });
     card->add(row(t(QStringLiteral("Language")), language));
 
-    auto* currency = picker("currency", Choices::currencies());
-    follow(currency, store_, &Store::displayCurrencyChanged, [this] { return store_.displayCurrency(); });
-    connect(currency, &QComboBox::activated, this,
-            [this, currency](int i) { store_.setDisplayCurrency(currency->itemData(i).toString()); });
+    auto* currency = picker("currency", Choices::currencies(), &Store::displayCurrencyChanged,
+                            [this] { return store_.displayCurrency(); },
+                            [this](const QString& code) { store_.setDisplayCurrency(code); });
     card->add(row(t(QStringLiteral("Display currency")), currency));
 
-    auto* market = picker("market", Choices::markets());
-    follow(market, store_, &Store::marketChanged, [this] { return store_.market(); });
-    connect(market, &QComboBox::activated, this,
-            [this, market](int i) { store_.setMarket(market->itemData(i).toString()); });
+    auto* market = picker("market", Choices::markets(), &Store::marketChanged, [this] { return store_.market(); },
+                          [this](const QString& code) { store_.setMarket(code); });
     card->add(row(t(QStringLiteral("Preferred exchange")), market));
     card->add(Page::note(t(QStringLiteral("Used to pick the listing when importing by ISIN and to sort search results.")), 11));
 

@@ -10,8 +10,10 @@
 #include <functional>
 #include <optional>
 
+#include "settings/core/choices.h"
 #include "settings/core/data_source_model.h"
 
+class QComboBox;
 class QLabel;
 class QScrollArea;
 class Section2;
@@ -68,6 +70,9 @@ private:
     void build();
     QWidget* header();
     QWidget* row(const QString& title, QWidget* control);
+    // A pop-up picker 150 wide that shows the store's value and stores a choice.
+    QComboBox* picker(const char* name, const QList<Choices::Option>& options, void (Store::*changed)(),
+                      std::function<QString()> value, std::function<void(const QString&)> choose);
     Section2* generalCard();
     Section2* pricesCard();
     Section2* barCard();

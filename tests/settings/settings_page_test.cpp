@@ -338,9 +338,12 @@ TEST_F(SettingsPageTest, AboutShowsTheVersionAndFollowsTheUpdater) {
     EXPECT_EQ(Prefs::shared().boolean("autoUpdateCheck"), false);
 
     QSignalSpy failed(&updater, &Updater::checkFailed);
+    QSignalSpy enabling(&updater, &Updater::canCheckChanged);
     click(page, "checkUpdates");
-    EXPECT_FALSE(part(page, "checkUpdates")->isEnabled());  // while the check runs
     ASSERT_TRUE(spinUntil([&] { return failed.count() == 1; }));
+    // Off while the check ran, on again after it.
+    ASSERT_EQ(enabling.count(), 2);
+    EXPECT_FALSE(enabling.at(0).at(0).toBool());
     EXPECT_TRUE(part(page, "checkUpdates")->isEnabled());
 }
 
