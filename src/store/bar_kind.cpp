@@ -21,8 +21,8 @@ std::optional<BarKind> BarKinds::fromString(const QString& text) {
 QString BarKinds::title(BarKind kind) { return t(toString(kind)); }
 
 BarKind BarKinds::of(const QString& symbol) {
-    if (symbol.endsWith(u"=X")) return BarKind::fx;
-    if (symbol.endsWith(u"=F")) return BarKind::commodity;
-    if (symbol.endsWith(u"-USD") || symbol.endsWith(u"-EUR")) return BarKind::crypto;
+    if (symbol.endsWith(QLatin1String("=X"))) return BarKind::fx;
+    if (symbol.endsWith(QLatin1String("=F"))) return BarKind::commodity;
+    if (symbol.endsWith(QLatin1String("-USD")) || symbol.endsWith(QLatin1String("-EUR"))) return BarKind::crypto;
     return BarKind::index;
 }
