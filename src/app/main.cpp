@@ -7,10 +7,10 @@
 
 #include "platform/gui/single_instance.h"
 #include "shell/core/import_handoff.h"
+#include "shell/shell.h"
 #include "sources/google_auth.h"
 #include "store/store.h"
-#include "shell/shell.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);

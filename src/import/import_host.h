@@ -9,10 +9,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "market/quote.h"
-#include "market/search_result.h"
-#include "store/item.h"
-#include "store/portfolio.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 class ImportHost {
 public:

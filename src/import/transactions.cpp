@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "import/csv_table.h"
-#include "panel/core/number_parse.h"
-#include "platform/decimal.h"
+#include "text/decimal.h"
+#include "text/number_parse.h"
+#include "text/trim.h"
 
 const QStringList& Tx::buyWords() {
     static const QStringList words{"BUY",    "KAUF",  "SPARPLAN", "SAVINGS", "PURCHASE",
@@ -155,7 +156,6 @@ std::optional<double> Tx::readNumber(const QString& cell, bool tradeRepublic) {
 Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tradeRepublic,
                       const QString& defaultCurrency) {
     Replay out;
-    const auto trim = [](const QString& s) { return Csv::trimmed(s); };
     for (const QStringList& row : inDateOrder(rows, c.dateColumn)) {
         const QString type = Csv::cell(row, c.typeColumn).toUpper();
         const bool sell = containsAny(type, sellWords());
@@ -180,7 +180,7 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
 
         if (!out.holds.contains(id)) {
             Hold fresh;
-            fresh.name = trim(Csv::cell(row, c.nameColumn));
+            fresh.name = trimBlanks(Csv::cell(row, c.nameColumn));
             fresh.crypto = Csv::cell(row, c.assetClassColumn).toUpper() == QLatin1String("CRYPTO");
             fresh.currency = defaultCurrency;
             out.holds.insert(id, fresh);
@@ -193,7 +193,7 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
 
         const QString description = Csv::cell(row, c.descriptionColumn);
         if (const qsizetype at = description.indexOf(id); at >= 0) {
-            const QString longName = trim(description.mid(at + id.size()).section(QLatin1Char(','), 0, 0));
+            const QString longName = trimBlanks(description.mid(at + id.size()).section(QLatin1Char(','), 0, 0));
             if (longName.size() >= 4 && !hold.longNames.contains(longName)) hold.longNames.append(longName);
         }
 

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
 #include "market/query.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 namespace EOD {
 // Full address of one request: the API prefix, `path` (whose variable part

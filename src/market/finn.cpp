@@ -4,8 +4,8 @@
 
 #include "market/listing_quote.h"
 #include "market/ranges.h"
-#include "market/summary.h"
 #include "platform/clock.h"
+#include "records/summary.h"
 #include "sources/errors.h"
 #include "sources/net.h"
 #include "sources/sym.h"

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
 #include "market/query.h"
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 namespace Finn {
 // Finnhub's form of a symbol: currency pairs become "OANDA:AAA_BBB"; shares

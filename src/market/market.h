@@ -10,11 +10,11 @@
 #include <QStringList>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
-#include "market/summary.h"
 #include "platform/locked.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
+#include "records/summary.h"
 #include "sources/data_provider.h"
 #include "sources/errors.h"
 

@@ -13,7 +13,6 @@
 #include "platform/locked.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/google_sheet.h"
@@ -21,6 +20,7 @@
 #include "sources/loopback.h"
 #include "sources/net.h"
 #include "sources/pkce.h"
+#include "text/translation.h"
 
 namespace {
 struct Token {

@@ -16,6 +16,7 @@
 #include "sources/google_error.h"
 #include "sources/net.h"
 #include "sources/sym.h"
+#include "text/minor_units.h"
 
 namespace {
 const QString kSheetID = QStringLiteral("googleSheetID");
@@ -333,8 +334,7 @@ GoogleSheet::Rows GoogleSheet::parse(const QJsonObject& answer) {
         r.previousClose = number(cells, 3);
         r.name = text(cells, 4);
         r.currency = text(cells, 5);
-        if (r.currency == QLatin1String("GBX")) r.currency = QStringLiteral("GBp");
-        if (r.currency == QLatin1String("ZAC")) r.currency = QStringLiteral("ZAc");
+        if (r.currency) r.currency = MinorUnits::canonical(*r.currency);
         if (const auto serial = number(cells, 6)) r.time = tradeTime(symbol, *serial, now);
         r.high = number(cells, 7);
         r.low = number(cells, 8);

@@ -9,8 +9,8 @@
 #include <memory>
 #include <mutex>
 
-#include "platform/decimal.h"
 #include "sources/errors.h"
+#include "text/decimal.h"
 
 namespace {
 constexpr const char* kUserAgent = "Vendane/1.0 (Linux)";

@@ -5,9 +5,9 @@
 #include <QList>
 #include <optional>
 
-#include "store/item.h"
-#include "store/portfolio.h"
-#include "store/price_alert.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/price_alert.h"
 
 struct Backup {
     QList<Item> items;

@@ -10,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 #include "sources/errors.h"
 
 struct MarketAccess {

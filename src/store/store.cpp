@@ -9,16 +9,16 @@
 #include <QTimer>
 
 #include "import/portfolio_import.h"
+#include "platform/appearance.h"
 #include "platform/autostart.h"
+#include "platform/hot_key.h"
 #include "platform/prefs.h"
-#include "shell/core/appearance.h"
-#include "shell/core/broker.h"
-#include "shell/core/hot_key.h"
-#include "shell/core/translation.h"
+#include "records/broker.h"
+#include "records/record_lists.h"
 #include "sources/keychain.h"
-#include "store/store_import_host.h"
 #include "store/clean.h"
-#include "store/record_lists.h"
+#include "store/store_import_host.h"
+#include "text/translation.h"
 
 namespace {
 const QString kAll = QStringLiteral("all");

@@ -20,20 +20,20 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/catalog.h"
+#include "records/detail_ref.h"
+#include "records/dividend.h"
+#include "records/history.h"
+#include "records/item.h"
+#include "records/manual_quote.h"
+#include "records/portfolio.h"
+#include "records/price_alert.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 #include "sources/data_provider.h"
 #include "sources/errors.h"
 #include "store/backup.h"
-#include "store/catalog.h"
-#include "store/detail_ref.h"
-#include "store/dividend.h"
-#include "store/item.h"
-#include "store/manual_quote.h"
 #include "store/market_access.h"
-#include "store/portfolio.h"
-#include "store/price_alert.h"
 
 class Prefs;
 class PortfolioImport;

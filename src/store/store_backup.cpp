@@ -4,10 +4,10 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
-#include "shell/core/translation.h"
+#include "records/record_lists.h"
 #include "store/backup.h"
-#include "store/record_lists.h"
 #include "store/store.h"
+#include "text/translation.h"
 
 std::optional<QByteArray> Backup::toJson() const {
     const auto itemsJson = listToJson(items);

@@ -16,10 +16,10 @@
 
 #include "platform/locked.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
 #include "support/await.h"
 #include "support/temp_prefs.h"
+#include "text/translation.h"
 
 // Runs the event loop until pred holds or time runs out.
 // Generous: it only runs out when something is really stuck, and a loaded

@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <limits>
 
+#include "platform/appearance.h"
 #include "platform/autostart.h"
+#include "platform/hot_key.h"
 #include "platform/prefs.h"
-#include "shell/core/appearance.h"
-#include "shell/core/broker.h"
-#include "shell/core/hot_key.h"
+#include "records/broker.h"
 #include "store_fixture.h"
 
 namespace {
