@@ -27,6 +27,6 @@ QList<PricePoint> history(const QString& symbol, const QString& range, const QSt
 // At most 15 hits, from the first 15 rows; each is remembered in the symbol
 // information.
 QList<SearchResult> search(const QString& text, const QString& key);
-// The listing's summary sections (see market/summary.h).
+// The listing's summary sections (see records/summary.h).
 QJsonObject summary(const QString& symbol, const QString& key);
 }  // namespace Finn

@@ -60,7 +60,7 @@ KeyTest test(DataProvider provider, const QString& key);
 // `interval` is accepted for callers' sake and ignored. Never writes `issue`.
 History history(const QString& symbol, const QString& range, const QString& interval = {});
 
-// The listing's summary sections (market/summary.h) from the keyed provider,
+// The listing's summary sections (records/summary.h) from the keyed provider,
 // else from the spreadsheet. Never writes `issue`.
 Summary summary(const QString& symbol);
 }  // namespace Market
