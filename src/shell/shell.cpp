@@ -12,9 +12,9 @@
 #include "platform/gui/portal.h"
 #include "platform/gui/x11_hot_key.h"
 #include "platform/hot_key.h"
-#include "platform/prefs.h"
 #include "shell/core/import_handoff.h"
 #include "shell/core/updater.h"
+#include "sources/settings.h"
 #include "text/translation.h"
 #include "ui/broker_open.h"
 #include "ui/links.h"
@@ -62,7 +62,7 @@ void Shell::start() {
         return;
     }
     QTimer::singleShot(firstRunDelayMs, this, [this] {
-        if (!Prefs::shared().boolean(QStringLiteral("introDone")).value_or(false)) toggle();
+        if (!Settings::introDone.get()) toggle();
     });
 }
 

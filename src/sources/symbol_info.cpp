@@ -5,17 +5,15 @@
 #include <mutex>
 
 #include "platform/locked.h"
-#include "platform/prefs.h"
+#include "sources/settings.h"
 
 namespace {
 using Map = QHash<QString, SymbolInfo::Entry>;
 
-const QString kKey = QStringLiteral("symbolInfo");
-
 // One unreadable member makes the whole stored map unreadable: start empty
 // rather than keep half of it.
 Map load() {
-    const auto stored = Prefs::shared().json(kKey);
+    const auto stored = Settings::symbolInfo.stored();
     if (!stored || !stored->isObject()) return {};
     const QJsonObject object = stored->toObject();
     Map map;
@@ -77,7 +75,7 @@ void SymbolInfo::remember(const QString& symbol, const Entry& entry) {
     const Map snapshot = store().get();  // implicitly shared: a cheap copy
     QJsonObject object;
     for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) object.insert(it.key(), it->toJson());
-    Prefs::shared().setJson(kKey, object);
+    Settings::symbolInfo.set(object);
 }
 
 void SymbolInfo::reload() {

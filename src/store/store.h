@@ -20,6 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
+#include "platform/setting.h"
 #include "records/catalog.h"
 #include "records/detail_ref.h"
 #include "records/dividend.h"
@@ -296,6 +297,10 @@ private:
     void loadLists();
     void loadSettings();
     bool stored(bool ok, const QString& key);
+    template <class T>
+    bool save(const Setting<T>& setting, const T& value) {
+        return stored(setting.set(value, defaults()), setting.key());
+    }
 
     void startRefresh();
     QCoro::Task<> refreshCycle();
