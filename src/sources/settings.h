@@ -17,6 +17,10 @@ inline const Setting<bool> introDone{"introDone", false};
 inline const Setting<bool> wantsLogin{"wantsLogin", true};
 inline const Setting<bool> migratedTallyra{"migratedTallyra", false};
 
+// The main panel's view.
+inline const Setting<bool> showIndices{"showIndices", true};
+inline const Setting<double> rowMetric{"rowMetric", 0.0};  // which figure the rows show
+
 // The settings page.
 inline const Setting<QString> activePortfolio{"activePortfolio", QStringLiteral("all")};
 inline const Setting<QString> appearance{"appearance", QStringLiteral("dark")};

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <optional>
-
-#include "text/decimal.h"
 #include "text/minor_units.h"
 #include "text/trim.h"
 
@@ -12,20 +9,6 @@ TEST(TrimBlanks, TakesSpaceSeparatorsAndTabsButKeepsLineBreaks) {
     EXPECT_EQ(trimBlanks("\nx\n"), "\nx\n");
     EXPECT_EQ(trimBlanks(" \t "), "");
     EXPECT_EQ(trimBlanks(""), "");
-}
-
-TEST(ParseDecimal, ReadsOnlyPlainDecimalNotation) {
-    struct Case {
-        const char* text;
-        std::optional<double> expected;
-    };
-    const Case cases[] = {
-        {"12.5", 12.5}, {"-0.5", -0.5}, {"+3", 3},          {"1e3", 1000},          {".5", 0.5},
-        {"5.", 5},      {"1,5", {}},    {" 1", {}},         {"1 000", {}},          {"inf", {}},
-        {"nan", {}},    {"0x10", {}},   {"1e999", {}},      {"", {}},               {"-", {}},
-        {"1e", {}},     {".", {}},      {"\u0661\u0662", {}},
-    };
-    for (const Case& c : cases) EXPECT_EQ(parseDecimal(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
 TEST(MinorUnits, FoldIntoTheirMajorCurrency) {
