@@ -50,6 +50,7 @@ QString Prefs::path() const {
 void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
+    damagedCopy_.reset();
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         // A file we cannot read may still hold the user's data: never
@@ -68,7 +69,7 @@ void Prefs::load() {
     // Keep the damaged file for the user; start empty rather than overwrite it.
     const QString aside = path_ + QStringLiteral(".damaged-") +
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QFile::rename(path_, aside);
+    if (QFile::rename(path_, aside)) damagedCopy_ = aside;
 }
 
 bool Prefs::save() const {
@@ -115,6 +116,18 @@ std::optional<QJsonValue> Prefs::json(const QString& key) const {
     const QJsonValue v = values_.value(key);
     if (!isWrappedJson(v)) return std::nullopt;
     return v.toObject().value(kJsonTag);
+}
+
+QJsonValue Prefs::raw(const QString& key) const {
+    std::lock_guard guard(mutex_);
+    return values_.value(key);
+}
+
+bool Prefs::setRaw(const QString& key, const QJsonValue& value) { return put(key, value); }
+
+std::optional<QString> Prefs::damagedCopy() const {
+    std::lock_guard guard(mutex_);
+    return damagedCopy_;
 }
 
 bool Prefs::contains(const QString& key) const {

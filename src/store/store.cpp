@@ -47,16 +47,10 @@ std::optional<QStringList> readStrings(const Prefs& prefs, const QString& key) {
     return out;
 }
 
-// Copies whatever is stored under one key to another key, keeping its type.
-void copyValue(Prefs& from, const QString& key, Prefs& to, const QString& target) {
-    if (auto v = from.boolean(key))
-        to.setBool(target, *v);
-    else if (auto n = from.number(key))
-        to.setNumber(target, *n);
-    else if (auto s = from.text(key))
-        to.setText(target, *s);
-    else if (auto j = from.json(key))
-        to.setJson(target, *j);
+// Copies whatever is stored under one key to another key, in its own form.
+void copyValue(const Prefs& from, const QString& key, Prefs& to, const QString& target) {
+    const QJsonValue value = from.raw(key);
+    if (!value.isUndefined()) to.setRaw(target, value);
 }
 
 // A stored list read whole, or nothing. One that is stored but cannot be read
@@ -89,6 +83,7 @@ Store::Store(MarketAccess market, QObject* parent)
     fx_.insert(QStringLiteral("EUR"), 1.0);
     googleConnected_ = Keychain::get(QStringLiteral("google.refresh")).has_value();
     dataProvider_ = Provider::current();
+    damagedPreferences_ = prefs.damagedCopy();
 
     // Someone who already has a watch list has seen the welcome.
     if (prefs.contains(QStringLiteral("items"))) {
@@ -322,6 +317,12 @@ void Store::setManualEdit(std::optional<QString> symbol) {
     Q_EMIT manualEditChanged();
 }
 
+void Store::dismissDamagedPreferences() {
+    if (!damagedPreferences_) return;
+    damagedPreferences_.reset();
+    Q_EMIT damagedPreferencesChanged();
+}
+
 void Store::setImportMessage(std::optional<QString> message) {
     importMessage_ = std::move(message);
     Q_EMIT importMessageChanged();
@@ -348,6 +349,9 @@ void Store::migrateFromTallyra(const QString& earlierPath) {
     if (QFileInfo(prefs.path()).absoluteFilePath() == QFileInfo(earlierPath).absoluteFilePath()) return;
     if (prefs.boolean(QStringLiteral("migratedTallyra")).value_or(false)) return;
     prefs.setBool(QStringLiteral("migratedTallyra"), true);
+    // Preferences that were reset after damage have been ours all along: the
+    // flag went with the damaged file, and the old list would cover newer data.
+    if (prefs.damagedCopy()) return;
     if (prefs.contains(QStringLiteral("items"))) return;
 
     // Read only a file that parses: opening a damaged one would move it aside,

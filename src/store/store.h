@@ -143,6 +143,10 @@ public:
     void setLastDetail(std::optional<DetailRef> ref);
     std::optional<QString> manualEdit() const { return manualEdit_; }
     void setManualEdit(std::optional<QString> symbol);
+    // Where the preferences file lies that was found damaged at start (this
+    // run started from defaults), until the user has been told.
+    std::optional<QString> damagedPreferences() const { return damagedPreferences_; }
+    void dismissDamagedPreferences();
     std::optional<QString> importMessage() const { return importMessage_; }
     void setImportMessage(std::optional<QString> message);
 
@@ -278,6 +282,7 @@ Q_SIGNALS:
     void lastDetailChanged();
     void manualEditChanged();
     void importMessageChanged();
+    void damagedPreferencesChanged();
     void quotesChanged();
     void noQuoteChanged();
     void dividendsChanged();
@@ -336,6 +341,7 @@ private:
     std::optional<DetailRef> lastDetail_;
     std::optional<QString> manualEdit_;
     std::optional<QString> importMessage_;
+    std::optional<QString> damagedPreferences_;
     QHash<QString, Quote> quotes_;
     QSet<QString> noQuote_;
     QHash<QString, Dividend> dividends_;
