@@ -87,7 +87,9 @@ bool Prefs::put(const QString& key, const QJsonValue& stored) {
         values_.remove(key);
     else
         values_.insert(key, stored);
-    return save();
+    const bool saved = save();
+    if (saved) ++writes_;
+    return saved;
 }
 
 std::optional<bool> Prefs::boolean(const QString& key) const {
@@ -128,6 +130,11 @@ bool Prefs::setRaw(const QString& key, const QJsonValue& value) { return put(key
 std::optional<QString> Prefs::damagedCopy() const {
     std::lock_guard guard(mutex_);
     return damagedCopy_;
+}
+
+quint64 Prefs::writes() const {
+    std::lock_guard guard(mutex_);
+    return writes_;
 }
 
 bool Prefs::contains(const QString& key) const {

@@ -39,6 +39,8 @@ public:
     // Where the file was moved when it could not be parsed at the last load
     // (the store then started empty); nothing when it was fine.
     std::optional<QString> damagedCopy() const;
+    // How many times this object has written its file.
+    quint64 writes() const;
 
     bool contains(const QString& key) const;
     QStringList keys() const;
@@ -61,4 +63,5 @@ private:
     QJsonObject values_;
     bool readOnly_ = false;  // the file exists but could not be read
     std::optional<QString> damagedCopy_;
+    quint64 writes_ = 0;
 };
