@@ -242,8 +242,9 @@ public:
     using Backup = ::Backup;
     // The backup document, or nothing when it cannot be encoded.
     std::optional<QByteArray> exportData() const;
-    // Restores from a backup document; false, changing nothing, when it is not one.
-    bool importData(const QByteArray& data);
+    // Restores from a backup document; false, changing nothing, when it is
+    // not one, with the sentence for the user in *rejection (when given).
+    bool importData(const QByteArray& data, QString* rejection = nullptr);
     // Writes the backup document to a file, replacing it only once the new
     // content is complete; the system's error text on failure.
     std::optional<QString> writeBackup(const QString& path) const;
