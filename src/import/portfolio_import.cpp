@@ -86,7 +86,8 @@ QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
         const QByteArray bytes = file.readAll();
         file.close();
         if (QFileInfo(path).suffix().toLower() == QLatin1String("json")) {
-            results.append(host_->importData(bytes) ? t("Imported.") : t("This file is not a Vendane backup."));
+            QString rejection;
+            results.append(host_->importData(bytes, &rejection) ? t("Imported.") : rejection);
         } else {
             results.append(co_await importCSV(bytes, QFileInfo(path).fileName()));
         }

@@ -119,6 +119,7 @@ QList<SearchResult> EOD::search(const QString& text, const QString& key) {
     const QJsonValue answer =
         Net::json(url(path("/search/", text), key, {{QStringLiteral("limit"), QStringLiteral("15")}}));
     QList<SearchResult> results;
+    QList<QPair<QString, SymbolInfo::Entry>> learned;
     for (const QJsonObject& row : rows(answer)) {
         const QJsonValue code = row.value(QStringLiteral("Code"));
         const QJsonValue exchange = row.value(QStringLiteral("Exchange"));
@@ -129,9 +130,10 @@ QList<SearchResult> EOD::search(const QString& text, const QString& key) {
         const QJsonValue name = row.value(QStringLiteral("Name"));
         const QString display = name.isString() ? name.toString() : symbol;
         const QString currency = MinorUnits::canonical(row.value(QStringLiteral("Currency")).toString());
-        SymbolInfo::remember(symbol, SymbolInfo::Entry{currency, display, *type, exchange.toString()});
+        learned.append({symbol, SymbolInfo::Entry{currency, display, *type, exchange.toString()}});
         results.append(SearchResult{symbol, display, *type, exchange.toString()});
     }
+    SymbolInfo::remember(learned);
     return results;
 }
 

@@ -47,7 +47,7 @@ void FileKeeping::removeStale(const QString& path) {
     }
 }
 
-bool FileKeeping::setAside(const QString& path, int keep) {
+std::optional<QString> FileKeeping::setAside(const QString& path, int keep) {
     const QFileInfo target(path);
     const QDir dir = target.absoluteDir();
     const QRegularExpression copyName = exactly(QRegularExpression::escape(target.fileName() + kDamaged) +
@@ -74,9 +74,11 @@ bool FileKeeping::setAside(const QString& path, int keep) {
     for (const Copy& c : copies())
         if (c.time == time) number = std::max(number, c.number + 1);
     // rename() never replaces an existing file, so every copy keeps its name.
-    bool moved = false;
-    for (const int last = number + 1000; !moved && number < last; ++number)
-        moved = QFile::rename(path, number == 1 ? stem : stem + u'-' + QString::number(number));
+    std::optional<QString> moved;
+    for (const int last = number + 1000; !moved && number < last; ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (QFile::rename(path, name)) moved = name;
+    }
 
     QList<Copy> all = copies();
     std::sort(all.begin(), all.end(), [](const Copy& a, const Copy& b) {

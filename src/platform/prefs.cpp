@@ -50,6 +50,7 @@ QString Prefs::path() const {
 void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
+    damagedCopy_.reset();
     FileKeeping::removeStale(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -68,7 +69,8 @@ void Prefs::load() {
     }
     // Keep the damaged file for the user and start empty; one that cannot be
     // moved aside is never overwritten.
-    if (!FileKeeping::setAside(path_, kDamagedKept)) readOnly_ = true;
+    damagedCopy_ = FileKeeping::setAside(path_, kDamagedKept);
+    if (!damagedCopy_) readOnly_ = true;
 }
 
 bool Prefs::save() const {
@@ -82,7 +84,9 @@ bool Prefs::put(const QString& key, const QJsonValue& stored) {
         values_.remove(key);
     else
         values_.insert(key, stored);
-    return save();
+    const bool saved = save();
+    if (saved) ++writes_;
+    return saved;
 }
 
 std::optional<bool> Prefs::boolean(const QString& key) const {
@@ -111,6 +115,23 @@ std::optional<QJsonValue> Prefs::json(const QString& key) const {
     const QJsonValue v = values_.value(key);
     if (!isWrappedJson(v)) return std::nullopt;
     return v.toObject().value(kJsonTag);
+}
+
+QJsonValue Prefs::raw(const QString& key) const {
+    std::lock_guard guard(mutex_);
+    return values_.value(key);
+}
+
+bool Prefs::setRaw(const QString& key, const QJsonValue& value) { return put(key, value); }
+
+std::optional<QString> Prefs::damagedCopy() const {
+    std::lock_guard guard(mutex_);
+    return damagedCopy_;
+}
+
+quint64 Prefs::writes() const {
+    std::lock_guard guard(mutex_);
+    return writes_;
 }
 
 bool Prefs::contains(const QString& key) const {

@@ -79,7 +79,7 @@ std::optional<QJsonObject> Item::toJson() const {
     return out.result();
 }
 
-std::optional<Item> Item::fromJson(const QJsonValue& value) {
+std::optional<Item> Item::fromJson(const QJsonValue& value, JsonProblem* problem) {
     JsonIn in(value);
     Item item;
     item.symbol = in.text(key(Key::symbol));
@@ -88,8 +88,10 @@ std::optional<Item> Item::fromJson(const QJsonValue& value) {
     item.pinned = in.optionalFlag(key(Key::pinned)).value_or(false);
     if (!in.isAbsent(key(Key::positions))) {
         auto positions = mapFromJson<Position>(in.value(key(Key::positions)));
-        if (!positions) return std::nullopt;
-        item.positions = std::move(*positions);
+        if (positions)
+            item.positions = std::move(*positions);
+        else
+            in.fail(key(Key::positions));
     }
     // The form before portfolios: one holding at the top level, which now
     // belongs to the first portfolio.
@@ -98,6 +100,6 @@ std::optional<Item> Item::fromJson(const QJsonValue& value) {
         if (shares && *shares > 0)
             item.positions.insert(QStringLiteral("main"), {*shares, in.optionalNumber(key(Key::buyPrice))});
     }
-    if (!in.ok()) return std::nullopt;
+    if (!in.ok(problem)) return std::nullopt;
     return item;
 }

@@ -7,6 +7,8 @@
 
 #include "records/position.h"
 
+struct JsonProblem;
+
 struct Item {
     QString symbol;
     QString name;
@@ -28,7 +30,8 @@ struct Item {
 
     // Nothing when a number is not finite.
     std::optional<QJsonObject> toJson() const;
-    static std::optional<Item> fromJson(const QJsonValue& value);
+    // *problem (when given) says why nothing came back.
+    static std::optional<Item> fromJson(const QJsonValue& value, JsonProblem* problem = nullptr);
 };
 
 size_t qHash(const Item& item, size_t seed = 0) noexcept;

@@ -15,9 +15,20 @@ bool JsonIn::isAbsent(const char* key) const {
     return v.isUndefined() || v.isNull();
 }
 
+void JsonIn::fail(const char* key) {
+    if (!ok_) return;
+    ok_ = false;
+    problem_ = {QString::fromLatin1(key), value(key).isUndefined()};
+}
+
+bool JsonIn::ok(JsonProblem* problem) const {
+    if (!ok_ && problem) *problem = problem_;
+    return ok_;
+}
+
 QString JsonIn::text(const char* key) {
     const QJsonValue v = value(key);
-    if (!v.isString()) fail();
+    if (!v.isString()) fail(key);
     return v.toString();
 }
 
@@ -25,13 +36,13 @@ double JsonIn::number(const char* key) {
     const QJsonValue v = value(key);
     // Parsed JSON text never holds a non-finite number; a value built in
     // memory might, and it would never write back.
-    if (!v.isDouble() || !std::isfinite(v.toDouble())) fail();
+    if (!v.isDouble() || !std::isfinite(v.toDouble())) fail(key);
     return v.toDouble();
 }
 
 bool JsonIn::flag(const char* key) {
     const QJsonValue v = value(key);
-    if (!v.isBool()) fail();
+    if (!v.isBool()) fail(key);
     return v.toBool();
 }
 

@@ -8,6 +8,14 @@
 #include <QString>
 #include <optional>
 
+// The first thing that made a stored object unreadable: the key, and whether
+// it was missing rather than holding something else. An empty key: the value
+// was no object at all.
+struct JsonProblem {
+    QString key;
+    bool missing = false;
+};
+
 class JsonIn {
 public:
     explicit JsonIn(const QJsonValue& value);
@@ -26,12 +34,17 @@ public:
     QJsonValue value(const char* key) const;
     bool isAbsent(const char* key) const;
 
-    void fail() { ok_ = false; }
+    // Marks the object unreadable because of the key (the first such key is
+    // the one reported).
+    void fail(const char* key);
     bool ok() const { return ok_; }
+    // ok(), and when not, the first problem in *problem (when given).
+    bool ok(JsonProblem* problem) const;
 
 private:
     QJsonObject object_;
     bool ok_;
+    JsonProblem problem_;
 };
 
 class JsonOut {

@@ -9,9 +9,9 @@ std::optional<QJsonObject> Portfolio::toJson() const {
     return out.result();
 }
 
-std::optional<Portfolio> Portfolio::fromJson(const QJsonValue& value) {
+std::optional<Portfolio> Portfolio::fromJson(const QJsonValue& value, JsonProblem* problem) {
     JsonIn in(value);
     Portfolio p{in.text("id"), in.text("name")};
-    if (!in.ok()) return std::nullopt;
+    if (!in.ok(problem)) return std::nullopt;
     return p;
 }

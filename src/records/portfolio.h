@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+struct JsonProblem;
+
 struct Portfolio {
     QString id;
     QString name;
@@ -13,7 +15,8 @@ struct Portfolio {
     friend bool operator==(const Portfolio&, const Portfolio&) = default;
 
     std::optional<QJsonObject> toJson() const;
-    static std::optional<Portfolio> fromJson(const QJsonValue& value);
+    // *problem (when given) says why nothing came back.
+    static std::optional<Portfolio> fromJson(const QJsonValue& value, JsonProblem* problem = nullptr);
 };
 
 inline size_t qHash(const Portfolio& p, size_t seed = 0) noexcept { return qHashMulti(seed, p.id, p.name); }

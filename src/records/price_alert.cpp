@@ -46,16 +46,18 @@ std::optional<QJsonObject> PriceAlert::toJson() const {
     return out.result();
 }
 
-std::optional<PriceAlert> PriceAlert::fromJson(const QJsonValue& value) {
+std::optional<PriceAlert> PriceAlert::fromJson(const QJsonValue& value, JsonProblem* problem) {
     JsonIn in(value);
     const std::optional<QUuid> id = uuidFromText(in.text("id"));
+    if (!id) in.fail("id");
     const std::optional<Kind> kind = kindFromString(in.text("kind"));
+    if (!kind) in.fail("kind");
     PriceAlert a;
     a.symbol = in.text("symbol");
     a.name = in.text("name");
     a.value = in.number("value");
     a.active = in.flag("active");
-    if (!in.ok() || !id || !kind) return std::nullopt;
+    if (!in.ok(problem)) return std::nullopt;
     a.id = *id;
     a.kind = *kind;
     return a;

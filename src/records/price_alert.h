@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <optional>
 
+struct JsonProblem;
+
 struct PriceAlert {
     enum class Kind { above, below, move };
     static constexpr Kind allKinds[] = {Kind::above, Kind::below, Kind::move};
@@ -26,7 +28,8 @@ struct PriceAlert {
 
     // Nothing when the value is not finite.
     std::optional<QJsonObject> toJson() const;
-    static std::optional<PriceAlert> fromJson(const QJsonValue& value);
+    // *problem (when given) says why nothing came back.
+    static std::optional<PriceAlert> fromJson(const QJsonValue& value, JsonProblem* problem = nullptr);
 };
 
 size_t qHash(const PriceAlert& a, size_t seed = 0) noexcept;

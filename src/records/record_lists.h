@@ -10,18 +10,41 @@
 #include <QMap>
 #include <optional>
 
+#include "store/json_fields.h"
+
+// Where a list could not be read: the index of the first unreadable element
+// and why; no index when the value is not a list at all.
+struct ListProblem {
+    std::optional<qsizetype> index;
+    JsonProblem element;
+};
+
+// The list, or nothing with where and why in *problem.
 template <class R>
-std::optional<QList<R>> listFromJson(const QJsonValue& value) {
-    if (!value.isArray()) return std::nullopt;
+std::optional<QList<R>> listFromJsonWithProblem(const QJsonValue& value, ListProblem& problem) {
+    if (!value.isArray()) {
+        problem = ListProblem{};
+        return std::nullopt;
+    }
     const QJsonArray array = value.toArray();
     QList<R> out;
     out.reserve(array.size());
-    for (const QJsonValue& element : array) {
-        std::optional<R> record = R::fromJson(element);
-        if (!record) return std::nullopt;
+    for (qsizetype i = 0; i < array.size(); ++i) {
+        JsonProblem why;
+        std::optional<R> record = R::fromJson(array.at(i), &why);
+        if (!record) {
+            problem = ListProblem{i, why};
+            return std::nullopt;
+        }
         out.append(std::move(*record));
     }
     return out;
+}
+
+template <class R>
+std::optional<QList<R>> listFromJson(const QJsonValue& value) {
+    ListProblem ignored;
+    return listFromJsonWithProblem<R>(value, ignored);
 }
 
 template <class R>

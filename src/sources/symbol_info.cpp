@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QJsonValue>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/locked.h"
@@ -69,7 +70,15 @@ std::optional<SymbolInfo::Entry> SymbolInfo::get(const QString& symbol) {
 }
 
 void SymbolInfo::remember(const QString& symbol, const Entry& entry) {
-    store().with([&](Map& map) { map.insert(symbol, entry); });
+    remember({{symbol, entry}});
+}
+
+void SymbolInfo::remember(const QList<QPair<QString, Entry>>& entries) {
+    if (entries.isEmpty()) return;
+    const qsizetype n = std::min(entries.size(), kMaxPerAnswer);
+    store().with([&](Map& map) {
+        for (qsizetype i = 0; i < n; ++i) map.insert(entries[i].first, entries[i].second);
+    });
 
     std::lock_guard turn(writeTurn());
     const Map snapshot = store().get();  // implicitly shared: a cheap copy

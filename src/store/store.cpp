@@ -31,16 +31,25 @@ double allowedInterval(std::optional<double> seconds) {
     return 30;
 }
 
-// Copies whatever is stored under one key to another key, keeping its type.
-void copyValue(Prefs& from, const QString& key, Prefs& to, const QString& target) {
-    if (auto v = from.boolean(key))
-        to.setBool(target, *v);
-    else if (auto n = from.number(key))
-        to.setNumber(target, *n);
-    else if (auto s = from.text(key))
-        to.setText(target, *s);
-    else if (auto j = from.json(key))
-        to.setJson(target, *j);
+QJsonArray stringArray(const QStringList& list) {
+    return QJsonArray::fromStringList(list);
+}
+
+std::optional<QStringList> readStrings(const Prefs& prefs, const QString& key) {
+    const std::optional<QJsonValue> value = prefs.json(key);
+    if (!value || !value->isArray()) return std::nullopt;
+    QStringList out;
+    for (const QJsonValue& v : value->toArray()) {
+        if (!v.isString()) return std::nullopt;
+        out.append(v.toString());
+    }
+    return out;
+}
+
+// Copies whatever is stored under one key to another key, in its own form.
+void copyValue(const Prefs& from, const QString& key, Prefs& to, const QString& target) {
+    const QJsonValue value = from.raw(key);
+    if (!value.isUndefined()) to.setRaw(target, value);
 }
 
 // A stored list read whole, or nothing. One that is stored but cannot be read
@@ -73,6 +82,7 @@ Store::Store(MarketAccess market, QObject* parent)
     fx_.insert(QStringLiteral("EUR"), 1.0);
     googleConnected_ = Keychain::get(QStringLiteral("google.refresh")).has_value();
     dataProvider_ = Provider::current();
+    damagedPreferences_ = prefs.damagedCopy();
 
     // Someone who already has a watch list has seen the welcome.
     if (Settings::items.isSet(prefs)) {
@@ -303,6 +313,12 @@ void Store::setManualEdit(std::optional<QString> symbol) {
     Q_EMIT manualEditChanged();
 }
 
+void Store::dismissDamagedPreferences() {
+    if (!damagedPreferences_) return;
+    damagedPreferences_.reset();
+    Q_EMIT damagedPreferencesChanged();
+}
+
 void Store::setImportMessage(std::optional<QString> message) {
     importMessage_ = std::move(message);
     Q_EMIT importMessageChanged();
@@ -329,6 +345,9 @@ void Store::migrateFromTallyra(const QString& earlierPath) {
     if (QFileInfo(prefs.path()).absoluteFilePath() == QFileInfo(earlierPath).absoluteFilePath()) return;
     if (Settings::migratedTallyra.get(prefs)) return;
     Settings::migratedTallyra.set(true, prefs);
+    // Preferences that were reset after damage have been ours all along: the
+    // flag went with the damaged file, and the old list would cover newer data.
+    if (prefs.damagedCopy()) return;
     if (Settings::items.isSet(prefs)) return;
 
     // Read only a file that parses: opening a damaged one would move it aside,

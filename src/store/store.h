@@ -144,6 +144,10 @@ public:
     void setLastDetail(std::optional<DetailRef> ref);
     std::optional<QString> manualEdit() const { return manualEdit_; }
     void setManualEdit(std::optional<QString> symbol);
+    // Where the preferences file lies that was found damaged at start (this
+    // run started from defaults), until the user has been told.
+    std::optional<QString> damagedPreferences() const { return damagedPreferences_; }
+    void dismissDamagedPreferences();
     std::optional<QString> importMessage() const { return importMessage_; }
     void setImportMessage(std::optional<QString> message);
 
@@ -239,8 +243,9 @@ public:
     using Backup = ::Backup;
     // The backup document, or nothing when it cannot be encoded.
     std::optional<QByteArray> exportData() const;
-    // Restores from a backup document; false, changing nothing, when it is not one.
-    bool importData(const QByteArray& data);
+    // Restores from a backup document; false, changing nothing, when it is
+    // not one, with the sentence for the user in *rejection (when given).
+    bool importData(const QByteArray& data, QString* rejection = nullptr);
     // Writes the backup document to a file, replacing it only once the new
     // content is complete; the system's error text on failure.
     std::optional<QString> writeBackup(const QString& path) const;
@@ -279,6 +284,7 @@ Q_SIGNALS:
     void lastDetailChanged();
     void manualEditChanged();
     void importMessageChanged();
+    void damagedPreferencesChanged();
     void quotesChanged();
     void noQuoteChanged();
     void dividendsChanged();
@@ -341,6 +347,7 @@ private:
     std::optional<DetailRef> lastDetail_;
     std::optional<QString> manualEdit_;
     std::optional<QString> importMessage_;
+    std::optional<QString> damagedPreferences_;
     QHash<QString, Quote> quotes_;
     QSet<QString> noQuote_;
     QHash<QString, Dividend> dividends_;

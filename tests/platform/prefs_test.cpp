@@ -77,6 +77,8 @@ TEST(Prefs, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
     EXPECT_TRUE(p.keys().isEmpty());
     const QStringList aside = QDir(dir.path()).entryList({"preferences.json.damaged-*"});
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(p.damagedCopy(), dir.path() + "/" + aside.first());
+    EXPECT_EQ(Prefs(path).damagedCopy(), std::nullopt);
     QFile kept(dir.path() + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{\"broken\": "));

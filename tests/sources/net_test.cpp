@@ -69,19 +69,30 @@ TEST(Net, TextKeepsErrorPagesAndReplacesBadBytes) {
 
 TEST(Net, TransportFailuresAreNotMarketErrors) {
     EXPECT_THROW(Net::json("http://127.0.0.1:9/x"), TransportError);
+}
+
+// An answer that comes after the time-out is a time-out, whether the request
+// sent a body or not: a sent body does not count as data still moving.
+TEST(Net, AnswersAfterTheTimeOutAreTimeOuts) {
     FakeService svc;
-    svc.on("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const auto slow = [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         res.set_content("{}", "application/json");
-    });
-    Net::Request slow;
-    slow.url = at(svc, "/slow");
-    slow.timeoutSeconds = 1;
-    try {
-        Net::send(slow);
-        FAIL() << "no time-out";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.kind(), TransportError::timeout);
+    };
+    svc.on("GET", "/slow", slow);
+    svc.on("POST", "/slow", slow);
+    for (const char* method : {"GET", "POST"}) {
+        Net::Request request;
+        request.method = method;
+        request.url = at(svc, "/slow");
+        if (request.method == "POST") request.body = QByteArray(2000, 'x');
+        request.timeoutSeconds = 1;
+        try {
+            Net::send(request);
+            ADD_FAILURE() << method << ": no time-out";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), TransportError::timeout) << method;
+        }
     }
 }
 
