@@ -50,6 +50,7 @@ QString Prefs::path() const {
 void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
+    unsaved_ = false;
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         // A file we cannot read may still hold the user's data: never
@@ -82,11 +83,15 @@ bool Prefs::save() const {
 
 bool Prefs::put(const QString& key, const QJsonValue& stored) {
     std::lock_guard guard(mutex_);
+    // The file already says so: no write (a start that changes nothing leaves
+    // the file alone). After a failed write every change tries again.
+    if (!unsaved_ && values_.value(key) == stored) return true;
     if (stored.isUndefined())
         values_.remove(key);
     else
         values_.insert(key, stored);
-    return save();
+    unsaved_ = !save();
+    return !unsaved_;
 }
 
 std::optional<bool> Prefs::boolean(const QString& key) const {

@@ -51,4 +51,5 @@ private:
     QString path_;
     QJsonObject values_;
     bool readOnly_ = false;  // the file exists but could not be read
+    bool unsaved_ = false;   // memory holds changes the file lacks
 };

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include "import/portfolio_import.h"
 #include "platform/autostart.h"
@@ -15,6 +17,7 @@
 #include "shell/core/broker.h"
 #include "shell/core/hot_key.h"
 #include "shell/core/translation.h"
+#include "sources/google_auth.h"
 #include "sources/keychain.h"
 #include "store/store_import_host.h"
 #include "store/clean.h"
@@ -87,7 +90,9 @@ Store::Store(MarketAccess market, QObject* parent)
     Prefs& prefs = defaults();
     launchAtLogin_ = Autostart::enabled();
     fx_.insert(QStringLiteral("EUR"), 1.0);
-    googleConnected_ = Keychain::get(QStringLiteral("google.refresh")).has_value();
+    // The keyring may be slow or never answer: the store starts without a
+    // Google connection and takes the answer when it comes.
+    takeKeyring();
     dataProvider_ = Provider::current();
 
     // Someone who already has a watch list has seen the welcome.
@@ -101,7 +106,7 @@ Store::Store(MarketAccess market, QObject* parent)
     L::setLang(language_);
     applyAppearance();
     HotKey::shared().setEnabled(hotkeyEnabled_);
-    if (prefs.boolean(QStringLiteral("wantsLogin")).value_or(true)) setLaunchAtLogin(true);
+    registerAtLogin();
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { startRefresh(); });
@@ -292,6 +297,29 @@ void Store::setGoogleConnected(bool connected) {
     quotes_.clear();
     Q_EMIT quotesChanged();
     startRefresh();
+}
+
+QCoro::Task<> Store::takeKeyring() {
+    QPointer<Store> self(this);
+    auto reading = Keychain::load();
+    co_await reading;
+    if (!self) co_return;
+    // Read from the copy in memory, which is there now.
+    const bool connected = Keychain::get(QString::fromLatin1(GoogleAuth::account)).has_value();
+    if (connected == googleConnected_) co_return;
+    googleConnected_ = connected;
+    Q_EMIT googleConnectedChanged();
+}
+
+void Store::registerAtLogin() {
+    if (!defaults().boolean(QStringLiteral("wantsLogin")).value_or(true)) return;
+    // An entry the desktop's own settings switched off is the user's choice:
+    // remember it and leave the entry as the desktop wrote it.
+    if (Autostart::status() == Autostart::Status::disabledByDesktop) {
+        stored(defaults().setBool(QStringLiteral("wantsLogin"), false), QStringLiteral("wantsLogin"));
+        return;
+    }
+    setLaunchAtLogin(true);
 }
 
 std::optional<QString> Store::setLaunchAtLogin(bool on) {
