@@ -7,4 +7,5 @@ struct Stat {
     QString value;
 
     QString id() const { return label; }
+    bool operator==(const Stat&) const = default;
 };

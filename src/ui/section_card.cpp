@@ -1,0 +1,120 @@
+#include "ui/section_card.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+}  // namespace
+
+Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
+    : QFrame(parent), title_(new QLabel(title)), trailing_(trailing), content_(new QVBoxLayout) {
+    title_->setFont(pixelFont(15, QFont::DemiBold));
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(0, 0, 0, 0);
+    heading->addWidget(title_, 0, Qt::AlignVCenter);
+    heading->addStretch(1);
+    if (trailing_) heading->addWidget(trailing_, 0, Qt::AlignVCenter);
+
+    content_->setContentsMargins(0, 0, 0, 0);
+    content_->setSpacing(10);
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(14, 14, 14, 14);
+    stack->setSpacing(10);
+    stack->addLayout(heading);
+    stack->addLayout(content_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void Section2::setTitle(const QString& title) { title_->setText(title); }
+QString Section2::title() const { return title_->text(); }
+
+void Section2::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.05);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()), 10, 10);
+    p.fillPath(path, fill);
+}
+
+StatGrid::StatGrid(QList<Stat> stats, QWidget* parent) : QWidget(parent), stats_(std::move(stats)) {
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(20);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    rebuild();
+}
+
+void StatGrid::setStats(QList<Stat> stats) {
+    if (stats == stats_) return;
+    stats_ = std::move(stats);
+    rebuild();
+}
+
+void StatGrid::rebuild() {
+    auto* grid = static_cast<QGridLayout*>(layout());
+    while (QLayoutItem* item = grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    QColor dim = palette().color(QPalette::PlaceholderText);
+    for (int n = 0; n < stats_.size(); ++n) {
+        auto* row = new QWidget;
+        row->setMinimumWidth(10);
+        auto* h = new QHBoxLayout(row);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* label = new QLabel(stats_[n].label);
+        label->setFont(pixelFont(12));
+        label->setWordWrap(true);
+        QPalette lp = label->palette();
+        lp.setColor(QPalette::WindowText, dim);
+        label->setPalette(lp);
+        auto* value = new ElidedLabel(stats_[n].value);
+        value->setFont(pixelFont(12, QFont::Medium));
+        value->setToolTip(stats_[n].value);
+        h->addWidget(label, 0, Qt::AlignVCenter);
+        h->addStretch(1);
+        h->addWidget(value, 1, Qt::AlignVCenter);
+        auto [r, c] = cell(n);
+        grid->addWidget(row, r, c);
+    }
+    setVisible(!stats_.isEmpty());
+}
+
+ElidedLabel::ElidedLabel(const QString& text, QWidget* parent) : QFrame(parent), text_(text) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) return;
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::shown() const { return fontMetrics().elidedText(text_, Qt::ElideRight, width()); }
+
+QSize ElidedLabel::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text_) + 1, fontMetrics().height()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QChar(0x2026)) + 1, fontMetrics().height()}; }
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, shown());
+}
