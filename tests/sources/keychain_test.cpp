@@ -140,6 +140,7 @@ TEST(Keychain, FailedWriteReportsFalseAndKeepsTheOldSecret) {
 }
 
 TEST(Keychain, ReadsComeFromTheCopyThatWritesKeepCurrent) {
+    Keychain::load().waitForFinished();  // the start's one reading
     ASSERT_TRUE(Keychain::set(QStringLiteral("first"), "test.copy"));
     const int before = Keychain::keyringCalls();
     for (int i = 0; i < 100; ++i) EXPECT_EQ(Keychain::get("test.copy"), QStringLiteral("first"));
