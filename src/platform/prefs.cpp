@@ -51,6 +51,7 @@ void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
     damagedCopy_.reset();
+    unsaved_ = false;
     FileKeeping::removeStale(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -80,12 +81,16 @@ bool Prefs::save() const {
 
 bool Prefs::put(const QString& key, const QJsonValue& stored) {
     std::lock_guard guard(mutex_);
+    // The file already says so: no write (a start that changes nothing leaves
+    // the file alone). After a failed write every change tries again.
+    if (!unsaved_ && values_.value(key) == stored) return true;
     if (stored.isUndefined())
         values_.remove(key);
     else
         values_.insert(key, stored);
     const bool saved = save();
     if (saved) ++writes_;
+    unsaved_ = !saved;
     return saved;
 }
 

@@ -64,4 +64,5 @@ private:
     bool readOnly_ = false;  // the file exists but could not be read
     std::optional<QString> damagedCopy_;
     quint64 writes_ = 0;
+    bool unsaved_ = false;   // memory holds changes the file lacks
 };

@@ -6,7 +6,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include "import/portfolio_import.h"
 #include "platform/appearance.h"
@@ -15,6 +17,7 @@
 #include "platform/prefs.h"
 #include "records/broker.h"
 #include "records/record_lists.h"
+#include "sources/google_auth.h"
 #include "sources/keychain.h"
 #include "sources/settings.h"
 #include "store/clean.h"
@@ -80,7 +83,9 @@ Store::Store(MarketAccess market, QObject* parent)
     Prefs& prefs = defaults();
     launchAtLogin_ = Autostart::enabled();
     fx_.insert(QStringLiteral("EUR"), 1.0);
-    googleConnected_ = Keychain::get(QStringLiteral("google.refresh")).has_value();
+    // The keyring may be slow or never answer: the store starts without a
+    // Google connection and takes the answer when it comes.
+    takeKeyring();
     dataProvider_ = Provider::current();
     damagedPreferences_ = prefs.damagedCopy();
 
@@ -95,7 +100,7 @@ Store::Store(MarketAccess market, QObject* parent)
     L::setLang(language_);
     applyAppearance();
     HotKey::shared().setEnabled(hotkeyEnabled_);
-    if (Settings::wantsLogin.get(prefs)) setLaunchAtLogin(true);
+    registerAtLogin();
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { startRefresh(); });
@@ -283,6 +288,29 @@ void Store::setGoogleConnected(bool connected) {
     quotes_.clear();
     Q_EMIT quotesChanged();
     startRefresh();
+}
+
+QCoro::Task<> Store::takeKeyring() {
+    QPointer<Store> self(this);
+    auto reading = Keychain::load();
+    co_await reading;
+    if (!self) co_return;
+    // Read from the copy in memory, which is there now.
+    const bool connected = Keychain::get(QString::fromLatin1(GoogleAuth::account)).has_value();
+    if (connected == googleConnected_) co_return;
+    googleConnected_ = connected;
+    Q_EMIT googleConnectedChanged();
+}
+
+void Store::registerAtLogin() {
+    if (!Settings::wantsLogin.get(defaults())) return;
+    // An entry the desktop's own settings switched off is the user's choice:
+    // remember it and leave the entry as the desktop wrote it.
+    if (Autostart::status() == Autostart::Status::disabledByDesktop) {
+        save(Settings::wantsLogin, false);
+        return;
+    }
+    setLaunchAtLogin(true);
 }
 
 std::optional<QString> Store::setLaunchAtLogin(bool on) {

@@ -123,6 +123,7 @@ public:
     DataProvider dataProvider() const { return dataProvider_; }
     // Saves the choice, empties the quote table and refreshes.
     void setDataProvider(DataProvider provider);
+    // False until the keyring has answered.
     bool googleConnected() const { return googleConnected_; }
     // A change empties the quote table and refreshes; the same value does
     // nothing.
@@ -310,6 +311,11 @@ private:
 
     void startRefresh();
     QCoro::Task<> refreshCycle();
+    // The start-up login registration, unless the user switched it off here
+    // or in the desktop's settings.
+    void registerAtLogin();
+    // Takes the Google connection from the keyring once it has answered.
+    QCoro::Task<> takeKeyring();
     void fetchQuote(const QString& symbol);
     QCoro::Task<> fetchQuoteTask(QString symbol);
     void startTimer();

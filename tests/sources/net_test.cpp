@@ -6,6 +6,7 @@
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
+#include "sources/figi.h"
 #include "sources/net.h"
 #include "support/fake_service.h"
 
@@ -153,12 +154,41 @@ TEST(Net, NumberReader) {
 TEST(Endpoint, OverridesAndEncoding) {
     qputenv("VENDANE_ECB_URL", "http://127.0.0.1:1234/");
     EXPECT_EQ(Endpoint::base(Endpoint::ecb), "http://127.0.0.1:1234");
-    qputenv("VENDANE_ECB_URL", "http://example.com");  // plain http elsewhere is refused
-    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "https://www.ecb.europa.eu");
     qunsetenv("VENDANE_ECB_URL");
+    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "https://www.ecb.europa.eu");
     EXPECT_TRUE(Endpoint::acceptable("https://api.coingecko.com"));
     EXPECT_FALSE(Endpoint::acceptable("http://localhost:80"));
     EXPECT_EQ(Endpoint::encode("a/../../x?y#z&k=v"), "a%2F..%2F..%2Fx%3Fy%23z%26k%3Dv");
     EXPECT_EQ(Endpoint::encode(".."), "%2E%2E");
     EXPECT_EQ(Endpoint::encode("BRK-B.US"), "BRK-B.US");
+}
+
+TEST(Endpoint, ARefusedOverrideLeavesItsServiceUnreachable) {
+    const QByteArray previous = qgetenv("VENDANE_OPENFIGI_URL");
+    const char* refused[] = {"http://example.com", "ftp://127.0.0.1/x", "http://localhost:80", "https://u:p@host",
+                             "not an address"};
+    for (const char* value : refused) {
+        qputenv("VENDANE_OPENFIGI_URL", value);
+        try {
+            Endpoint::base(Endpoint::openfigi);
+            ADD_FAILURE() << value << " fell back to an address";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), TransportError::connection) << value;
+        }
+        // The start-up line names the variable and never shows the value.
+        const QStringList lines = Endpoint::refusals();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.contains("VENDANE_OPENFIGI_URL"); });
+        ASSERT_NE(line, lines.end()) << value;
+        EXPECT_FALSE(line->contains(QString::fromLatin1(value))) << value;
+    }
+    // A request to the service fails as unreachable, without touching the network.
+    EXPECT_THROW(FIGI::post("/v3/search", QJsonObject{{"query", "Apple"}}), TransportError);
+
+    qputenv("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
+    for (const QString& line : Endpoint::refusals()) EXPECT_FALSE(line.contains("VENDANE_OPENFIGI_URL"));
+    if (previous.isEmpty())
+        qunsetenv("VENDANE_OPENFIGI_URL");
+    else
+        qputenv("VENDANE_OPENFIGI_URL", previous);
 }
