@@ -28,8 +28,8 @@ QColor alpha(QColor c, qreal a) {
 }
 }  // namespace
 
-ItemList::ItemList(Store& store, QWidget* parent)
-    : QAbstractScrollArea(parent), store_(store), model_(new ItemListModel(store, this)) {
+ItemList::ItemList(ViewState& view, QWidget* parent)
+    : QAbstractScrollArea(parent), view_(view), store_(view.store()), model_(new ItemListModel(view.store(), this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -46,6 +46,19 @@ ItemList::ItemList(Store& store, QWidget* parent)
         viewport()->update();
     });
     connect(&store_, &Store::manualEditChanged, this, &ItemList::showEditor);
+    connect(&view_, &ViewState::tabChanged, this, &ItemList::syncTab);
+    connect(&view_, &ViewState::rowMetricChanged, this, [this] { model_->setMetric(view_.rowMetric()); });
+    connect(&view_, &ViewState::listDragChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&view_, &ViewState::sideChanged, viewport(), qOverload<>(&QWidget::update));
+    connect(&view_, &ViewState::hoveredChanged, this, [this] {
+        // Repaint the row that lost the key and the one that got it.
+        if (shownHover_) updateRow(model_->indexOf(*shownHover_));
+        shownHover_ = view_.hovered();
+        hoveredButton_ = -1;
+        if (shownHover_) updateRow(model_->indexOf(*shownHover_));
+    });
+    model_->setMetric(view_.rowMetric());
+    model_->setPortfolio(view_.tab() == Tab::portfolio);
     connect(&store_, &Store::dataProviderChanged, this, &ItemList::lookUpKey);
     spinner_.setInterval(60);
     connect(&spinner_, &QTimer::timeout, this, &ItemList::tick);
@@ -68,14 +81,17 @@ void ItemList::lookUpKey() {
     watcher->setFuture(QtConcurrent::run([account] { return Keychain::get(account).has_value(); }));
 }
 
-void ItemList::setPortfolio(bool portfolio) {
-    if (drag_) return;
-    model_->setPortfolio(portfolio);
+void ItemList::syncTab() {
+    // A drag in progress belongs to the list it started in.
+    if (view_.listDrag()) {
+        view_.setListDrag(std::nullopt);
+        model_->thaw();
+    }
+    model_->setPortfolio(view_.tab() == Tab::portfolio);
+    verticalScrollBar()->setValue(0);
     layoutContent();
     viewport()->update();
 }
-
-void ItemList::setMetric(int metric) { model_->setMetric(metric); }
 
 void ItemList::setEmptyExtra(QWidget* extra) {
     if (emptyExtra_) emptyExtra_->deleteLater();
@@ -99,13 +115,14 @@ StockRow::Geometry ItemList::rowGeometry(int row) const {
 QList<Row::Button> ItemList::buttonsOf(int row) const {
     if (row < 0 || row >= model_->rowCount()) return {};
     const Item& item = model_->item(row);
-    if (!drag_ && hovered_ == item.symbol) return Row::actions(store_, item, model_->portfolio());
+    if (!view_.listDrag() && view_.hovered() == item.symbol) return Row::actions(store_, item, model_->portfolio());
     if (model_->listing(row).hidden) return {Row::eyeButton(store_, item)};
     return {};
 }
 
 bool ItemList::lineAt(int row) const {
-    return drag_ && drag_->insertion == row && Row::moves(drag_->start, row);
+    const std::optional<DragState> drag = view_.listDrag();
+    return drag && drag->insertion == row && Row::moves(drag->start, row);
 }
 
 int ItemList::rowAt(const QPoint& pos) const {
@@ -115,6 +132,7 @@ int ItemList::rowAt(const QPoint& pos) const {
 }
 
 void ItemList::updateRow(int row) {
+    if (row < 0) return;
     // The insertion line pokes 2 points beyond the row.
     viewport()->update(frameOf(row).adjusted(0, -4, 0, 4));
 }
@@ -142,13 +160,12 @@ void ItemList::resizeEvent(QResizeEvent* event) {
 
 void ItemList::scrollContentsBy(int, int) { viewport()->update(); }
 
-void ItemList::setHovered(const std::optional<QString>& symbol) {
-    if (hovered_ == symbol) return;
-    const int before = hovered_ ? model_->indexOf(*hovered_) : -1;
-    hovered_ = symbol;
-    hoveredButton_ = -1;
-    if (before >= 0) updateRow(before);
-    if (symbol) updateRow(model_->indexOf(*symbol));
+void ItemList::hover(int row) {
+    if (row >= 0) {
+        view_.setHovered(model_->item(row).symbol);
+    } else if (shownHover_) {
+        view_.leave(*shownHover_);
+    }
 }
 
 // ---- painting ------------------------------------------------------------------
@@ -165,16 +182,17 @@ void ItemList::paintEvent(QPaintEvent* event) {
     const int scroll = verticalScrollBar()->value();
     const int last = std::min(count - 1, (event->rect().bottom() + 4 + scroll) / kRow);
     bool loading = false;
+    const std::optional<DragState> drag = view_.listDrag();
     for (int r = first; r <= last; ++r) {
-        if (drag_ && model_->item(r).symbol == drag_->symbol) continue;
+        if (drag && model_->item(r).symbol == drag->symbol) continue;
         paintRow(p, r, frameOf(r), false);
         loading = loading || model_->listing(r).right == Row::Right::loading;
     }
 
     // The insertion line: above the row it lands before, or below the last.
-    if (drag_) {
+    if (drag) {
         const QColor accent = palette().color(QPalette::Highlight);
-        const int at = drag_->insertion;
+        const int at = drag->insertion;
         if (lineAt(at)) {
             const qreal y = at < count ? frameOf(at).top() - 2 : frameOf(count - 1).bottom() + 3;
             p.setRenderHint(QPainter::Antialiasing);
@@ -183,10 +201,10 @@ void ItemList::paintEvent(QPaintEvent* event) {
             p.drawEllipse(QPointF(4.5, y), 3.5, 3.5);
             p.fillRect(QRectF(8, y - 1, viewport()->width() - 8, 2), accent);
         }
-        const int r = model_->indexOf(drag_->symbol);
+        const int r = model_->indexOf(drag->symbol);
         if (r >= 0) {
             p.setClipping(false);
-            paintRow(p, r, frameOf(r).translated(0, int(std::lround(drag_->offset))), true);
+            paintRow(p, r, frameOf(r).translated(0, int(std::lround(drag->offset))), true);
         }
     }
     if (loading && !spinner_.isActive()) spinner_.start();
@@ -215,8 +233,8 @@ void ItemList::paintRow(QPainter& p, int row, const QRect& frame, bool dragged) 
         p.setBrush(pal.color(QPalette::Window));
         p.drawRoundedRect(box, 6, 6);
     }
-    const bool open = hooks_.openSymbol && hooks_.openSymbol() == listing.symbol;
-    const bool hovered = !drag_ && hovered_ == listing.symbol;
+    const bool open = view_.openSymbol() == listing.symbol;
+    const bool hovered = !view_.listDrag() && view_.hovered() == listing.symbol;
     std::optional<QColor> fill;
     if (dragged)
         fill = alpha(text, 0.14);
@@ -282,22 +300,15 @@ void ItemList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
     if (pressAt_ && pressRow_ >= 0 && (event->buttons() & Qt::LeftButton)) {
         const double dy = pos.y() - pressAt_->y();
-        if (drag_ || std::abs(dy) >= kDragStart) {
-            if (!drag_) {
-                model_->freeze();
-                setHovered(std::nullopt);
-            }
-            const Drag next{model_->item(pressRow_).symbol, pressRow_, dy,
-                            Row::insertion(pressRow_, dy, model_->rowCount())};
-            if (drag_ != next) {
-                drag_ = next;
-                viewport()->update();
-            }
+        if (view_.listDrag() || std::abs(dy) >= kDragStart) {
+            if (!view_.listDrag()) model_->freeze();
+            view_.setListDrag(DragState{model_->item(pressRow_).symbol, pressRow_, dy,
+                                        Row::insertion(pressRow_, dy, model_->rowCount())});
         }
         return;
     }
     const int row = rowAt(pos);
-    setHovered(row >= 0 ? std::optional(model_->item(row).symbol) : std::nullopt);
+    hover(row);
     if (row >= 0) {
         const StockRow::Geometry g = rowGeometry(row);
         int over = -1;
@@ -316,9 +327,9 @@ void ItemList::mouseReleaseEvent(QMouseEvent* event) {
         return;
     }
     const QPoint pos = event->position().toPoint();
-    if (drag_) {
-        const Drag done = *drag_;
-        drag_.reset();
+    if (const std::optional<DragState> drag = view_.listDrag()) {
+        const DragState done = *drag;
+        view_.setListDrag(std::nullopt);
         if (Row::moves(done.start, done.insertion))
             model_->drop(done.symbol, done.insertion);
         else
@@ -329,13 +340,12 @@ void ItemList::mouseReleaseEvent(QMouseEvent* event) {
     }
     pressAt_.reset();
     pressRow_ = -1;
-    const int row = rowAt(pos);
-    setHovered(row >= 0 && row < model_->rowCount() ? std::optional(model_->item(row).symbol) : std::nullopt);
+    hover(rowAt(pos));
 }
 
 void ItemList::leaveEvent(QEvent* event) {
     QAbstractScrollArea::leaveEvent(event);
-    if (!drag_) setHovered(std::nullopt);
+    if (!view_.listDrag()) hover(-1);
 }
 
 void ItemList::click(int row, const QPoint& pos) {
@@ -349,16 +359,14 @@ void ItemList::click(int row, const QPoint& pos) {
         }
     const Row::Listing& listing = model_->listing(row);
     if (listing.right == Row::Right::value && g.badge.contains(pos)) {
-        const int next = Row::nextMetric(model_->metric(), model_->portfolio());
-        model_->setMetric(next);
-        Q_EMIT metricChosen(next);
+        view_.setRowMetric(Row::nextMetric(view_.rowMetric(), model_->portfolio()));
         return;
     }
     if (listing.right == Row::Right::noQuote && g.link.adjusted(-2, -2, 2, 2).contains(pos)) {
         store_.setManualEdit(item.symbol);
         return;
     }
-    if (hooks_.open) hooks_.open(item.symbol, item.name, false);
+    view_.open(item.symbol, item.name, false);
 }
 
 void ItemList::act(const Item& item, Row::Action action) {
@@ -366,20 +374,18 @@ void ItemList::act(const Item& item, Row::Action action) {
     case Row::Action::editPrice: store_.setManualEdit(item.symbol); break;
     case Row::Action::pin: store_.togglePin(item); break;
     case Row::Action::hide: store_.toggleHidden(item); break;
-    case Row::Action::position:
-        if (hooks_.open) hooks_.open(item.symbol, item.name, true);
-        break;
+    case Row::Action::position: view_.open(item.symbol, item.name, true); break;
     }
 }
 
 void ItemList::removeItem(const Item& item) {
-    if (hooks_.openSymbol && hooks_.openSymbol() == item.symbol && hooks_.closeSide) hooks_.closeSide();
+    if (view_.openSymbol() == item.symbol) view_.setSide(std::nullopt, false);
     store_.remove(item);
 }
 
 void ItemList::contextMenuEvent(QContextMenuEvent* event) {
     const int row = rowAt(event->pos());
-    if (row < 0 || drag_) return;
+    if (row < 0 || view_.listDrag()) return;
     const Item item = model_->item(row);
     QMenu menu(this);
     for (const Row::MenuEntry& entry : Row::menu(item)) {
@@ -390,12 +396,8 @@ void ItemList::contextMenuEvent(QContextMenuEvent* event) {
     QAction* chosen = menu.exec(event->globalPos());
     if (!chosen) return;
     switch (Row::MenuAction(chosen->data().toInt())) {
-    case Row::MenuAction::details:
-        if (hooks_.open) hooks_.open(item.symbol, item.name, false);
-        break;
-    case Row::MenuAction::position:
-        if (hooks_.open) hooks_.open(item.symbol, item.name, true);
-        break;
+    case Row::MenuAction::details: view_.open(item.symbol, item.name, false); break;
+    case Row::MenuAction::position: view_.open(item.symbol, item.name, true); break;
     case Row::MenuAction::pin: store_.togglePin(item); break;
     case Row::MenuAction::openInStocks: Links::openStocks(item.symbol); break;
     case Row::MenuAction::remove: removeItem(item); break;

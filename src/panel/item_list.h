@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "panel/core/item_list_model.h"
+#include "panel/core/view_state.h"
 #include "panel/stock_row.h"
 
 class Store;
@@ -20,42 +21,14 @@ class ItemList : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    // A row being dragged: its symbol, its index when the drag began, the
-    // pointer's vertical travel and the insert-before index it would land at.
-    struct Drag {
-        QString symbol;
-        int start = 0;
-        double offset = 0;
-        int insertion = 0;
-        friend bool operator==(const Drag&, const Drag&) = default;
-    };
-
-    // What the list asks of the panel around it.
-    struct Hooks {
-        // The symbol whose detail the side panel shows, if any.
-        std::function<std::optional<QString>()> openSymbol;
-        // Shows a listing's detail (edit: with its position editor open).
-        std::function<void(const QString& symbol, const QString& name, bool edit)> open;
-        // Closes the side panel.
-        std::function<void()> closeSide;
-    };
-
-    explicit ItemList(Store& store, QWidget* parent = nullptr);
+    // Shows the tab, hover key, drag, side panel and row metric of `view`.
+    explicit ItemList(ViewState& view, QWidget* parent = nullptr);
     ~ItemList() override;
 
-    void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
-    // The holdings (true) or the favorites (false).
-    void setPortfolio(bool portfolio);
-    bool portfolio() const { return model_->portfolio(); }
-    // The shared "rowMetric" figure.
-    int metric() const { return model_->metric(); }
-    void setMetric(int metric);
     // Shown below the empty portfolio list's text (the import help card).
     void setEmptyExtra(QWidget* extra);
 
     ItemListModel& model() { return *model_; }
-    std::optional<QString> hovered() const { return hovered_; }
-    std::optional<Drag> drag() const { return drag_; }
     // A row's rectangle in viewport coordinates, and where its parts lie.
     QRect rowRect(int row) const;
     StockRow::Geometry rowGeometry(int row) const;
@@ -65,10 +38,6 @@ public:
     // the last row).
     bool lineAt(int row) const;
     ManualPriceEditor* editor() const { return editor_; }
-
-Q_SIGNALS:
-    // A click on a badge chose another figure.
-    void metricChosen(int metric);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,7 +54,8 @@ private:
     int rowAt(const QPoint& pos) const;
     QRect frameOf(int row) const;
     void updateRow(int row);
-    void setHovered(const std::optional<QString>& symbol);
+    void hover(int row);
+    void syncTab();
     void click(int row, const QPoint& pos);
     void act(const Item& item, Row::Action action);
     void removeItem(const Item& item);
@@ -96,13 +66,13 @@ private:
     void lookUpKey();
     void tick();
 
+    ViewState& view_;
     Store& store_;
     ItemListModel* model_;
-    Hooks hooks_;
     StockRow::Fonts fonts_;
-    std::optional<QString> hovered_;
+    // The row the hover key named last, to repaint when it moves on.
+    std::optional<QString> shownHover_;
     int hoveredButton_ = -1;
-    std::optional<Drag> drag_;
     std::optional<QPoint> pressAt_;
     int pressRow_ = -1;
     QPointer<QWidget> emptyExtra_;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "panel/core/summary_model.h"
+#include "panel/core/view_state.h"
 #include "panel/stock_row.h"
 #include "shell/colors.h"
 #include "shell/core/translation.h"
@@ -99,7 +100,7 @@ HoverButton* iconButton(const QString& icon, const QString& tip, const QPalette&
 }
 }  // namespace
 
-SummaryCard::SummaryCard(Store& store, QWidget* parent) : QFrame(parent), store_(store) {
+SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), view_(view), store_(view.store()) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(6);
@@ -166,7 +167,7 @@ SummaryCard::SummaryCard(Store& store, QWidget* parent) : QFrame(parent), store_
     column->addLayout(figures);
 
     connect(renameButton_, &QAbstractButton::clicked, this, [this] {
-        if (renaming_)
+        if (view_.renaming())
             finishRename();
         else
             startRename();
@@ -175,6 +176,9 @@ SummaryCard::SummaryCard(Store& store, QWidget* parent) : QFrame(parent), store_
     connect(cancelButton_, &QAbstractButton::clicked, this, &SummaryCard::cancelDelete);
     connect(confirmButton_, &QAbstractButton::clicked, this, &SummaryCard::confirmDelete);
     connect(rename_, &QLineEdit::returnPressed, this, &SummaryCard::finishRename);
+    connect(rename_, &QLineEdit::textEdited, &view_, &ViewState::setNewName);
+    for (auto signal : {&ViewState::renamingChanged, &ViewState::confirmDeleteChanged, &ViewState::rowMetricChanged})
+        connect(&view_, signal, this, &SummaryCard::sync);
 
     for (auto signal : {&Store::quotesChanged, &Store::fxChanged, &Store::portfoliosChanged,
                         &Store::activePortfolioChanged, &Store::hiddenChanged, &Store::dividendsChanged,
@@ -186,49 +190,33 @@ SummaryCard::SummaryCard(Store& store, QWidget* parent) : QFrame(parent), store_
 QAbstractButton* SummaryCard::portfolioButton() const { return portfolio_; }
 QAbstractButton* SummaryCard::metricButton() const { return metricButton_; }
 
-void SummaryCard::setMetric(int metric) {
-    if (metric_ == metric) return;
-    metric_ = metric;
-    sync();
-}
-
 void SummaryCard::startRename() {
     const std::optional<Portfolio> target = Summary::deleteTarget(store_);
     if (!target) return;
-    rename_->setText(target->name);
-    renaming_ = true;
-    sync();
+    view_.setNewName(target->name);
+    view_.setRenaming(true);
     rename_->setFocus();
     rename_->selectAll();
 }
 
 void SummaryCard::finishRename() {
-    Summary::finishRename(store_, rename_->text());
-    renaming_ = false;
-    sync();
+    Summary::finishRename(store_, view_.newName());
+    view_.setRenaming(false);
 }
 
-void SummaryCard::cancelRename() {
-    renaming_ = false;
-    sync();
-}
+void SummaryCard::cancelRename() { view_.setRenaming(false); }
 
 void SummaryCard::askDelete() {
-    renaming_ = false;
-    confirmDelete_ = true;
-    sync();
+    view_.setRenaming(false);
+    view_.setConfirmDelete(true);
 }
 
 void SummaryCard::confirmDelete() {
     Summary::deleteTargetPortfolio(store_);
-    confirmDelete_ = false;
-    sync();
+    view_.setConfirmDelete(false);
 }
 
-void SummaryCard::cancelDelete() {
-    confirmDelete_ = false;
-    sync();
-}
+void SummaryCard::cancelDelete() { view_.setConfirmDelete(false); }
 
 bool SummaryCard::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rename_ && event->type() == QEvent::KeyPress &&
@@ -254,7 +242,7 @@ void SummaryCard::fillPortfolioMenu() {
     }
     portfolioMenu_->addSeparator();
     connect(portfolioMenu_->addAction(t(QStringLiteral("New portfolio…"))), &QAction::triggered, this,
-            &SummaryCard::newPortfolioRequested);
+            [this] { view_.setSide(SidePanel::settings(), true); });
 }
 
 void SummaryCard::fillMetricMenu() {
@@ -263,43 +251,44 @@ void SummaryCard::fillMetricMenu() {
     for (int m = 0; m < 4; ++m) {
         QAction* a = metricMenu_->addAction(Summary::metricName(m, store_.displayCurrency()));
         a->setCheckable(true);
-        a->setChecked(m == metric_);
+        a->setChecked(m == view_.rowMetric());
         group->addAction(a);
-        connect(a, &QAction::triggered, this, [this, m] {
-            setMetric(m);
-            Q_EMIT metricChosen(m);
-        });
+        connect(a, &QAction::triggered, this, [this, m] { view_.setRowMetric(m); });
     }
 }
 
 void SummaryCard::sync() {
+    const bool renaming = view_.renaming();
+    const bool confirming = view_.confirmDelete();
+    const int metric = view_.rowMetric();
     const bool target = Summary::deleteTarget(store_).has_value();
     portfolio_->setText(Summary::menuLabel(store_));
-    portfolio_->setVisible(!renaming_);
+    portfolio_->setVisible(!renaming);
     portfolio_->updateGeometry();
-    rename_->setVisible(renaming_);
+    rename_->setVisible(renaming);
+    if (rename_->text() != view_.newName()) rename_->setText(view_.newName());
     rename_->setPlaceholderText(Summary::renamePlaceholder(store_));
     fillPortfolioMenu();
 
-    cancelButton_->setVisible(confirmDelete_);
-    confirmButton_->setVisible(confirmDelete_);
-    renameButton_->setVisible(!confirmDelete_);
-    deleteButton_->setVisible(!confirmDelete_);
-    renameButton_->setIcon(Icons::icon(renaming_ ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
+    cancelButton_->setVisible(confirming);
+    confirmButton_->setVisible(confirming);
+    renameButton_->setVisible(!confirming);
+    deleteButton_->setVisible(!confirming);
+    renameButton_->setIcon(Icons::icon(renaming ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
                                        StockRow::secondary(palette())));
     renameButton_->setEnabled(target);
     deleteButton_->setEnabled(target);
-    warning_->setVisible(confirmDelete_);
+    warning_->setVisible(confirming);
 
     value_->setText(Summary::valueText(store_));
     const std::optional<QString> dividends = Summary::dividendsText(store_);
     dividends_->setVisible(dividends.has_value());
     dividends_->setText(dividends.value_or(QString()));
 
-    metricButton_->setText(Summary::metricName(metric_, store_.displayCurrency()));
+    metricButton_->setText(Summary::metricName(metric, store_.displayCurrency()));
     metricButton_->updateGeometry();
     fillMetricMenu();
-    const Summary::Figure figure = Summary::depotMetric(store_, metric_);
+    const Summary::Figure figure = Summary::depotMetric(store_, metric);
     figure_->setText(figure.text);
     QPalette pal = figure_->palette();
     pal.setColor(QPalette::WindowText, !figure.value ? StockRow::secondary(palette())

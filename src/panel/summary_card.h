@@ -11,6 +11,7 @@ class QLineEdit;
 class QMenu;
 class HoverButton;
 class Store;
+class ViewState;
 
 namespace SummaryCardParts {
 class MenuButton;
@@ -20,14 +21,9 @@ class SummaryCard : public QFrame {
     Q_OBJECT
 
 public:
-    explicit SummaryCard(Store& store, QWidget* parent = nullptr);
+    // Keeps its rename and delete flags and the row metric in `view`.
+    explicit SummaryCard(ViewState& view, QWidget* parent = nullptr);
 
-    // The shared "rowMetric" figure.
-    int metric() const { return metric_; }
-    void setMetric(int metric);
-
-    bool renaming() const { return renaming_; }
-    bool confirmingDelete() const { return confirmDelete_; }
     // Starts renaming the addressed portfolio (the pencil).
     void startRename();
     // Commits the rename field (Return, the checkmark).
@@ -54,12 +50,6 @@ public:
     QLabel* figureLabel() const { return figure_; }
     QLabel* warningLabel() const { return warning_; }
 
-Q_SIGNALS:
-    // The metric menu chose another figure.
-    void metricChosen(int metric);
-    // "New portfolio…": the settings page, where portfolios are made.
-    void newPortfolioRequested();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -69,10 +59,8 @@ private:
     void fillPortfolioMenu();
     void fillMetricMenu();
 
+    ViewState& view_;
     Store& store_;
-    int metric_ = 0;
-    bool renaming_ = false;
-    bool confirmDelete_ = false;
     SummaryCardParts::MenuButton* portfolio_;
     QMenu* portfolioMenu_;
     QLineEdit* rename_;

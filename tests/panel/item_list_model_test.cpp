@@ -14,7 +14,7 @@ QStringList symbols(const ItemListModel& model) {
 class ItemListModelTest : public PricedStoreTest {
 protected:
     void SetUp() override {
-        makeStore();
+        PricedStoreTest::SetUp();
         for (const char* s : {"A", "B", "C", "D"}) add(fav(s), priced(10, 10));
     }
 };
@@ -50,7 +50,6 @@ TEST_F(ItemListModelTest, AQuoteTellsOnlyItsOwnRow) {
 TEST_F(ItemListModelTest, HoldingsOfTheActivePortfolioAndTheSharedMetric) {
     add(held("H1", 2, 5), priced(10, 8));
     add(held("H2", 1, std::nullopt, "other"), priced(3, 3));
-    store->setActivePortfolio("main");
     ItemListModel model(*store);
     model.setPortfolio(true);
     EXPECT_EQ(symbols(model), (QStringList{"H1"}));

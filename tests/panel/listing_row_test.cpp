@@ -3,20 +3,11 @@
 
 #include "panel/core/listing_row.h"
 #include "priced_store.h"
-#include "support/await.h"
 
 namespace {
 const QString kDash = QStringLiteral("\u2013");
 
-class ListingRowTest : public PricedStoreTest {
-protected:
-    void SetUp() override {
-        makeStore();
-        store->setDisplayCurrency("USD");
-        awaitTask(store->ensureRate("USD", false));
-        awaitTask(store->ensureRate("GBP", false));
-    }
-};
+class ListingRowTest : public PricedStoreTest {};
 }  // namespace
 
 TEST_F(ListingRowTest, BadgeFiguresForEachMetricOnBothLists) {

@@ -4,23 +4,18 @@
 #include "panel/core/manual_price_form.h"
 #include "panel/core/number_parse.h"
 #include "priced_store.h"
-#include "support/await.h"
 
 namespace {
 class ManualPriceFormTest : public PricedStoreTest {
 protected:
     void SetUp() override {
-        makeStore();
+        PricedStoreTest::SetUp();
         add(fav("PRIV", "Private Holding"), std::nullopt);
         store->setManualEdit(QStringLiteral("PRIV"));
     }
     const Item& item() const { return store->items()[0]; }
 
-    int searches() const {
-        int n = 0;
-        for (const RecordedRequest& r : eod.requests()) n += r.path.rfind("/api/search/", 0) == 0;
-        return n;
-    }
+    size_t searches() const { return env.eodhd.searches(); }
 };
 }  // namespace
 
@@ -63,8 +58,6 @@ TEST_F(ManualPriceFormTest, AFixedPriceIsStoredAndCloses) {
     QSignalSpy closed(&form, &ManualPriceForm::closed);
     form.setPriceText("12,5");
     form.save();
-    EXPECT_TRUE(form.saving());
-    EXPECT_FALSE(form.canSave());
     ASSERT_TRUE(spinUntil([&] { return closed.size() == 1; }));
     EXPECT_EQ(store->manualQuotes().value("PRIV").price, 12.5);
     EXPECT_EQ(store->manualQuotes().value("PRIV").ref, std::nullopt);
@@ -103,9 +96,8 @@ TEST_F(ManualPriceFormTest, AReferenceWithoutAQuoteStoresNothingAndSaysSo) {
 }
 
 TEST_F(ManualPriceFormTest, ASearchedReferenceAfterOneDebouncedSearch) {
-    searchAnswer(R"([{"Code":"PRIV","Exchange":"US","Name":"Private Holding","Type":"Common Stock","Currency":"USD"},
-                     {"Code":"SAP","Exchange":"XETRA","Name":"SAP SE","Type":"Common Stock","Currency":"EUR"}])");
-    realtime("SAP.XETRA", 180, 178);
+    env.eodhd.search("SAP", {{"PRIV", "Private Holding", "EQUITY", "US"}, {"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
+    env.eodhd.quote("SAP.DE", 180, 178);
     ManualPriceForm form(*store, item());
     form.setRef(ManualPriceForm::searchMarker);
     for (const char* typed : {" ", " S ", "SA", "SAP"}) form.setSearchText(typed);

@@ -2,20 +2,11 @@
 
 #include "panel/core/summary_model.h"
 #include "priced_store.h"
-#include "support/await.h"
 
 namespace {
 const QString kDash = QStringLiteral("\u2013");
 
-class SummaryModelTest : public PricedStoreTest {
-protected:
-    void SetUp() override {
-        makeStore();
-        store->setDisplayCurrency("USD");
-        awaitTask(store->ensureRate("USD", false));
-        awaitTask(store->ensureRate("GBP", false));
-    }
-};
+class SummaryModelTest : public PricedStoreTest {};
 }  // namespace
 
 TEST_F(SummaryModelTest, FiguresOfEachMetric) {
