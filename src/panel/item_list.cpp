@@ -391,11 +391,13 @@ void ItemList::contextMenuEvent(QContextMenuEvent* event) {
     for (const Row::MenuEntry& entry : Row::menu(item)) {
         if (entry.separatorBefore) menu.addSeparator();
         QAction* a = menu.addAction(entry.text);
-        a->setData(int(entry.action));
+        connect(a, &QAction::triggered, this, [this, item, action = entry.action] { choose(item, action); });
     }
-    QAction* chosen = menu.exec(event->globalPos());
-    if (!chosen) return;
-    switch (Row::MenuAction(chosen->data().toInt())) {
+    menu.exec(event->globalPos());
+}
+
+void ItemList::choose(const Item& item, Row::MenuAction action) {
+    switch (action) {
     case Row::MenuAction::details: view_.open(item.symbol, item.name, false); break;
     case Row::MenuAction::position: view_.open(item.symbol, item.name, true); break;
     case Row::MenuAction::pin: store_.togglePin(item); break;

@@ -59,6 +59,7 @@ private:
     void click(int row, const QPoint& pos);
     void act(const Item& item, Row::Action action);
     void removeItem(const Item& item);
+    void choose(const Item& item, Row::MenuAction action);
     void paintRow(QPainter& p, int row, const QRect& frame, bool dragged);
     void paintEmpty(QPainter& p);
     void layoutContent();
