@@ -1,0 +1,37 @@
+#include "panel/slots.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "panel/content_view.h"
+
+namespace {
+// Stands where a page is still missing; says which one.
+QWidget* placeholder(const QString& name, const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    auto* layout = new QVBoxLayout(w);
+    auto* label = new QLabel(text, w);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(label);
+    return w;
+}
+}  // namespace
+
+QWidget* makeItemList(ContentView&, QWidget* parent) {
+    return placeholder(QStringLiteral("itemListPlaceholder"), QStringLiteral("Favorites and portfolio list"), parent);
+}
+
+QWidget* makeSummaryCard(ContentView&, QWidget* parent) {
+    return placeholder(QStringLiteral("summaryCardPlaceholder"), QStringLiteral("Portfolio summary"), parent);
+}
+
+QWidget* makeSettingsPage(ContentView&, QWidget* parent) {
+    return placeholder(QStringLiteral("settingsPagePlaceholder"), QStringLiteral("Settings"), parent);
+}
+
+QWidget* makeDetailView(ContentView&, const DetailRef& ref, bool, bool, std::function<void()>, QWidget* parent) {
+    return placeholder(QStringLiteral("detailViewPlaceholder"), ref.name + QStringLiteral("\n") + ref.symbol, parent);
+}
