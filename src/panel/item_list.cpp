@@ -70,6 +70,8 @@ ItemList::~ItemList() {
     if (editor_) editor_->disconnect(this);
 }
 
+ManualPriceEditor* ItemList::editor() const { return editor_; }
+
 void ItemList::lookUpKey() {
     // The keyring may take its time: the list asks it off the GUI thread.
     const QString account = Provider::rawValue(Provider::current());

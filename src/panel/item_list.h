@@ -37,7 +37,10 @@ public:
     // Whether the insertion line shows above row `row` (row == count: below
     // the last row).
     bool lineAt(int row) const;
-    ManualPriceEditor* editor() const { return editor_; }
+    ManualPriceEditor* editor() const;
+
+    // The list takes whatever height the panel has left, down to one row.
+    QSize minimumSizeHint() const override { return {0, Row::height}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

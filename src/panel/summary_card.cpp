@@ -102,7 +102,7 @@ HoverButton* iconButton(const QString& icon, const QString& tip, const QPalette&
 
 SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), view_(view), store_(view.store()) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(10, 10, 10, 10);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
     // Header: the portfolio menu under the rename field, then the buttons.
@@ -294,14 +294,4 @@ void SummaryCard::sync() {
     pal.setColor(QPalette::WindowText, !figure.value ? StockRow::secondary(palette())
                                                      : (*figure.value >= 0 ? Color::up() : Color::down()));
     figure_->setPalette(pal);
-}
-
-void SummaryCard::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QColor fill = palette().color(QPalette::WindowText);
-    fill.setAlphaF(0.06f);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()), 8, 8);
 }

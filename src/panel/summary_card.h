@@ -1,7 +1,8 @@
 #pragma once
-// The card above the holdings: which portfolio is shown (with rename and
-// delete), its value, expected dividends and one chosen performance figure,
-// all in the display currency. What it shows comes from Summary (core).
+// The content of the card above the holdings (the panel draws the card):
+// which portfolio is shown (with rename and delete), its value, expected
+// dividends and one chosen performance figure, all in the display currency.
+// What it shows comes from Summary (core).
 #include <QFrame>
 #include <QString>
 
@@ -51,7 +52,6 @@ public:
     QLabel* warningLabel() const { return warning_; }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -141,7 +141,7 @@ TEST_F(ItemListTest, DraggingShowsTheLineAndMovesOnDrop) {
     send(vp(), QEvent::MouseMove, from + QPoint(0, 28));
     EXPECT_EQ(view->listDrag()->insertion, 4);
     EXPECT_TRUE(list->lineAt(4));
-    savePicture(*list, "list-drag");
+    savePanelShot(list.get(), "list-drag");
 
     // A refresh that lands now leaves the dragged order alone.
     store->togglePin(store->items()[5]);
@@ -210,7 +210,7 @@ TEST_F(ItemListTest, EnterPriceOpensTheEditorReturnSavesEscapeCancels) {
     EXPECT_TRUE(editor->isVisible());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
     EXPECT_FALSE(editor->removeButton()->isVisible());
-    savePicture(*editor, "manual-price-editor");
+    savePanelShot(editor, "manual-price-editor");
 
     // Escape cancels.
     QTest::keyClick(editor->priceField(), Qt::Key_Escape);
@@ -258,7 +258,7 @@ TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
     ASSERT_TRUE(spinUntil([&] { return editor->failureLine()->isVisible(); }));
     EXPECT_TRUE(store->manualQuotes().isEmpty());
     EXPECT_EQ(store->manualEdit(), "PRIV");
-    savePicture(*editor, "manual-price-editor-failed");
+    savePanelShot(editor, "manual-price-editor-failed");
 
     // "Other value…" shows the search field and blocks Save until a hit is chosen.
     const int other = editor->picker()->findText(QString::fromUtf8("Other value…"));
@@ -270,7 +270,7 @@ TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
     env.eodhd.search("SAP", {{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
     QTest::keyClicks(editor->searchField(), "SAP");
     ASSERT_TRUE(spinUntil([&] { return editor->resultButtons().size() == 1; }));
-    savePicture(*editor, "manual-price-editor-search");
+    savePanelShot(editor, "manual-price-editor-search");
     QTest::mouseClick(editor->resultButtons()[0], Qt::LeftButton);
     drain();
     EXPECT_EQ(editor->picker()->currentText(), "SAP SE");
@@ -279,13 +279,13 @@ TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
 }
 
 TEST_F(ItemListTest, EmptyListsSayWhatToDo) {
-    savePicture(*list, "list-empty-favorites");
+    savePanelShot(list.get(), "list-empty-favorites");
     view->setTab(Tab::portfolio);
     auto* hint = new QLabel("Import help");
     list->setEmptyExtra(hint);
     drain();
     EXPECT_TRUE(hint->isVisible());
-    savePicture(*list, "list-empty-portfolio");
+    savePanelShot(list.get(), "list-empty-portfolio");
     add(held("H", 1), priced(1, 1));
     drain();
     EXPECT_FALSE(hint->isVisible());
@@ -313,17 +313,17 @@ TEST_F(ItemListTest, PicturesInLightAndDark) {
     view->open("SAP.DE", "SAP SE", false);
     drain();
     list->setPalette(Theme::light());
-    savePicture(*list, "list-light");
+    savePanelShot(list.get(), "list-light");
     list->setPalette(Theme::dark());
-    savePicture(*list, "list-dark");
+    savePanelShot(list.get(), "list-dark");
     view->setTab(Tab::portfolio);
     view->setRowMetric(3);
     drain();
-    savePicture(*list, "list-portfolio-dark");
+    savePanelShot(list.get(), "list-portfolio-dark");
 
     view->setTab(Tab::favorites);
     fill(500);
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
     list->setPalette(Theme::light());
-    savePicture(*list, "list-many-light");
+    savePanelShot(list.get(), "list-many-light");
 }

@@ -2,10 +2,8 @@
 // The panel world (panel_fixture.h) with a settled store, an empty tile bar,
 // pound and dollar reference rates, and quick ways to put listings with
 // quotes into the store.
-#include <QDir>
-#include <QWidget>
-
 #include "panel_fixture.h"
+#include "panel_shots.h"
 #include "shell/core/translation.h"
 #include "support/await.h"
 
@@ -29,13 +27,6 @@ inline Item held(const QString& symbol, double shares, std::optional<double> buy
     Item i{symbol, symbol, false, false, {}};
     i.positions.insert(portfolio, Position{shares, buyPrice});
     return i;
-}
-
-// Saves a widget's picture under the build tree for people to look at.
-inline void savePicture(QWidget& widget, const QString& name) {
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/pictures");
-    QDir().mkpath(dir);
-    widget.grab().save(dir + u'/' + name + QStringLiteral(".png"));
 }
 
 class PricedStoreTest : public PanelTest {
