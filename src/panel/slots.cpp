@@ -4,6 +4,9 @@
 #include <QVBoxLayout>
 
 #include "panel/content_view.h"
+#include "panel/item_list.h"
+#include "panel/summary_card.h"
+#include "ui/import_hint.h"
 
 namespace {
 // Stands where a page is still missing; says which one.
@@ -20,13 +23,13 @@ QWidget* placeholder(const QString& name, const QString& text, QWidget* parent) 
 }
 }  // namespace
 
-QWidget* makeItemList(ContentView&, QWidget* parent) {
-    return placeholder(QStringLiteral("itemListPlaceholder"), QStringLiteral("Favorites and portfolio list"), parent);
+QWidget* makeItemList(ContentView& view, QWidget* parent) {
+    auto* list = new ItemList(view.state(), parent);
+    list->setEmptyExtra(new ImportHint);
+    return list;
 }
 
-QWidget* makeSummaryCard(ContentView&, QWidget* parent) {
-    return placeholder(QStringLiteral("summaryCardPlaceholder"), QStringLiteral("Portfolio summary"), parent);
-}
+QWidget* makeSummaryCard(ContentView& view, QWidget* parent) { return new SummaryCard(view.state(), parent); }
 
 QWidget* makeSettingsPage(ContentView&, QWidget* parent) {
     return placeholder(QStringLiteral("settingsPagePlaceholder"), QStringLiteral("Settings"), parent);

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "panel/content_view.h"
+#include "panel/item_list.h"
 #include "panel/search_area.h"
 #include "panel/tab_picker.h"
 #include "panel_fixture.h"
@@ -76,7 +77,7 @@ TEST_F(ContentViewTest, FullWindowShowsThePlaceholderBesideTheColumn) {
 TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
     ContentView view(*store);
     show(view);
-    EXPECT_EQ(view.itemList()->objectName(), "itemListPlaceholder");
+    EXPECT_NE(qobject_cast<ItemList*>(view.itemList()), nullptr);
     view.setSide(SidePanel::settings(), true);
     EXPECT_EQ(view.sidePage()->objectName(), "settingsPagePlaceholder");
     QPointer<QWidget> settings = view.sidePage();
