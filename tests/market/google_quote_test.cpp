@@ -9,7 +9,7 @@
 #include "sources/ecb.h"
 #include "sources/errors.h"
 #include "sources/google_auth.h"
-#include "sources/google_fakes.h"
+#include "support/google_fakes.h"
 #include "sources/google_sheet.h"
 #include "sources/keychain.h"
 #include "sources/symbol_info.h"

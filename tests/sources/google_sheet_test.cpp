@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "google_fakes.h"
+#include "support/google_fakes.h"
 #include "platform/prefs.h"
 #include "sources/errors.h"
 #include "sources/google_auth.h"

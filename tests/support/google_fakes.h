@@ -4,12 +4,9 @@
 // the sign-in's loopback listener. The Sheets fake keeps a real grid: it
 // stores what is written, clears ranges and evaluates GOOGLEFINANCE cells from
 // a table of listings, so tests read back what the client wrote.
-#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLockFile>
-#include <QStandardPaths>
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
@@ -30,23 +27,12 @@
 #include "sources/google_auth.h"
 #include "sources/pkce.h"
 #include "support/fake_service.h"
+#include "support/keyring_lock.h"
 
-// Test programs run in parallel against one keyring, and the Google
-// connection is one fixed item in it: whoever touches that item holds this
-// lock, across processes.
-class GoogleKeyringLock {
+// The Google connection is one fixed item in the keyring.
+class GoogleKeyringLock : public KeyringLock {
 public:
-    GoogleKeyringLock() : file_(directory() + QStringLiteral("/vendane-keyring-google.refresh.lock")) {
-        file_.setStaleLockTime(10 * 60 * 1000);
-        file_.lock();
-    }
-
-private:
-    static QString directory() {
-        const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        return runtime.isEmpty() ? QDir::tempPath() : runtime;
-    }
-    QLockFile file_;
+    GoogleKeyringLock() : KeyringLock(QStringLiteral("google.refresh")) {}
 };
 
 class FakeGoogle {

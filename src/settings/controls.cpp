@@ -1,0 +1,350 @@
+#include "settings/controls.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include "ui/icons.h"
+
+QColor Page::orange() { return QColor(0xff, 0x95, 0x00); }
+QColor Page::green() { return QColor::fromRgbF(0.20f, 0.78f, 0.35f, 1.0f); }
+
+QFont Page::font(int px, QFont::Weight weight) {
+    QFont f;
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+QLabel* Page::note(const QString& text, int px, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font(px));
+    l->setWordWrap(true);
+    l->setTextFormat(Qt::PlainText);
+    // Read at paint time, so it follows a change of appearance.
+    l->setForegroundRole(QPalette::PlaceholderText);
+    return l;
+}
+
+QLabel* Page::label(const QString& text, int px, QFont::Weight weight, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font(px, weight));
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+namespace {
+class SoftField : public QLineEdit {
+public:
+    explicit SoftField(QWidget* parent) : QLineEdit(parent) {
+        setFrame(false);
+        setTextMargins(6, 4, 6, 4);
+        QPalette p = palette();
+        p.setColor(QPalette::Base, Qt::transparent);
+        setPalette(p);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QColor fill = palette().color(QPalette::WindowText);
+            fill.setAlphaF(hasFocus() ? 0.10f : 0.06f);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 6, 6);
+            p.fillPath(path, fill);
+        }
+        QLineEdit::paintEvent(event);
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QLineEdit::focusInEvent(e);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QLineEdit::focusOutEvent(e);
+        update();
+    }
+};
+}  // namespace
+
+QLineEdit* Page::softField(QWidget* parent) { return new SoftField(parent); }
+
+// ---- Switch --------------------------------------------------------------------------
+
+Switch::Switch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Switch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled()) p.setOpacity(0.4);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(0.18f);
+    if (isChecked()) fill = palette().color(QPalette::Highlight);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double d = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    if (hasFocus()) {
+        QColor ring = palette().color(QPalette::Highlight);
+        ring.setAlphaF(0.5f);
+        p.setPen(QPen(ring, 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), height() / 2.0, height() / 2.0);
+    }
+}
+
+// ---- Segmented -----------------------------------------------------------------------
+
+namespace {
+class Segment : public QAbstractButton {
+public:
+    Segment(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setFont(Page::font(12));
+        setFocusPolicy(Qt::StrongFocus);
+    }
+    QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 22}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (isChecked()) {
+            const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+            p.setPen(Qt::NoPen);
+            QColor shade = palette().color(QPalette::WindowText);
+            shade.setAlphaF(0.12f);
+            p.setBrush(shade);
+            p.drawRoundedRect(r.translated(0, 0.5), 5, 5);
+            p.setBrush(palette().color(QPalette::Button));
+            p.drawRoundedRect(r, 5, 5);
+        }
+        if (hasFocus()) {
+            QColor ring = palette().color(QPalette::Highlight);
+            ring.setAlphaF(0.6f);
+            p.setPen(QPen(ring, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+        }
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+}  // namespace
+
+Segmented::Segmented(const QStringList& titles, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < titles.size(); ++i) {
+        auto* s = new Segment(titles[i], this);
+        group_.addButton(s, i);
+        row->addWidget(s, 1);
+    }
+    group_.setExclusive(true);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    connect(&group_, &QButtonGroup::idClicked, this, &Segmented::picked);
+}
+
+void Segmented::setCurrent(int index) {
+    if (QAbstractButton* b = group_.button(index)) b->setChecked(true);
+}
+
+void Segmented::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor track = palette().color(QPalette::WindowText);
+    track.setAlphaF(0.08f);
+    p.setPen(Qt::NoPen);
+    p.setBrush(track);
+    p.drawRoundedRect(QRectF(rect()), 7, 7);
+}
+
+// ---- LinkButton ----------------------------------------------------------------------
+
+LinkButton::LinkButton(const QString& text, int px, QWidget* parent) : QPushButton(text, parent) {
+    setFont(Page::font(px));
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize LinkButton::sizeHint() const {
+    return {fontMetrics().horizontalAdvance(text()) + 4, fontMetrics().height() + 2};
+}
+
+void LinkButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor c = palette().color(QPalette::Link);
+    if (!isEnabled()) c.setAlphaF(0.4f);
+    if (isDown()) c = c.darker(130);
+    QFont f = font();
+    f.setUnderline(underMouse() || hasFocus());
+    p.setFont(f);
+    p.setPen(c);
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
+// ---- ProminentButton -----------------------------------------------------------------
+
+ProminentButton::ProminentButton(const QString& icon, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), icon_(icon) {
+    setFont(Page::font(12, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize ProminentButton::sizeHint() const {
+    return {10 + 14 + 5 + fontMetrics().horizontalAdvance(text()) + 10, 24};
+}
+
+void ProminentButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::Highlight);
+    QColor fg = Qt::white;
+    if (!isEnabled()) {
+        fill = palette().color(QPalette::WindowText);
+        fill.setAlphaF(0.10f);
+        fg = palette().color(QPalette::Disabled, QPalette::WindowText);
+    } else if (isDown()) {
+        fill = fill.darker(115);
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), 6, 6);
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(255, 255, 255, 150), 1.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(2, 2, -2, -2), 4, 4);
+    }
+    const QRect iconRect(10, (height() - 14) / 2, 14, 14);
+    p.drawPixmap(iconRect, Icons::pixmap(icon_, iconRect.size(), fg, devicePixelRatioF()));
+    p.setPen(fg);
+    p.drawText(rect().adjusted(10 + 14 + 5, 0, -10, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ---- RoundIconButton -----------------------------------------------------------------
+
+RoundIconButton::RoundIconButton(const QString& icon, int diameter, int iconSize, const QString& tooltip,
+                                 QWidget* parent)
+    : QAbstractButton(parent), icon_(icon), diameter_(diameter), iconSize_(iconSize) {
+    setToolTip(tooltip);
+    setAccessibleName(tooltip);
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(diameter, diameter);
+}
+
+void RoundIconButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = palette().color(QPalette::WindowText);
+    fill.setAlphaF(isDown() ? 0.18f : 0.10f);
+    p.setPen(hasFocus() ? QPen(palette().color(QPalette::Highlight), 1.5) : QPen(Qt::NoPen));
+    p.setBrush(fill);
+    p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
+    const QRect r((width() - iconSize_) / 2, (height() - iconSize_) / 2, iconSize_, iconSize_);
+    p.drawPixmap(r, Icons::pixmap(icon_, r.size(), palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+}
+
+// ---- Disclosure ----------------------------------------------------------------------
+
+Disclosure::Disclosure(const QString& title, int px, QWidget* parent) : QAbstractButton(parent) {
+    setText(title);
+    setCheckable(true);
+    setFont(Page::font(px, QFont::Medium));
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QSize Disclosure::sizeHint() const {
+    return {12 + 4 + fontMetrics().horizontalAdvance(text()) + 2, std::max(fontMetrics().height(), 12) + 4};
+}
+
+void Disclosure::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QRect chevron(0, (height() - 10) / 2, 10, 10);
+    const QColor dim = palette().color(QPalette::PlaceholderText);
+    p.drawPixmap(chevron, Icons::pixmap(isChecked() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"),
+                                        chevron.size(), dim, devicePixelRatioF()));
+    QFont f = font();
+    f.setUnderline(hasFocus());
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawText(rect().adjusted(16, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, text());
+}
+
+// ---- Spinner -------------------------------------------------------------------------
+
+Spinner::Spinner(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    timer_.setInterval(80);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 30) % 360;
+        update();
+    });
+}
+
+void Spinner::showEvent(QShowEvent*) { timer_.start(); }
+void Spinner::hideEvent(QHideEvent*) { timer_.stop(); }
+
+void Spinner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(2, 2, -2, -2);
+    QColor track = palette().color(QPalette::WindowText);
+    track.setAlphaF(0.15f);
+    p.setPen(QPen(track, 2));
+    p.drawEllipse(r);
+    QColor arc = palette().color(QPalette::WindowText);
+    arc.setAlphaF(0.6f);
+    p.setPen(QPen(arc, 2, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(r, -angle_ * 16, 90 * 16);
+}
+
+// ---- IconLabel -----------------------------------------------------------------------
+
+IconLabel::IconLabel(int px, QWidget* parent)
+    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(this)), px_(px) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(4);
+    icon_->setFixedSize(px + 2, px + 2);
+    text_->setFont(Page::font(px));
+    text_->setWordWrap(true);
+    text_->setTextFormat(Qt::PlainText);
+    text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1, Qt::AlignTop);
+}
+
+void IconLabel::set(const QString& icon, const QString& text, const QColor& color) {
+    iconName_ = icon;
+    text_->setText(text);
+    QPalette p = text_->palette();
+    if (color.isValid()) {
+        text_->setForegroundRole(QPalette::WindowText);
+        p.setColor(QPalette::WindowText, color);
+        text_->setPalette(p);
+    } else {
+        text_->setForegroundRole(QPalette::PlaceholderText);
+    }
+    const QColor tint = color.isValid() ? color : palette().color(QPalette::PlaceholderText);
+    icon_->setPixmap(Icons::pixmap(icon, QSize(px_ + 2, px_ + 2), tint, devicePixelRatioF()));
+}

@@ -1,0 +1,153 @@
+#pragma once
+// Small controls of the settings and data-source pages: a switch, a
+// segmented picker, link-style and prominent buttons, a busy indicator, an
+// icon with a text, and notes in the secondary colour.
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+
+class QLineEdit;
+
+namespace Page {
+QColor orange();
+QColor green();
+// A font of `px` logical pixels.
+QFont font(int px, QFont::Weight weight = QFont::Normal);
+// A wrapping text of `px` pixels in the secondary colour.
+QLabel* note(const QString& text, int px, QWidget* parent = nullptr);
+// A text of `px` pixels in the text colour.
+QLabel* label(const QString& text, int px, QFont::Weight weight = QFont::Normal, QWidget* parent = nullptr);
+// A text field with no frame on a faint rounded background, padded 8 by 4.
+QLineEdit* softField(QWidget* parent = nullptr);
+}  // namespace Page
+
+// An on/off switch; its accessible name is the row's title.
+class Switch : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    explicit Switch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {32, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A row of exclusive segments.
+class Segmented : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Segmented(const QStringList& titles, QWidget* parent = nullptr);
+    int current() const { return group_.checkedId(); }
+    // Selects a segment without emitting picked.
+    void setCurrent(int index);
+    QAbstractButton* segment(int index) const { return group_.button(index); }
+
+Q_SIGNALS:
+    void picked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QButtonGroup group_;
+};
+
+// A borderless button in the link colour.
+class LinkButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit LinkButton(const QString& text, int px, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The page's main call to action: white on the accent colour.
+class ProminentButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    ProminentButton(const QString& icon, const QString& text, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+};
+
+// An icon in a faint circle, in the secondary colour (the close button).
+class RoundIconButton : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    // The tooltip is also the accessible name.
+    RoundIconButton(const QString& icon, int diameter, int iconSize, const QString& tooltip, QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {diameter_, diameter_}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString icon_;
+    int diameter_;
+    int iconSize_;
+};
+
+// A disclosure: a chevron and a title that open and close a part below.
+class Disclosure : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    Disclosure(const QString& title, int px, QWidget* parent = nullptr);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A small turning arc; it only runs while shown.
+class Spinner : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit Spinner(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {14, 14}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+// An icon and a wrapping text beside it, both in one colour.
+class IconLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit IconLabel(int px, QWidget* parent = nullptr);
+    // The icon's name under resources/icons; an invalid colour means the
+    // secondary colour.
+    void set(const QString& icon, const QString& text, const QColor& color = {});
+    QString text() const { return text_->text(); }
+    QString icon() const { return iconName_; }
+
+private:
+    QLabel* icon_;
+    QLabel* text_;
+    QString iconName_;
+    int px_;
+};

@@ -1,0 +1,18 @@
+#pragma once
+// The backup card's file work: writing the backup document to a chosen file
+// and restoring from one. Each returns the card's result line, translated.
+#include <QString>
+
+class Store;
+
+namespace BackupFiles {
+// The name the save dialog proposes.
+inline constexpr char proposedName[] = "Vendane-Backup.json";
+
+// "Exported." or "Export failed."; the earlier file stays until the new one
+// is complete.
+QString exportTo(const Store& store, const QString& path);
+// "Imported.", "This file is not a Vendane backup." (the store unchanged), or
+// "Could not read this file: <reason>".
+QString importFrom(Store& store, const QString& path);
+}  // namespace BackupFiles

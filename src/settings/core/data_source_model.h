@@ -1,0 +1,105 @@
+#pragma once
+// The data-source page without its widgets: the Google connection and the
+// key-based provider with its key. Buttons start tasks that are not bound to
+// the page: closing it cancels nothing, and what they do to the store and the
+// keyring still happens. The keyring is asked only off the GUI thread, when
+// the page opens, after a save or removal and when the provider changes;
+// painting reads the answer kept here.
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+#include "market/market.h"
+#include "sources/data_provider.h"
+
+class Store;
+
+class DataSourceModel : public QObject {
+    Q_OBJECT
+
+public:
+    // The keyring as the page uses it; blocking calls, made on the pool.
+    struct Keyring {
+        std::function<std::optional<QString>(const QString& account)> get;
+        std::function<bool(const std::optional<QString>& value, const QString& account)> set;
+        static Keyring system();
+    };
+
+    // What the line under the key field shows.
+    enum class StatusLine { none, testing, result, keySaved };
+    // Which Google row the page shows.
+    enum class GoogleRow { notConfigured, ready, signingIn, connected };
+
+    explicit DataSourceModel(Store& store, Keyring keyring = Keyring::system(), QObject* parent = nullptr);
+
+    // ---- provider key ----------------------------------------------------------
+    QString key() const { return key_; }
+    void setKey(const QString& key);
+    // The translated result of the last test or keyring write.
+    std::optional<QString> status() const { return status_; }
+    // Whether the status reports an accepted key.
+    bool ok() const { return ok_; }
+    bool testing() const { return testing_; }
+    // Whether the selected provider has a key in the keyring; absent until
+    // the keyring answered.
+    std::optional<bool> keyStored() const;
+    // Save is offered while the field holds more than spaces and tabs and no
+    // test runs.
+    bool canSave() const;
+    StatusLine statusLine() const;
+    // What the selected provider offers, translated.
+    static QString providerText(DataProvider provider);
+
+    // Tests the trimmed key with the provider selected now; an accepted key is
+    // kept in the keyring and the provider selected. A blank field does nothing.
+    QCoro::Task<> save();
+    // Deletes the selected provider's key and refreshes.
+    QCoro::Task<> removeKey();
+    // Asks the keyring whether the selected provider has a key.
+    QCoro::Task<> readStoredKey();
+
+    // ---- Google -------------------------------------------------------------------
+    GoogleRow googleRow() const;
+    bool googleBusy() const { return googleBusy_; }
+    // The failed sign-in's text, or the ended connection's; absent otherwise.
+    std::optional<QString> googleError() const;
+    std::optional<QUrl> sheetURL() const { return sheetURL_; }
+
+    // Runs the browser sign-in; on success connects the store, waits for its
+    // refresh and reads the spreadsheet's link.
+    QCoro::Task<> connectGoogle();
+    // Ends a waiting sign-in; the page returns to ready without a message.
+    void cancelSignIn();
+    // Signs out, then marks the store disconnected.
+    QCoro::Task<> disconnectGoogle();
+    // Reads the spreadsheet's link (each time the page comes on screen).
+    QCoro::Task<> loadSheetURL();
+
+Q_SIGNALS:
+    // Anything the page shows changed.
+    void changed();
+
+private:
+    void providerChanged();
+    void setStatus(std::optional<QString> status, bool ok);
+
+    QPointer<Store> store_;
+    Keyring keyring_;
+    DataProvider provider_;
+
+    QString key_;
+    std::optional<QString> status_;
+    bool ok_ = false;
+    bool testing_ = false;
+    QHash<DataProvider, bool> stored_;
+    quint64 readGeneration_ = 0;
+
+    bool googleBusy_ = false;
+    std::optional<QString> googleError_;
+    std::optional<QUrl> sheetURL_;
+};
