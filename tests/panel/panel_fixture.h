@@ -1,0 +1,79 @@
+#pragma once
+// A real Store over the real market layer for the panel's tests: EODHD (with
+// a key as the keyring would hand it out) and the ECB answer from fakes on
+// 127.0.0.1, every other service points at a closed port. Preferences and
+// the config home are fresh for each test.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "market/search_result.h"
+#include "store/store.h"
+#include "support/fake_service.h"
+#include "support/temp_prefs.h"
+
+inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 30000) {
+    QDeadlineTimer deadline(timeoutMs);
+    while (!pred()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline void drain(int ms = 50) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// The fake EODHD's tables, filled by the test, read by the service's threads.
+class FakeEodhd {
+public:
+    FakeEodhd();
+    // The quote of a canonical symbol: close and previous close.
+    void quote(const QString& symbol, double close, double previousClose);
+    // Answers every quote request with this HTTP status (0: normal answers).
+    void failWith(int status);
+    // The hits of a search text (rows in EODHD's search format).
+    void search(const QString& text, QList<SearchResult> hits);
+    std::string url() const { return service_.url(); }
+    size_t searches() const;
+
+private:
+    FakeService service_;
+    mutable std::mutex mutex_;
+    QHash<QString, QPair<double, double>> quotes_;  // EODHD code -> close, previous close
+    QHash<QString, QList<SearchResult>> hits_;
+    int status_ = 0;
+};
+
+class PanelEnv {
+public:
+    PanelEnv();
+    ~PanelEnv();
+    FakeEodhd eodhd;
+    FakeService ecb;
+
+private:
+    TempPrefs prefs_;
+    QTemporaryDir home_;
+    QList<std::pair<const char*, std::optional<QByteArray>>> saved_;
+};
+
+class PanelTest : public ::testing::Test {
+protected:
+    // A store over the current preferences; settled: its first refresh done.
+    std::unique_ptr<Store> makeStore(bool settle = true);
+    // No tiles, so that only what the test adds is fetched.
+    void emptyBar();
+
+    PanelEnv env;
+};
