@@ -62,12 +62,13 @@ protected:
         };
         Market::setSources(sources);
 
-        eod.on("GET", "^/api/.*", [this](const httplib::Request& req, httplib::Response& res) {
+        // The table outlives the fixture while a request is still served.
+        eod.on("GET", "^/api/.*", [answers = answers_](const httplib::Request& req, httplib::Response& res) {
             Answer a;
             {
-                std::lock_guard g(mutex_);
-                const auto it = answers_.find(req.path);
-                if (it != answers_.end()) a = it->second;
+                std::lock_guard g(answers->mutex);
+                const auto it = answers->byPath.find(req.path);
+                if (it != answers->byPath.end()) a = it->second;
             }
             if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
             res.status = a.status;
@@ -96,8 +97,8 @@ protected:
 
     // What the fake EODHD answers under a path such as "/api/eod/AAPL.US".
     void answer(const std::string& path, int status, std::string body, int delayMs = 0) {
-        std::lock_guard g(mutex_);
-        answers_[path] = Answer{status, std::move(body), delayMs};
+        std::lock_guard g(answers_->mutex);
+        answers_->byPath[path] = Answer{status, std::move(body), delayMs};
     }
     void realtime(const std::string& code, double close, double previousClose) {
         answer("/api/real-time/" + code, 200,
@@ -159,6 +160,9 @@ private:
     };
     QTemporaryDir home_;
     QByteArray previousHome_;
-    std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
+    struct Answers {
+        std::mutex mutex;
+        std::map<std::string, Answer> byPath;
+    };
+    std::shared_ptr<Answers> answers_ = std::make_shared<Answers>();
 };
