@@ -8,8 +8,9 @@
 #include "platform/gui/single_instance.h"
 #include "shell/core/import_handoff.h"
 #include "sources/google_auth.h"
-#include "store/store.h"
+#include "panel/content_view.h"
 #include "shell/shell.h"
+#include "store/store.h"
 #include "shell/theme.h"
 
 int main(int argc, char** argv) {
@@ -47,6 +48,7 @@ int main(int argc, char** argv) {
     ImportHandoff::setReceiver([](const QStringList& paths) { Store::shared().importFiles(paths); });
 
     Shell shell;
+    shell.panel()->setPanel(new ContentView(store));
     QObject::connect(&instance, &SingleInstance::toggleRequested, &shell, &Shell::toggle);
     QObject::connect(&instance, &SingleInstance::filesOpened, &shell, &Shell::openFiles);
     const auto showText = [&store, &shell] { shell.setMenuBarText(store.menuBarText().value_or(QString())); };

@@ -19,6 +19,7 @@ DetailView::DetailView(Store& store, DetailRef ref, bool startEditing, bool larg
       onClose_(std::move(onClose)),
       context_{store, ref, loader_, large, startEditing, {}},
       scroll_(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("detailView"));
     setFocusPolicy(Qt::ClickFocus);
     context_.reveal = [this](QWidget* w) {
         if (w) scroll_->ensureWidgetVisible(w, 0, 20);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "panel/content_view.h"
 #include "platform/gui/x11_window.h"
 #include "shell/core/drop_filter.h"
 
@@ -131,6 +132,19 @@ void PanelWindow::setContent(QWidget* content) {
     content_ = content;
     layout()->addWidget(content_);
     overlay_->raise();
+}
+
+void PanelWindow::setPanel(ContentView* view) {
+    setContent(view);
+    view->setResizer([this](QSize size) {
+        if (AnchorView::current() == this)
+            AnchorView::resize(size);
+        else
+            QWidget::resize(size);
+    });
+    connect(view, &ContentView::closeRequested, this, [this] {
+        if (mode_ == Mode::attached) dismiss();
+    });
 }
 
 bool PanelWindow::focused() const { return isVisible() && isActiveWindow(); }

@@ -12,6 +12,8 @@
 
 #include "shell/core/anchor.h"
 
+class ContentView;
+
 // Keeps a window's top-right corner where it was when the window became
 // active: moves and resizes by others are undone, and resize() grows the
 // window to the left and downwards.
@@ -63,6 +65,9 @@ public:
     Mode mode() const { return mode_; }
     // Replaces the content; the window takes it over.
     void setContent(QWidget* content);
+    // The main panel as content: it resizes the window through the anchor,
+    // and an Escape with nothing left open inside it closes an attached panel.
+    void setPanel(ContentView* view);
     QWidget* content() const { return content_; }
     AnchorView* anchorView() const { return anchor_; }
 

@@ -19,3 +19,10 @@ std::optional<BarKind> BarKinds::fromString(const QString& text) {
 }
 
 QString BarKinds::title(BarKind kind) { return t(toString(kind)); }
+
+BarKind BarKinds::of(const QString& symbol) {
+    if (symbol.endsWith(QLatin1String("=X"))) return BarKind::fx;
+    if (symbol.endsWith(QLatin1String("=F"))) return BarKind::commodity;
+    if (symbol.endsWith(QLatin1String("-USD")) || symbol.endsWith(QLatin1String("-EUR"))) return BarKind::crypto;
+    return BarKind::index;
+}

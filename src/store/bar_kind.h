@@ -12,4 +12,7 @@ QString toString(BarKind kind);
 std::optional<BarKind> fromString(const QString& text);
 // The title in the interface language.
 QString title(BarKind kind);
+// The group of a bar symbol: "=X" currencies, "=F" commodities, "-USD" and
+// "-EUR" crypto, anything else an index (tested in this order, case-sensitive).
+BarKind of(const QString& symbol);
 }  // namespace BarKinds

@@ -83,8 +83,8 @@ std::optional<Quote> ListingFacts::quoteOf(const Store& store, const QString& sy
 }
 
 HeaderButtons::Look HeaderButtons::star(bool favorite) {
-    if (favorite) return {QStringLiteral("star"), t(QStringLiteral("Remove from favorites")), Tint::yellow};
-    return {QStringLiteral("star-line"), t(QStringLiteral("Add to favorites")), Tint::secondary};
+    if (favorite) return {QStringLiteral("star-fill"), t(QStringLiteral("Remove from favorites")), Tint::yellow};
+    return {QStringLiteral("star-outline"), t(QStringLiteral("Add to favorites")), Tint::secondary};
 }
 
 HeaderButtons::Look HeaderButtons::pin(bool pinned) {

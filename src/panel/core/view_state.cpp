@@ -206,6 +206,13 @@ void ViewState::toggleFullWindow() {
     resizeTo(windowSize());
 }
 
+void ViewState::toggleSettings() {
+    if (sideOpen_ && side_ && side_->isSettings())
+        setSide(std::nullopt, false);
+    else
+        setSide(SidePanel::settings(), true);
+}
+
 void ViewState::startSearch(SearchTarget target) {
     setTarget(target);
     setSearchFocused(true);

@@ -156,6 +156,9 @@ public:
     void toggleFullWindow();
     void startSearch(SearchTarget target);
     void cancelSearch();
+    // The toolbar's gear: closes the settings page where it is shown, else
+    // shows it.
+    void toggleSettings();
     // Ctrl+F: focus the search field, target unchanged.
     void focusSearch() { setSearchFocused(true); }
 

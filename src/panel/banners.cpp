@@ -1,0 +1,88 @@
+#include "panel/banners.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "panel/content_view.h"
+#include "panel/core/save_failure.h"
+#include "shell/core/translation.h"
+#include "store/store.h"
+#include "ui/tones.h"
+
+FloatingBanner::FloatingBanner(const QString& icon, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(20, 20, 20, 20);  // 10 inside the card, 10 around it
+    row->setSpacing(8);
+    row->addWidget(new ToneIcon(icon, 14, Tone::Kind::accent), 0, Qt::AlignTop);
+    label_ = new ToneLabel(QString(), 12);
+    label_->setWordWrap(true);
+    row->addWidget(label_, 1);
+    close_ = new SymbolButton(QStringLiteral("xmark"), 10, Tone::Kind::secondary, t(QStringLiteral("Close")), this);
+    row->addWidget(close_, 0, Qt::AlignTop);
+}
+
+void FloatingBanner::setText(const QString& text) {
+    // At most three lines.
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    label_->setText(lines.mid(0, 3).join(QLatin1Char('\n')));
+    label_->setToolTip(lines.size() > 3 ? text : QString());
+    label_->setMaximumHeight(label_->fontMetrics().lineSpacing() * 3 + 2);
+}
+
+void FloatingBanner::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(10, 10, -10, -10), 10, 10);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlphaF(0.96f);
+    p.fillPath(shape, fill);
+    p.setPen(QPen(Tone::primary(palette(), 0.12), 1));
+    p.drawPath(shape);
+}
+
+PanelBanners::PanelBanners(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+    import_ = new FloatingBanner(QStringLiteral("tray-down-fill"), this);
+    import_->setObjectName(QStringLiteral("importBanner"));
+    column_->addWidget(import_);
+    Store& store = view_.store();
+    connect(import_->closeButton(), &QAbstractButton::clicked, &store, [&store] { store.setImportMessage(std::nullopt); });
+    connect(&store, &Store::importMessageChanged, this, &PanelBanners::refreshImport);
+    connect(&store, &Store::saveFailed, this, &PanelBanners::saveFailed);
+    refreshImport();
+}
+
+bool PanelBanners::empty() const { return import_->isHidden() && failures_.isEmpty(); }
+
+void PanelBanners::refreshImport() {
+    const auto message = view_.store().importMessage();
+    import_->setVisible(message.has_value());
+    if (message) import_->setText(*message);
+    Q_EMIT changed();
+}
+
+void PanelBanners::saveFailed(const QString& key) {
+    FloatingBanner* banner = failures_.value(key);
+    if (!banner) {
+        banner = new FloatingBanner(QStringLiteral("warning"), this);
+        banner->setObjectName(QStringLiteral("saveFailed:") + key);
+        column_->insertWidget(0, banner);
+        failures_.insert(key, banner);
+        connect(banner->closeButton(), &QAbstractButton::clicked, this, [this, key] {
+            if (FloatingBanner* b = failures_.take(key)) {
+                b->hide();
+                b->deleteLater();
+            }
+            Q_EMIT changed();
+        });
+    }
+    banner->setText(SaveFailure::message(key));
+    banner->show();
+    Q_EMIT changed();
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The banners that float over the bottom of the main column: one per change
+// the store could not save (until dismissed) and the import's report (until
+// closed). Each is a rounded card on the window colour with a close button.
+#include <QMap>
+#include <QWidget>
+
+class ContentView;
+class ToneLabel;
+class SymbolButton;
+class QVBoxLayout;
+
+class FloatingBanner : public QWidget {
+    Q_OBJECT
+
+public:
+    FloatingBanner(const QString& icon, QWidget* parent = nullptr);
+    void setText(const QString& text);
+    ToneLabel* label() const { return label_; }
+    SymbolButton* closeButton() const { return close_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    ToneLabel* label_;
+    SymbolButton* close_;
+};
+
+class PanelBanners : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit PanelBanners(ContentView& view, QWidget* parent = nullptr);
+
+    FloatingBanner* importBanner() const { return import_; }
+    // The save-failure banners, by preferences key.
+    QList<FloatingBanner*> saveFailures() const { return failures_.values(); }
+    bool empty() const;
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    void saveFailed(const QString& key);
+    void refreshImport();
+
+    ContentView& view_;
+    QVBoxLayout* column_;
+    FloatingBanner* import_;
+    QMap<QString, FloatingBanner*> failures_;
+};

@@ -1,0 +1,30 @@
+#include "panel/core/onboarding.h"
+
+const QList<CatalogEntry>& Onboarding::popular() {
+    static const QList<CatalogEntry> rows{
+        {QStringLiteral("AAPL"), QStringLiteral("Apple")},
+        {QStringLiteral("MSFT"), QStringLiteral("Microsoft")},
+        {QStringLiteral("NVDA"), QStringLiteral("NVIDIA")},
+        {QStringLiteral("AMZN"), QStringLiteral("Amazon")},
+        {QStringLiteral("GOOGL"), QStringLiteral("Alphabet")},
+        {QStringLiteral("TSLA"), QStringLiteral("Tesla")},
+        {QStringLiteral("EUNL.DE"), QStringLiteral("iShares Core MSCI World ETF")},
+        {QStringLiteral("VOO"), QStringLiteral("Vanguard S&P 500 ETF")},
+        {QStringLiteral("BTC-USD"), QStringLiteral("Bitcoin")},
+        {QStringLiteral("ETH-USD"), QStringLiteral("Ethereum")},
+    };
+    return rows;
+}
+
+QString Onboarding::bannerIcon(MarketError::Case issue) {
+    switch (issue) {
+    case MarketError::limit:
+    case MarketError::busy:
+    case MarketError::sourceBusy: return QStringLiteral("hourglass");
+    default: return QStringLiteral("key");
+    }
+}
+
+bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
+    return issue != MarketError::busy && issue != MarketError::sourceBusy;
+}

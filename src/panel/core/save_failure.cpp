@@ -1,0 +1,17 @@
+#include "panel/core/save_failure.h"
+
+#include "shell/core/translation.h"
+
+QString SaveFailure::what(const QString& key) {
+    if (key == u"items") return t(QStringLiteral("favorites"));
+    if (key == u"bar") return t(QStringLiteral("bar tiles"));
+    if (key == u"portfolios" || key == u"activePortfolio") return t(QStringLiteral("portfolios"));
+    if (key == u"alerts") return t(QStringLiteral("price alerts"));
+    if (key == u"manualQuotes") return t(QStringLiteral("manual prices"));
+    return t(QStringLiteral("settings"));
+}
+
+QString SaveFailure::message(const QString& key) {
+    return t(QStringLiteral("Could not save your %1: %2"))
+        .arg(what(key), t(QStringLiteral("the preferences file could not be written")));
+}

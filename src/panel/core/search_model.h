@@ -1,0 +1,53 @@
+#pragma once
+// What the search field and the search area show for the current target,
+// query and results: texts, the kind filter of bar searches, the add button
+// of a result row, the suggestions for an empty query.
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "market/search_result.h"
+#include "panel/core/view_state.h"
+#include "store/catalog.h"
+#include "store/item.h"
+
+class Store;
+
+namespace SearchModel {
+// The field's placeholder, translated.
+QString placeholder(SearchTarget target);
+// The mode header's title, translated; empty for a favorites search.
+QString modeTitle(const Store& store, SearchTarget target, std::optional<BarKind> filter);
+// The symbol image of the mode header.
+QString modeIcon(SearchTarget target);
+// Whether a bar search with this filter keeps a result of this type.
+bool keeps(std::optional<BarKind> filter, const QString& type);
+// The store's results as shown: filtered by kind in a bar search only.
+QList<SearchResult> filtered(const QList<SearchResult>& results, SearchTarget target, std::optional<BarKind> filter);
+// "symbol · type · exchange", always all three.
+QString subtitle(const SearchResult& result);
+// "No results" shows only once the search has ended with nothing.
+inline bool noResults(qsizetype shown, bool searching) { return shown == 0 && !searching; }
+
+enum class Tint { secondary, yellow, accent, up };
+
+// The trailing button of a result row in one state.
+struct AddButton {
+    QString icon;
+    int px = 16;
+    Tint tint = Tint::secondary;
+    QString tip;  // translated
+    friend bool operator==(const AddButton&, const AddButton&) = default;
+};
+// Whether the result is already where the target would put it.
+bool isOn(const Store& store, SearchTarget target, const QString& symbol);
+AddButton addButton(SearchTarget target, bool on);
+// The button's action: star or un-star, open the position editor, or add to
+// or remove from the bar, acting on the state it showed.
+void act(ViewState& view, SearchTarget target, const SearchResult& result, bool shownOn);
+
+// Catalog rows offered as chips in an empty bar search.
+QList<CatalogEntry> popular(std::optional<BarKind> filter);
+// Favorites without a position in the active portfolio, in list order.
+QList<Item> suggestions(const Store& store);
+}  // namespace SearchModel

@@ -1,0 +1,204 @@
+#include "panel/onboarding.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "panel/content_view.h"
+#include "panel/core/onboarding.h"
+#include "shell/core/translation.h"
+#include "shell/flow_chips.h"
+#include "store/store.h"
+#include "ui/tones.h"
+
+namespace {
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFixedHeight(1);
+    return line;
+}
+
+QPushButton* smallButton(const QString& text, bool prominent, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    b->setFont(Tone::font(11));
+    b->setDefault(prominent);
+    b->setAutoDefault(false);
+    return b;
+}
+
+// A hint of the intro card: a symbol in an 18 px column, then the text.
+QWidget* introLine(const QString& icon, const QString& text, QWidget* parent) {
+    auto* w = new QWidget(parent);
+    auto* row = new QHBoxLayout(w);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new ToneIcon(icon, 12, Tone::Kind::secondary, 18), 0, Qt::AlignTop);
+    auto* label = new ToneLabel(text, 11);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    return w;
+}
+}  // namespace
+
+Card::Card(Fill fill, QWidget* parent) : QFrame(parent), fill_(fill) {}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    if (fill_ == Fill::orange)
+        p.fillPath(shape, QColor::fromRgbF(1.0f, 0.58f, 0.0f, 0.14f));
+    else
+        p.fillPath(shape, Tone::primary(palette(), 0.05));
+}
+
+OnboardingCards::OnboardingCards(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    intro_ = buildIntro();
+    banner_ = buildBanner();
+    starter_ = buildStarter();
+    column->addWidget(intro_);
+    column->addWidget(banner_);
+    column->addWidget(starter_);
+
+    ViewState& state = view_.state();
+    Store& store = view_.store();
+    for (auto signal : {&ViewState::introDoneChanged, &ViewState::starterDoneChanged, &ViewState::tabChanged})
+        connect(&state, signal, this, &OnboardingCards::refresh);
+    connect(&store, &Store::dataIssueChanged, this, &OnboardingCards::refresh);
+    connect(&store, &Store::launchAtLoginChanged, this, &OnboardingCards::refresh);
+    connect(&store, &Store::itemsChanged, this, [this] {
+        for (QAbstractButton* b : chips_->findChildren<QAbstractButton*>()) b->update();
+    });
+    refresh();
+}
+
+QWidget* OnboardingCards::buildIntro() {
+    auto* card = new Card(Card::Fill::faint, this);
+    card->setObjectName(QStringLiteral("introCard"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 12, 12, 12);
+    column->setSpacing(8);
+
+    auto* head = new QHBoxLayout;
+    head->addWidget(new ToneLabel(t(QStringLiteral("Welcome to Vendane")), 13, QFont::DemiBold));
+    head->addStretch(1);
+    auto* skip = new HoverButton(t(QStringLiteral("Skip")), card);
+    skip->setFont(Tone::font(11));
+    Tone::Kind secondary = Tone::Kind::secondary;
+    QPalette sp = skip->palette();
+    sp.setColor(QPalette::WindowText, Tone::of(secondary, palette()));
+    skip->setPalette(sp);
+    skip_ = skip;
+    head->addWidget(skip);
+    column->addLayout(head);
+
+    column->addWidget(introLine(QStringLiteral("tray-item"),
+                                t(QStringLiteral("Vendane lives in your system tray. Click the chart icon in the panel "
+                                                 "to open it.")),
+                                card));
+    column->addWidget(introLine(QStringLiteral("keyboard"), t(QStringLiteral("Ctrl+Alt+S opens Vendane from anywhere.")),
+                                card));
+    column->addWidget(introLine(QStringLiteral("laptop"),
+                                t(QStringLiteral("When your desktop shows no tray icons, Ctrl+Alt+S always works.")),
+                                card));
+    column->addWidget(divider(card));
+    column->addWidget(new ToneLabel(t(QStringLiteral("Data source")), 12, QFont::DemiBold));
+    auto* form = new ToneLabel(t(QStringLiteral("Choose a data source in Settings → Data source.")), 11, QFont::Normal,
+                               Tone::Kind::secondary);
+    form->setObjectName(QStringLiteral("dataSourceFormPlaceholder"));
+    form->setWordWrap(true);
+    column->addWidget(form);
+    column->addWidget(divider(card));
+
+    auto* login = new QHBoxLayout;
+    login->setSpacing(6);
+    login->addWidget(new ToneIcon(QStringLiteral("power"), 12, Tone::Kind::secondary, 18));
+    login->addWidget(new ToneLabel(t(QStringLiteral("Open automatically when you log in")), 11), 1);
+    login_ = new QCheckBox(card);
+    login_->setAccessibleName(t(QStringLiteral("Open automatically when you log in")));
+    login->addWidget(login_);
+    column->addLayout(login);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    getStarted_ = smallButton(t(QStringLiteral("Get started")), true, card);
+    buttons->addWidget(getStarted_);
+    column->addLayout(buttons);
+
+    ViewState& state = view_.state();
+    Store& store = view_.store();
+    connect(skip_, &QAbstractButton::clicked, &state, [&state] { state.setIntroDone(true); });
+    connect(getStarted_, &QAbstractButton::clicked, &state, [&state] { state.setIntroDone(true); });
+    connect(login_, &QAbstractButton::clicked, &store, [this, &store](bool on) {
+        store.setLaunchAtLogin(on);
+        login_->setChecked(store.launchAtLogin());  // the real status, also after a failure
+    });
+    return card;
+}
+
+QWidget* OnboardingCards::buildBanner() {
+    auto* card = new Card(Card::Fill::orange, this);
+    card->setObjectName(QStringLiteral("issueBanner"));
+    auto* row = new QHBoxLayout(card);
+    row->setContentsMargins(10, 10, 10, 10);
+    row->setSpacing(8);
+    bannerIcon_ = new ToneIcon(QStringLiteral("key"), 13, Tone::Kind::orange);
+    row->addWidget(bannerIcon_, 0, Qt::AlignTop);
+    bannerText_ = new ToneLabel(QString(), 11);
+    bannerText_->setWordWrap(true);
+    row->addWidget(bannerText_, 1, Qt::AlignTop);
+    bannerSettings_ = smallButton(t(QStringLiteral("Settings")), false, card);
+    row->addWidget(bannerSettings_, 0, Qt::AlignTop);
+    connect(bannerSettings_, &QAbstractButton::clicked, &view_.state(),
+            [this] { view_.setSide(SidePanel::settings(), true); });
+    return card;
+}
+
+QWidget* OnboardingCards::buildStarter() {
+    auto* card = new Card(Card::Fill::faint, this);
+    card->setObjectName(QStringLiteral("starterPicker"));
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(12, 10, 12, 12);
+    column->setSpacing(8);
+    auto* head = new QHBoxLayout;
+    head->addWidget(new ToneLabel(t(QStringLiteral("Popular")), 12, QFont::DemiBold));
+    head->addStretch(1);
+    starterDone_ = smallButton(t(QStringLiteral("Done")), true, card);
+    head->addWidget(starterDone_);
+    column->addLayout(head);
+
+    QList<FlowChips::Item> rows;
+    for (const CatalogEntry& e : Onboarding::popular()) rows.append({e.symbol, e.name});
+    Store& store = view_.store();
+    chips_ = new FlowChips(
+        rows, [&store](const FlowChips::Item& chip) { store.toggleFavorite(chip.first, chip.second); },
+        [&store](const QString& symbol) { return store.isFavorite(symbol); }, card);
+    column->addWidget(chips_);
+    connect(starterDone_, &QAbstractButton::clicked, &view_.state(), [this] { view_.state().setStarterDone(true); });
+    return card;
+}
+
+void OnboardingCards::refresh() {
+    const ViewState& state = view_.state();
+    const Store& store = view_.store();
+    intro_->setVisible(Onboarding::showIntro(state.introDone()));
+    const auto issue = store.dataIssue();
+    const bool banner = Onboarding::showBanner(state.introDone(), issue);
+    banner_->setVisible(banner);
+    if (banner) {
+        bannerIcon_->setIcon(Onboarding::bannerIcon(issue->kind()), Tone::Kind::orange);
+        bannerText_->setText(t(issue->message()));
+        bannerSettings_->setVisible(Onboarding::bannerOffersSettings(issue->kind()));
+    }
+    starter_->setVisible(Onboarding::showStarter(state.introDone(), state.tab(), state.starterDone()));
+    login_->setChecked(store.launchAtLogin());
+    setVisible(intro_->isVisibleTo(this) || banner || starter_->isVisibleTo(this));
+}

@@ -1,0 +1,408 @@
+#include "panel/search_area.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "panel/content_view.h"
+#include "panel/core/search_model.h"
+#include "shell/core/translation.h"
+#include "shell/flow_chips.h"
+#include "store/store.h"
+#include "ui/import_hint.h"
+#include "ui/tones.h"
+
+namespace {
+Tone::Kind toneOf(SearchModel::Tint tint) {
+    switch (tint) {
+    case SearchModel::Tint::yellow: return Tone::Kind::yellow;
+    case SearchModel::Tint::accent: return Tone::Kind::accent;
+    case SearchModel::Tint::up: return Tone::Kind::up;
+    case SearchModel::Tint::secondary: break;
+    }
+    return Tone::Kind::secondary;
+}
+
+// The small turning arc while a search runs.
+class Spinner : public QWidget {
+public:
+    explicit Spinner(QWidget* parent) : QWidget(parent) {
+        setFixedSize(12, 12);
+        timer_.setInterval(80);
+        QObject::connect(&timer_, &QTimer::timeout, this, [this] {
+            angle_ = (angle_ + 30) % 360;
+            update();
+        });
+    }
+
+protected:
+    void showEvent(QShowEvent*) override { timer_.start(); }
+    void hideEvent(QHideEvent*) override { timer_.stop(); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(Tone::of(Tone::Kind::secondary, palette()), 1.6, Qt::SolidLine, Qt::RoundCap));
+        p.drawArc(QRectF(1.5, 1.5, 9, 9), -angle_ * 16, 270 * 16);
+    }
+
+private:
+    QTimer timer_;
+    int angle_ = 0;
+};
+
+// A favorite offered while adding to the portfolio: opens its position editor.
+class SuggestionRow : public QWidget {
+public:
+    SuggestionRow(ContentView& view, const Item& item, QWidget* parent)
+        : QWidget(parent), view_(view), item_(item), key_(QStringLiteral("c:") + item.symbol) {
+        setObjectName(QStringLiteral("suggestion:") + item.symbol);
+        setAttribute(Qt::WA_Hover);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(6, 6, 6, 6);
+        row->setSpacing(6);
+        auto* name = new ToneLabel(item.name, 13);
+        name->setElided(true);
+        row->addWidget(name, 1);
+        row->addWidget(new ToneLabel(item.symbol, 11, QFont::Normal, Tone::Kind::secondary));
+        row->addWidget(new ToneIcon(QStringLiteral("plus-circle"), 14, Tone::Kind::secondary));
+        connect(&view_.state(), &ViewState::hoveredChanged, this, qOverload<>(&QWidget::update));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (view_.state().hovered() != key_) return;
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 6, 6);
+        p.fillPath(shape, Tone::primary(palette(), 0.06));
+    }
+    void enterEvent(QEnterEvent*) override { view_.state().setHovered(key_); }
+    void leaveEvent(QEvent*) override { view_.state().setHovered(std::nullopt); }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+            view_.open(item_.symbol, item_.name, true);
+    }
+
+private:
+    ContentView& view_;
+    Item item_;
+    QString key_;
+};
+}  // namespace
+
+// ---- field -------------------------------------------------------------------
+
+SearchField::SearchField(ContentView& view, QWidget* parent) : QFrame(parent), view_(view) {
+    setObjectName(QStringLiteral("searchField"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->setSpacing(6);
+    row->addWidget(new ToneIcon(QStringLiteral("magnifier"), 13, Tone::Kind::secondary));
+    edit_ = new QLineEdit(this);
+    edit_->setFrame(false);
+    edit_->setFont(Tone::font(13));
+    edit_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    QPalette p = edit_->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    edit_->setPalette(p);
+    edit_->installEventFilter(this);
+    row->addWidget(edit_, 1);
+    spinner_ = new Spinner(this);
+    row->addWidget(spinner_);
+    clear_ = new SymbolButton(QStringLiteral("clear-circle"), 13, Tone::Kind::secondary, t(QStringLiteral("Clear")), this);
+    clear_->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(clear_);
+
+    ViewState& state = view_.state();
+    connect(edit_, &QLineEdit::textChanged, &state, [&state](const QString& text) { state.setQuery(text); });
+    connect(clear_, &QAbstractButton::clicked, &state, &ViewState::cancelSearch);
+    connect(&state, &ViewState::queryChanged, this, &SearchField::update_);
+    connect(&state, &ViewState::targetChanged, this, &SearchField::update_);
+    connect(&state, &ViewState::searchFocusedChanged, this, [this] {
+        if (view_.state().searchFocused()) {
+            edit_->setFocus(Qt::ShortcutFocusReason);
+        } else if (edit_->hasFocus()) {
+            edit_->clearFocus();
+        }
+    });
+    connect(&view_.store(), &Store::searchingChanged, this, &SearchField::update_);
+    connect(&view_.store(), &Store::languageChanged, this, &SearchField::update_);
+    update_();
+}
+
+void SearchField::update_() {
+    const ViewState& state = view_.state();
+    if (edit_->text() != state.query()) edit_->setText(state.query());
+    edit_->setPlaceholderText(SearchModel::placeholder(state.target()));
+    spinner_->setVisible(view_.store().searching());
+    clear_->setVisible(state.searchMode());
+    clear_->setTip(t(QStringLiteral("Clear")));
+    update();
+}
+
+bool SearchField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn && !view_.state().searchFocused()) view_.state().setSearchFocused(true);
+        if (event->type() == QEvent::FocusOut && view_.state().searchFocused()) view_.state().setSearchFocused(false);
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+void SearchField::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 7, 7);
+    p.fillPath(shape, Tone::primary(palette(), 0.08));
+    if (view_.state().target() != SearchTarget::favorites) {
+        p.setPen(QPen(Tone::accent(palette(), 0.7), 1));
+        p.drawPath(shape);
+    }
+}
+
+// ---- result row ----------------------------------------------------------------
+
+ResultRow::ResultRow(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    setAttribute(Qt::WA_Hover);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(6, 8, 6, 8);
+    row->setSpacing(6);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(2);
+    name_ = new ToneLabel(QString(), 13, QFont::Medium);
+    name_->setElided(true);
+    subtitle_ = new ToneLabel(QString(), 11, QFont::Normal, Tone::Kind::secondary);
+    subtitle_->setElided(true);
+    column->addWidget(name_);
+    column->addWidget(subtitle_);
+    row->addLayout(column, 1);
+    add_ = new SymbolButton(QStringLiteral("star-outline"), 16, Tone::Kind::secondary, QString(), this);
+    row->addWidget(add_);
+    connect(add_, &QAbstractButton::clicked, this, [this] {
+        const SearchTarget target = view_.state().target();
+        SearchModel::act(view_.state(), target, result_, on_);
+        refreshButton();
+    });
+    connect(&view_.state(), &ViewState::hoveredChanged, this, [this] {
+        if (isVisible()) update();
+    });
+}
+
+void ResultRow::setResult(const SearchResult& result) {
+    result_ = result;
+    setObjectName(QStringLiteral("result:") + result.symbol);
+    name_->setText(result.name);
+    subtitle_->setText(SearchModel::subtitle(result));
+    refreshButton();
+}
+
+void ResultRow::refreshButton() {
+    const SearchTarget target = view_.state().target();
+    on_ = SearchModel::isOn(view_.store(), target, result_.symbol);
+    const SearchModel::AddButton b = SearchModel::addButton(target, on_);
+    add_->setSymbol(b.icon, toneOf(b.tint));
+    add_->setIconSize(QSize(b.px, b.px));
+    add_->setTip(b.tip);
+}
+
+bool ResultRow::highlighted() const { return view_.state().hovered() == QStringLiteral("s:") + result_.symbol; }
+
+void ResultRow::paintEvent(QPaintEvent*) {
+    if (!highlighted()) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 6, 6);
+    p.fillPath(shape, Tone::primary(palette(), 0.06));
+}
+
+void ResultRow::enterEvent(QEnterEvent*) { view_.state().setHovered(QStringLiteral("s:") + result_.symbol); }
+void ResultRow::leaveEvent(QEvent*) { view_.state().setHovered(std::nullopt); }
+
+void ResultRow::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        view_.open(result_.symbol, result_.name, false);
+}
+
+// ---- area ------------------------------------------------------------------------
+
+SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    header_ = new QWidget(this);
+    auto* head = new QHBoxLayout(header_);
+    head->setContentsMargins(0, 0, 0, 0);
+    head->setSpacing(6);
+    headerIcon_ = new ToneIcon(QStringLiteral("briefcase"), 14, Tone::Kind::accent);
+    head->addWidget(headerIcon_);
+    title_ = new ToneLabel(QString(), 13, QFont::DemiBold);
+    title_->setElided(true);
+    head->addWidget(title_, 1);
+    done_ = new SymbolButton(QString(), 12, Tone::Kind::primary, QString(), header_);
+    done_->setIcon(QIcon());
+    done_->setFont(Tone::font(12));
+    head->addWidget(done_);
+    column->addWidget(header_);
+    connect(done_, &QAbstractButton::clicked, &view_.state(), &ViewState::cancelSearch);
+
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget;
+    content->setAutoFillBackground(false);
+    auto* inner = new QVBoxLayout(content);
+    inner->setContentsMargins(0, 0, 0, 0);
+    inner->setSpacing(0);
+    suggestionsHost_ = new QWidget(content);
+    auto* sh = new QVBoxLayout(suggestionsHost_);
+    sh->setContentsMargins(0, 0, 0, 0);
+    inner->addWidget(suggestionsHost_);
+    resultsBox_ = new QWidget(content);
+    resultsLayout_ = new QVBoxLayout(resultsBox_);
+    resultsLayout_->setContentsMargins(0, 0, 0, 0);
+    resultsLayout_->setSpacing(0);
+    auto* none = new ToneLabel(t(QStringLiteral("No results")), 13, QFont::Normal, Tone::Kind::secondary);
+    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    none->setContentsMargins(0, 30, 0, 0);
+    noResults_ = none;
+    resultsLayout_->addWidget(noResults_);
+    inner->addWidget(resultsBox_);
+    inner->addStretch(1);
+    scroll_->setWidget(content);
+    scroll_->viewport()->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+
+    ViewState& state = view_.state();
+    Store& store = view_.store();
+    for (auto signal : {&ViewState::targetChanged, &ViewState::queryChanged, &ViewState::barFilterChanged})
+        connect(&state, signal, this, &SearchArea::refresh);
+    connect(&store, &Store::resultsChanged, this, &SearchArea::refreshResults);
+    connect(&store, &Store::searchingChanged, this, &SearchArea::refreshResults);
+    for (auto signal : {&Store::itemsChanged, &Store::indicesChanged, &Store::activePortfolioChanged,
+                        &Store::portfoliosChanged})
+        connect(&store, signal, this, [this] {
+            refreshButtons();
+            if (view_.state().query().isEmpty()) rebuildSuggestions();
+        });
+    connect(&store, &Store::languageChanged, this, &SearchArea::refresh);
+    refresh();
+}
+
+void SearchArea::refresh() {
+    const ViewState& state = view_.state();
+    const SearchTarget target = state.target();
+    header_->setVisible(target != SearchTarget::favorites);
+    headerIcon_->setIcon(SearchModel::modeIcon(target), Tone::Kind::accent);
+    title_->setText(SearchModel::modeTitle(view_.store(), target, state.barFilter()));
+    done_->setText(t(QStringLiteral("Done")));
+    done_->setTip(t(QStringLiteral("Done")));
+    const bool empty = state.query().isEmpty();
+    suggestionsHost_->setVisible(empty);
+    resultsBox_->setVisible(!empty);
+    if (empty)
+        rebuildSuggestions();
+    else
+        refreshResults();
+}
+
+void SearchArea::refreshResults() {
+    if (view_.state().query().isEmpty()) return;
+    const QList<SearchResult> shown =
+        SearchModel::filtered(view_.store().results(), view_.state().target(), view_.state().barFilter());
+    noResults_->setVisible(SearchModel::noResults(shown.size(), view_.store().searching()));
+    // Rows are kept and refilled, so typing never rebuilds the list.
+    while (pool_.size() < shown.size()) {
+        auto* row = new ResultRow(view_, resultsBox_);
+        auto* line = new QFrame(resultsBox_);
+        line->setFrameShape(QFrame::HLine);
+        line->setFixedHeight(1);
+        line->setObjectName(QStringLiteral("resultDivider"));
+        resultsLayout_->addWidget(row);
+        resultsLayout_->addWidget(line);
+        pool_.append(row);
+    }
+    for (qsizetype i = 0; i < pool_.size(); ++i) {
+        const bool used = i < shown.size();
+        if (used) pool_[i]->setResult(shown[i]);
+        pool_[i]->setVisible(used);
+        resultsLayout_->itemAt(int(2 * i + 2))->widget()->setVisible(used);
+    }
+    shown_ = int(shown.size());
+}
+
+void SearchArea::refreshButtons() {
+    for (int i = 0; i < shown_; ++i) pool_[i]->refreshButton();
+}
+
+QList<ResultRow*> SearchArea::rows() const {
+    return view_.state().query().isEmpty() ? QList<ResultRow*>() : pool_.mid(0, shown_);
+}
+
+ResultRow* SearchArea::row(const QString& symbol) const {
+    for (ResultRow* r : rows())
+        if (r->result().symbol == symbol) return r;
+    return nullptr;
+}
+
+void SearchArea::rebuildSuggestions() {
+    if (suggestions_) {
+        suggestions_->hide();
+        suggestions_->deleteLater();
+    }
+    chips_ = nullptr;
+    suggestions_ = nullptr;
+    const ViewState& state = view_.state();
+    if (!state.query().isEmpty() || state.target() == SearchTarget::favorites) return;
+
+    auto* box = new QWidget(suggestionsHost_);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    Store& store = view_.store();
+    if (state.target() == SearchTarget::indexBar) {
+        column->addWidget(new ToneLabel(t(QStringLiteral("Popular")), 11, QFont::DemiBold, Tone::Kind::secondary));
+        QList<FlowChips::Item> rows;
+        for (const CatalogEntry& e : SearchModel::popular(state.barFilter())) rows.append({e.symbol, e.name});
+        chips_ = new FlowChips(
+            rows,
+            [&store](const FlowChips::Item& chip) {
+                if (store.inBar(chip.first))
+                    store.removeIndex(chip.first);
+                else
+                    store.addToBar(chip.first, chip.second);
+            },
+            [&store](const QString& symbol) { return store.inBar(symbol); }, box);
+        column->addWidget(chips_);
+        auto* hint = new ToneLabel(t(QStringLiteral("Or type above to search for anything else.")), 11, QFont::Normal,
+                                   Tone::Kind::tertiary);
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+    } else {
+        const QList<Item> favorites = SearchModel::suggestions(store);
+        if (!favorites.isEmpty()) {
+            column->addWidget(
+                new ToneLabel(t(QStringLiteral("From your favorites")), 11, QFont::DemiBold, Tone::Kind::secondary));
+            auto* rows = new QVBoxLayout;
+            rows->setSpacing(0);
+            for (const Item& item : favorites) rows->addWidget(new SuggestionRow(view_, item, box));
+            column->addLayout(rows);
+        }
+        auto* hint = new ToneLabel(t(QStringLiteral("Type a name, symbol or ISIN above.")), 11, QFont::Normal,
+                                   Tone::Kind::tertiary);
+        hint->setWordWrap(true);
+        column->addWidget(hint);
+        column->addWidget(new ImportHint(box));
+    }
+    suggestionsHost_->layout()->addWidget(box);
+    suggestions_ = box;
+}

@@ -1,0 +1,148 @@
+#include "ui/tones.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QPainter>
+
+#include "shell/colors.h"
+#include "ui/icons.h"
+
+QColor Tone::primary(const QPalette& p, double opacity) {
+    QColor c = p.color(QPalette::WindowText);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QColor Tone::accent(const QPalette& p, double opacity) {
+    QColor c = p.color(QPalette::Highlight);
+    c.setAlphaF(float(opacity));
+    return c;
+}
+
+QColor Tone::of(Kind kind, const QPalette& p) {
+    switch (kind) {
+    case Kind::primary: return p.color(QPalette::WindowText);
+    case Kind::secondary: return primary(p, 0.55);
+    case Kind::tertiary: return primary(p, 0.32);
+    case Kind::accent: return p.color(QPalette::Highlight);
+    case Kind::up: return Color::up();
+    case Kind::down: return Color::down();
+    case Kind::orange: return QColor::fromRgbF(1.0f, 0.58f, 0.0f);
+    case Kind::yellow: return QColor::fromRgbF(1.0f, 0.78f, 0.0f);
+    case Kind::white: return Qt::white;
+    }
+    return {};
+}
+
+QFont Tone::font(int px, QFont::Weight weight) {
+    QFont f = QApplication::font();
+    f.setPixelSize(px);
+    f.setWeight(weight);
+    return f;
+}
+
+namespace {
+// The palette a widget's own colours are derived from: its parent's, so
+// that a colour it set itself never feeds back.
+QPalette basePalette(const QWidget* w) {
+    return w->parentWidget() ? w->parentWidget()->palette() : QApplication::palette();
+}
+}  // namespace
+
+ToneLabel::ToneLabel(const QString& text, int px, QFont::Weight weight, Tone::Kind tone, QWidget* parent)
+    : QLabel(text, parent), tone_(tone) {
+    setFont(Tone::font(px, weight));
+    setTextFormat(Qt::PlainText);
+    apply();
+}
+
+void ToneLabel::setTone(Tone::Kind tone) {
+    tone_ = tone;
+    apply();
+}
+
+void ToneLabel::apply() {
+    const QColor c = Tone::of(tone_, basePalette(this));
+    if (palette().color(QPalette::WindowText) == c) return;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    setPalette(p);
+}
+
+void ToneLabel::setElided(bool on) {
+    elided_ = on;
+    setWordWrap(false);
+    if (on) setSizePolicy(QSizePolicy::Ignored, sizePolicy().verticalPolicy());
+    updateGeometry();
+    update();
+}
+
+QSize ToneLabel::minimumSizeHint() const {
+    if (!elided_) return QLabel::minimumSizeHint();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), QLabel::minimumSizeHint().height()};
+}
+
+void ToneLabel::paintEvent(QPaintEvent* event) {
+    if (!elided_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect r = contentsRect();
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
+}
+
+void ToneLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) apply();
+}
+
+SymbolButton::SymbolButton(const QString& icon, int px, Tone::Kind tone, const QString& tip, QWidget* parent)
+    : HoverButton(parent), icon_(icon), tone_(tone) {
+    setIconSize(QSize(px, px));
+    setTip(tip);
+    apply();
+}
+
+void SymbolButton::setSymbol(const QString& icon, Tone::Kind tone) {
+    if (icon == icon_ && tone == tone_) return;
+    icon_ = icon;
+    tone_ = tone;
+    apply();
+}
+
+void SymbolButton::setTip(const QString& tip) {
+    setToolTip(tip);
+    setAccessibleName(tip);
+}
+
+void SymbolButton::apply() {
+    setIcon(Icons::icon(icon_, Tone::of(tone_, palette())));
+    update();
+}
+
+void SymbolButton::changeEvent(QEvent* event) {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) apply();
+}
+
+ToneIcon::ToneIcon(const QString& icon, int px, Tone::Kind tone, int boxWidth, QWidget* parent)
+    : QWidget(parent), icon_(icon), px_(px), tone_(tone), box_(boxWidth) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void ToneIcon::setIcon(const QString& icon, Tone::Kind tone) {
+    icon_ = icon;
+    tone_ = tone;
+    update();
+}
+
+QSize ToneIcon::sizeHint() const { return {std::max(box_, px_), px_}; }
+
+void ToneIcon::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const QPixmap pm = Icons::pixmap(icon_, QSize(px_, px_), Tone::of(tone_, palette()), devicePixelRatioF());
+    p.drawPixmap(QPoint((width() - px_) / 2, (height() - px_) / 2), pm);
+}

@@ -1,0 +1,100 @@
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "panel/content_view.h"
+#include "panel/search_area.h"
+#include "panel/tab_picker.h"
+#include "panel_fixture.h"
+#include "panel_shots.h"
+#include "shell/panel_window.h"
+#include "ui/tones.h"
+
+namespace {
+class ContentViewTest : public PanelTest {
+protected:
+    void SetUp() override {
+        emptyBar();
+        store = makeStore();
+    }
+    void show(ContentView& view) {
+        view.show();
+        QVERIFY_(QTest::qWaitForWindowExposed(&view));
+    }
+    // gtest-friendly stand-in for QVERIFY in a void helper
+    static void QVERIFY_(bool ok) { ASSERT_TRUE(ok); }
+
+    std::unique_ptr<Store> store;
+};
+}  // namespace
+
+TEST_F(ContentViewTest, OpensCompactOnTheFavorites) {
+    ContentView view(*store);
+    show(view);
+    EXPECT_EQ(view.size(), QSize(380, 620));
+    EXPECT_FALSE(view.sideHost()->isVisible());
+    EXPECT_TRUE(view.tabContent()->isVisible());
+    EXPECT_FALSE(view.searchArea()->isVisible());
+    EXPECT_EQ(view.tabPicker()->current(), 0);
+    EXPECT_FALSE(view.summaryCard()->isVisible());
+    EXPECT_EQ(view.sidebarButton()->toolTip(), "Show sidebar");
+    EXPECT_EQ(view.sidebarButton()->accessibleName(), "Show sidebar");
+    EXPECT_EQ(view.enlargeButton()->toolTip(), "Enlarge");
+}
+
+TEST_F(ContentViewTest, TheSidePanelOpensAndClosesWithTheWindowSize) {
+    store->update(Item{"MSFT", "Microsoft", true, false, {}});
+    ContentView view(*store);
+    show(view);
+    QTest::mouseClick(view.sidebarButton(), Qt::LeftButton);
+    EXPECT_EQ(view.size(), QSize(841, 620));
+    EXPECT_TRUE(view.sideHost()->isVisible());
+    EXPECT_EQ(view.sideHost()->width(), 460);
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
+    EXPECT_EQ(view.sidebarButton()->toolTip(), "Hide sidebar");
+    QTest::mouseClick(view.sidebarButton(), Qt::LeftButton);
+    EXPECT_EQ(view.size(), QSize(380, 620));
+    EXPECT_FALSE(view.sideHost()->isVisible());
+}
+
+TEST_F(ContentViewTest, FullWindowShowsThePlaceholderBesideTheColumn) {
+    ContentView view(*store);
+    view.state().setScreenFrame([] { return QRectF(0, 0, 1440, 900); });
+    show(view);
+    QTest::mouseClick(view.enlargeButton(), Qt::LeftButton);
+    EXPECT_EQ(view.size(), QSize(1400, 870));
+    EXPECT_FALSE(view.sidebarButton()->isVisible());
+    EXPECT_EQ(view.enlargeButton()->toolTip(), "Shrink");
+    EXPECT_EQ(view.sidePage()->objectName(), "sidePlaceholder");
+    EXPECT_EQ(view.mainColumn()->width(), 380);
+    QTest::mouseClick(view.enlargeButton(), Qt::LeftButton);
+    EXPECT_EQ(view.size(), QSize(841, 620));
+}
+
+TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
+    ContentView view(*store);
+    show(view);
+    EXPECT_EQ(view.itemList()->objectName(), "itemListPlaceholder");
+    view.setSide(SidePanel::settings(), true);
+    EXPECT_EQ(view.sidePage()->objectName(), "settingsPagePlaceholder");
+    QPointer<QWidget> settings = view.sidePage();
+    view.open("AAPL", "Apple", false);
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
+    QPointer<QWidget> detail = view.sidePage();
+    view.open("AAPL", "Apple", true);  // edit mode: a fresh detail view
+    EXPECT_NE(view.sidePage(), detail.data());
+}
+
+TEST_F(ContentViewTest, PanelWindowHostsTheViewAndEscapeClosesItLast) {
+    PanelWindow window(PanelWindow::Mode::attached);
+    auto* view = new ContentView(*store);
+    window.setPanel(view);
+    window.open(QRectF());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    view->state().setQuery("x");
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_EQ(view->state().query(), "");
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(&window, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+}
