@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "detail/detail_view.h"
 #include "panel/content_view.h"
 #include "panel/item_list.h"
 #include "panel/summary_card.h"
@@ -35,6 +36,7 @@ QWidget* makeSettingsPage(ContentView&, QWidget* parent) {
     return placeholder(QStringLiteral("settingsPagePlaceholder"), QStringLiteral("Settings"), parent);
 }
 
-QWidget* makeDetailView(ContentView&, const DetailRef& ref, bool, bool, std::function<void()>, QWidget* parent) {
-    return placeholder(QStringLiteral("detailViewPlaceholder"), ref.name + QStringLiteral("\n") + ref.symbol, parent);
+QWidget* makeDetailView(ContentView& view, const DetailRef& ref, bool startEditing, bool large,
+                        std::function<void()> onClose, QWidget* parent) {
+    return new DetailView(view.store(), ref, startEditing, large, std::move(onClose), parent);
 }

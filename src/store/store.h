@@ -42,10 +42,10 @@ class StoreImportHost;
 struct Broker;
 class QTimer;
 
-// A cache entry with the time it was stored.
+// A cache entry with the moment it was stored, on Clock::monotonicMs().
 template <class T>
 struct Stamped {
-    QDateTime time;
+    qint64 storedMs = 0;
     T value;
 };
 

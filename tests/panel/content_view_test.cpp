@@ -53,7 +53,7 @@ TEST_F(ContentViewTest, TheSidePanelOpensAndClosesWithTheWindowSize) {
     EXPECT_EQ(view.size(), QSize(841, 620));
     EXPECT_TRUE(view.sideHost()->isVisible());
     EXPECT_EQ(view.sideHost()->width(), 460);
-    EXPECT_EQ(view.sidePage()->objectName(), "detailViewPlaceholder");
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
     EXPECT_EQ(view.sidebarButton()->toolTip(), "Hide sidebar");
     QTest::mouseClick(view.sidebarButton(), Qt::LeftButton);
     EXPECT_EQ(view.size(), QSize(380, 620));
@@ -82,7 +82,7 @@ TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
     EXPECT_EQ(view.sidePage()->objectName(), "settingsPagePlaceholder");
     QPointer<QWidget> settings = view.sidePage();
     view.open("AAPL", "Apple", false);
-    EXPECT_EQ(view.sidePage()->objectName(), "detailViewPlaceholder");
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
     QPointer<QWidget> detail = view.sidePage();
     view.open("AAPL", "Apple", true);  // edit mode: a fresh detail view
     EXPECT_NE(view.sidePage(), detail.data());

@@ -48,6 +48,7 @@ MarketAccess FakeMarket::access() const {
         if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
         return std::get<QJsonObject>(answer);
     };
+    m.history = [](const QString&, const QString&) -> History { throw MarketError(MarketError::unsupported); };
     m.issue = [state] { return state->with([](const State& s) { return s.issue; }); };
     m.rate = [state](const QString& code) {
         return state->with([&](State& s) {
