@@ -19,9 +19,9 @@
 #include <xcb/xcb.h>
 
 #include "platform/prefs.h"
-#include "store/item.h"
-#include "store/portfolio.h"
-#include "store/record_lists.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/record_lists.h"
 #include "support/fake_service.h"
 #include "support/private_bus.h"
 

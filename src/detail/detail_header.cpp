@@ -8,8 +8,9 @@
 #include "detail/core/detail_loader.h"
 #include "detail/core/listing_facts.h"
 #include "detail/page_style.h"
-#include "shell/core/broker.h"
-#include "shell/hover.h"
+#include "records/broker.h"
+#include "ui/broker_open.h"
+#include "ui/hover.h"
 #include "store/store.h"
 #include "ui/icons.h"
 
@@ -78,7 +79,7 @@ DetailHeader::DetailHeader(const DetailContext& context, std::function<void()> o
         store.update(item);
     });
     connect(pin_, &QAbstractButton::clicked, this, [&store, ref] { store.togglePin(store.item(ref)); });
-    connect(broker_, &QAbstractButton::clicked, this, [&store] { store.broker().open(); });
+    connect(broker_, &QAbstractButton::clicked, this, [&store] { BrokerLogin::open(store.broker()); });
     connect(close_, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
         if (onClose) onClose();
     });

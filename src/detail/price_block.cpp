@@ -10,7 +10,7 @@
 #include "detail/core/price_text.h"
 #include "detail/page_style.h"
 #include "platform/clock.h"
-#include "shell/colors.h"
+#include "ui/colors.h"
 #include "store/store.h"
 
 namespace {

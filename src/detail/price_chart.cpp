@@ -10,8 +10,8 @@
 #include "detail/core/detail_loader.h"
 #include "detail/core/price_text.h"
 #include "detail/page_style.h"
-#include "shell/colors.h"
-#include "shell/core/fmt.h"
+#include "ui/colors.h"
+#include "text/fmt.h"
 #include "store/store.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "detail/core/detail_loader.h"
 #include "detail/core/listing_facts.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 #include "ui/section_card.h"
 

@@ -36,8 +36,8 @@
 #include <functional>
 #include <optional>
 
-#include "market/quote.h"
-#include "store/detail_ref.h"
+#include "records/quote.h"
+#include "records/detail_ref.h"
 
 class DetailLoader;
 class Store;

@@ -12,8 +12,8 @@
 #include <cmath>
 
 #include "panel/manual_price_editor.h"
-#include "shell/core/translation.h"
-#include "shell/links.h"
+#include "text/translation.h"
+#include "ui/links.h"
 #include "sources/data_provider.h"
 #include "sources/keychain.h"
 #include "store/store.h"

@@ -12,8 +12,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "shell/colors.h"
-#include "shell/core/translation.h"
+#include "ui/colors.h"
+#include "text/translation.h"
 
 namespace {
 QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {

@@ -6,8 +6,8 @@
 #include <QPainterPath>
 #include <algorithm>
 
-#include "shell/colors.h"
-#include "shell/core/translation.h"
+#include "ui/colors.h"
+#include "text/translation.h"
 #include "ui/icons.h"
 
 namespace StockRow {

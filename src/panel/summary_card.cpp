@@ -16,9 +16,9 @@
 #include "panel/core/summary_model.h"
 #include "panel/core/view_state.h"
 #include "panel/stock_row.h"
-#include "shell/colors.h"
-#include "shell/core/translation.h"
-#include "shell/hover.h"
+#include "ui/colors.h"
+#include "text/translation.h"
+#include "ui/hover.h"
 #include "store/store.h"
 #include "ui/icons.h"
 

@@ -10,7 +10,7 @@
 #include <QMap>
 #include <optional>
 
-#include "store/json_fields.h"
+#include "records/json_fields.h"
 
 // Where a list could not be read: the index of the first unreadable element
 // and why; no index when the value is not a list at all.

@@ -34,21 +34,6 @@ double allowedInterval(std::optional<double> seconds) {
     return 30;
 }
 
-QJsonArray stringArray(const QStringList& list) {
-    return QJsonArray::fromStringList(list);
-}
-
-std::optional<QStringList> readStrings(const Prefs& prefs, const QString& key) {
-    const std::optional<QJsonValue> value = prefs.json(key);
-    if (!value || !value->isArray()) return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& v : value->toArray()) {
-        if (!v.isString()) return std::nullopt;
-        out.append(v.toString());
-    }
-    return out;
-}
-
 // Copies whatever is stored under one key to another key, in its own form.
 void copyValue(const Prefs& from, const QString& key, Prefs& to, const QString& target) {
     const QJsonValue value = from.raw(key);

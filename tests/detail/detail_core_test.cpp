@@ -6,7 +6,7 @@
 #include "detail/core/detail_loader.h"
 #include "detail/core/listing_facts.h"
 #include "detail/core/price_text.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "support/fake_clock.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include "detail/price_chart.h"
 #include "detail/range_picker.h"
 #include "detail_world.h"
-#include "shell/hover.h"
-#include "shell/theme.h"
+#include "ui/hover.h"
+#include "ui/theme.h"
 
 namespace {
 QList<double> rising(int n, double from, double step) {

@@ -18,7 +18,7 @@
 #include "market/market.h"
 #include "market/market_sources.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "sources/symbol_info.h"
 #include "store/store.h"
 #include "support/fake_clock.h"

@@ -13,8 +13,8 @@
 #include "panel/item_list.h"
 #include "panel/manual_price_editor.h"
 #include "priced_store.h"
-#include "shell/links.h"
-#include "shell/theme.h"
+#include "ui/links.h"
+#include "ui/theme.h"
 
 namespace {
 // A mouse event with the left button held, as a drag sends them.

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/manual_price_form.h"
-#include "panel/core/number_parse.h"
+#include "text/number_parse.h"
 #include "priced_store.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // quotes into the store.
 #include "panel_fixture.h"
 #include "panel_shots.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "support/await.h"
 
 inline Quote priced(double price, double previousClose, const QString& currency = QStringLiteral("USD"),

@@ -11,7 +11,7 @@
 #include "panel/onboarding.h"
 #include "panel/summary_card.h"
 #include "priced_store.h"
-#include "shell/hover.h"
+#include "ui/hover.h"
 
 namespace {
 QAction* entry(QMenu* menu, const QString& text) {

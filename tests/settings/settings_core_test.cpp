@@ -12,7 +12,7 @@
 #include "settings/core/menu_bar_choice.h"
 #include "settings/core/trim.h"
 #include "settings_fixture.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 namespace {
 QStringList values(const QList<Choices::Option>& options) {

@@ -20,9 +20,9 @@
 #include "settings/controls.h"
 #include "settings/settings_page.h"
 #include "settings_fixture.h"
-#include "shell/core/hot_key.h"
+#include "platform/hot_key.h"
 #include "shell/core/updater.h"
-#include "shell/flow_chips.h"
+#include "ui/flow_chips.h"
 #include "sources/keychain.h"
 
 namespace {

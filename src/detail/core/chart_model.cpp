@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "detail/core/date_text.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 using namespace ChartModel;
 

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "detail/core/detail_state.h"
-#include "store/price_alert.h"
+#include "records/price_alert.h"
 
 namespace ChartModel {
 inline constexpr int plotHeight = 220;

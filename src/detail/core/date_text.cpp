@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "platform/locked.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 namespace {
 icu::UnicodeString u(const QString& s) {

@@ -9,7 +9,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "detail/core/detail_state.h"
-#include "store/detail_ref.h"
+#include "records/detail_ref.h"
 #include "store/store.h"
 
 namespace DetailCache {

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "market/chart_range.h"
-#include "market/history.h"
+#include "records/history.h"
 #include "sources/errors.h"
 
 struct DetailState {

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 QString ListingFacts::currency(const std::optional<Quote>& quote, const std::optional<History>& history) {

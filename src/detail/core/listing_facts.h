@@ -7,9 +7,9 @@
 #include <QString>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "store/detail_ref.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/detail_ref.h"
 
 class Store;
 

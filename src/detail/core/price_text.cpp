@@ -1,8 +1,8 @@
 #include "detail/core/price_text.h"
 
 #include "detail/core/date_text.h"
-#include "shell/core/fmt.h"
-#include "shell/core/translation.h"
+#include "text/fmt.h"
+#include "text/translation.h"
 
 std::optional<PricePoint> PriceText::selectedPoint(const DetailState& state) {
     if (!state.selected || !state.history) return std::nullopt;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "detail/core/detail_state.h"
-#include "market/quote.h"
+#include "records/quote.h"
 
 namespace PriceText {
 // The point under the pointer, when it lies in the series.

@@ -10,7 +10,7 @@
 #include <QTimer>
 
 #include "panel/core/listing_row.h"
-#include "store/item.h"
+#include "records/item.h"
 
 class Store;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "shell/core/fmt.h"
-#include "shell/core/translation.h"
+#include "text/fmt.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 namespace Row {

@@ -6,10 +6,10 @@
 #include <QString>
 #include <optional>
 
-#include "market/quote.h"
+#include "records/quote.h"
 #include "panel/core/sparkline_path.h"
-#include "store/item.h"
-#include "store/position.h"
+#include "records/item.h"
+#include "records/position.h"
 
 class Store;
 

@@ -6,9 +6,9 @@
 #include <qcoro/qcorotask.h>
 #include <unicode/dcfmtsym.h>
 
-#include "panel/core/number_parse.h"
+#include "text/number_parse.h"
 #include "platform/pool.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 #include "store/store.h"

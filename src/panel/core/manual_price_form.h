@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <optional>
 
-#include "market/search_result.h"
-#include "store/item.h"
+#include "records/search_result.h"
+#include "records/item.h"
 
 class Store;
 

@@ -1,7 +1,7 @@
 #include "panel/core/summary_model.h"
 
-#include "shell/core/fmt.h"
-#include "shell/core/translation.h"
+#include "text/fmt.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 namespace Summary {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "store/portfolio.h"
+#include "records/portfolio.h"
 
 class Store;
 

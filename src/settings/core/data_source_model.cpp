@@ -5,7 +5,7 @@
 
 #include "platform/pool.h"
 #include "settings/core/trim.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "sources/google_auth.h"
 #include "sources/google_error.h"
 #include "sources/google_sheet.h"
