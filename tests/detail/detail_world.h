@@ -2,8 +2,6 @@
 // A detail test's world: fresh preferences and config home, a fixed clock,
 // the real Store and market layer with an EODHD key, and fake EODHD and ECB
 // services on 127.0.0.1 answering from tables the test fills.
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -23,24 +21,11 @@
 #include "store/store.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
+#include "support/spin.h"
 #include "support/temp_prefs.h"
 
 inline QDateTime utcAt(int y, int m, int d, int h = 0, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
-}
-
-inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 30000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-inline void drain(int ms = 50) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 class DetailWorld : public ::testing::Test {
