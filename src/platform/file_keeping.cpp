@@ -41,7 +41,8 @@ void FileKeeping::removeStale(const QString& path) {
     const QRegularExpression ours =
         exactly(QRegularExpression::escape(target.fileName() + kPartial) + QStringLiteral("[A-Za-z0-9]{6}"));
     const QDir dir = target.absoluteDir();
-    for (const QFileInfo& entry : dir.entryInfoList({target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+    const QStringList filter{target.fileName() + QStringLiteral(".*")};
+    for (const QFileInfo& entry : dir.entryInfoList(filter, QDir::Files | QDir::Hidden)) {
         if (ours.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < kStarted)
             QFile::remove(entry.absoluteFilePath());
     }

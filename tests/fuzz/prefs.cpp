@@ -1,5 +1,4 @@
 // Loading a preferences file and every stored record's reader over its values.
-#include <QFile>
 #include <QJsonObject>
 
 #include "fuzz_support.h"
@@ -37,11 +36,7 @@ void records(const QJsonValue& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::start();
     const QString path = Fuzz::scratch() + QStringLiteral("/fuzzed.json");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(Fuzz::bytes(data, size));
-    }
+    if (!Fuzz::put(path, Fuzz::bytes(data, size))) return 0;
     Prefs prefs(path);
     for (const QString& key : prefs.keys()) {
         (void)prefs.boolean(key);

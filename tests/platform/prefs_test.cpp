@@ -119,7 +119,8 @@ TEST(Prefs, TemporaryFilesAnEarlierRunLeftAreRemovedAtStart) {
         f.write("{}");
         f.flush();  // before the time is set, or the write sets it again
         if (earlierRun) {
-            EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+            const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+            EXPECT_TRUE(f.setFileTime(hourAgo, QFileDevice::FileModificationTime));
         }
     };
     make("preferences.json.partial-Ab3xYz", true);   // killed before its rename
