@@ -6,8 +6,8 @@
 #include "panel/search_area.h"
 #include "panel_fixture.h"
 #include "panel_shots.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
+#include "text/translation.h"
 #include "ui/tones.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "panel_fixture.h"
 #include "panel_shots.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
+#include "text/translation.h"
 
 namespace {
 QJsonArray bar(const QStringList& symbols) {
