@@ -39,12 +39,25 @@ Position combined(const Position& a, const Position& b) {
 QString reportLine(int count) {
     return t("Imported positions:") + QLatin1Char(' ') + QString::number(count);
 }
+
+// A line of the report naming at most eight rows.
+QString note(const QString& title, const QStringList& names) {
+    if (names.isEmpty()) return {};
+    return QLatin1Char('\n') + t(title) + QLatin1Char(' ') + names.mid(0, 8).join(QStringLiteral(", "));
+}
+
+// The store keeps no figure beyond a double's range.
+bool finite(const Position& p) {
+    return std::isfinite(p.shares) && (!p.buyPrice || std::isfinite(*p.buyPrice));
+}
 }  // namespace
 
 QString PortfolioImport::missingNote(const QStringList& names) {
-    if (names.isEmpty()) return {};
-    return QLatin1Char('\n') + t(QString::fromUtf8("Added without price – enter it manually:")) + QLatin1Char(' ') +
-           names.mid(0, 8).join(QStringLiteral(", "));
+    return note(QString::fromUtf8("Added without price – enter it manually:"), names);
+}
+
+QString PortfolioImport::refusedNote(const QStringList& names) {
+    return note(QString::fromUtf8("Not imported – figures out of range:"), names);
 }
 
 QString PortfolioImport::portfolioID(const std::optional<QString>& name) {
@@ -134,6 +147,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
 
     int count = 0;
     QStringList missing;
+    QStringList refused;
     // Positions written by this import, so that two rows of one listing add up.
     QHash<QString, Position> written;
 
@@ -151,10 +165,20 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 return *invested / quantity;
             return std::nullopt;
         };
+        // False when the row is refused: a figure, alone or added to an
+        // earlier row's, is not finite.
         auto write = [&](const QString& sym, const QString& newName, Position position) {
+            if (!finite(position)) {
+                refused.append(label);
+                return false;
+            }
             const QString pid = portfolioID(v(portfolioCol));
             const QString key = sym + QLatin1Char('\n') + pid;
             if (written.contains(key)) position = combined(written.value(key), position);
+            if (!finite(position)) {
+                refused.append(label);
+                return false;
+            }
             written.insert(key, position);
             Item entry;
             bool found = false;
@@ -172,6 +196,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             entry.positions.insert(pid, position);
             host_->update(entry);
             ++count;
+            return true;
         };
 
         const auto listing = co_await resolve(symbol, isin, name);
@@ -197,14 +222,14 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         if (!identifier) continue;
         const QString shownName = name ? *name : label;
         const QString sym = identifier->toUpper();
-        if (!SymbolInfo::get(sym))
+        const Position position{*shares, buyPrice(*shares)};
+        if (finite(position) && !SymbolInfo::get(sym))
             SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, "EQUITY", ""});
-        write(sym, shownName, Position{*shares, buyPrice(*shares)});
-        missing.append(label);
+        if (write(sym, shownName, position)) missing.append(label);
     }
 
     host_->startRefresh();
-    co_return reportLine(count) + missingNote(missing);
+    co_return reportLine(count) + missingNote(missing) + refusedNote(refused);
 }
 
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
@@ -318,7 +343,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     const QString defaultCurrency = tradeRepublic ? QStringLiteral("EUR") : host_->displayCurrency();
     const Tx::Replay replay = Tx::replay(rows, columns, tradeRepublic, defaultCurrency);
     // Nothing accepted: the depot keeps what it had.
-    if (replay.accepted == 0) co_return t("This file holds no buy or sell transactions.");
+    if (replay.accepted == 0)
+        co_return t("This file holds no buy or sell transactions.") + refusedNote(replay.refused);
 
     struct Written {
         QString symbol;
@@ -329,6 +355,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     };
     QList<Written> written;
     QStringList missing;
+    QStringList refused = replay.refused;
 
     // Resolve every listing first; the depot changes in one step afterwards.
     for (const QString& id : replay.order) {
@@ -369,11 +396,19 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             if (hold.cost > 0)
                 buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, quote->currency);
             const QString name = candidate->name ? *candidate->name : quote->name ? *quote->name : symbol;
+            if (!finite(Position{hold.shares, buyPrice})) {
+                refused.append(id);
+                continue;
+            }
             written.append({symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt});
         } else {
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
                 hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
+            if (!finite(Position{hold.shares, buyPrice})) {
+                refused.append(id);
+                continue;
+            }
             written.append({id.toUpper(), name, Position{hold.shares, buyPrice}, std::nullopt,
                             SymbolInfo::Entry{hold.currency, name, "EQUITY", ""}});
             missing.append(name);
@@ -381,6 +416,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     }
 
     const QString pid = portfolioID(depot);
+    int count = 0;
     QList<Item> items;
     for (Item item : host_->items()) {
         item.positions.remove(pid);
@@ -399,11 +435,19 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             it = items.end() - 1;
         }
         const auto earlier = it->positions.constFind(pid);
-        it->positions.insert(pid, earlier == it->positions.constEnd() ? w.position : combined(*earlier, w.position));
+        const Position position = earlier == it->positions.constEnd() ? w.position : combined(*earlier, w.position);
+        // Two holdings of one listing may add up beyond a double's range.
+        if (!finite(position)) {
+            refused.append(w.symbol);
+            missing.removeOne(w.name);
+            continue;
+        }
+        it->positions.insert(pid, position);
+        ++count;
     }
     host_->setItems(items);
     host_->setActivePortfolio(pid);
     if (tradeRepublic) host_->setDisplayCurrency(QStringLiteral("EUR"));
     host_->startRefresh();
-    co_return depot + QString::fromUtf8(" – ") + reportLine(int(written.size())) + missingNote(missing);
+    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + missingNote(missing) + refusedNote(refused);
 }

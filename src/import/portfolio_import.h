@@ -30,6 +30,8 @@ public:
 
     // The note that names positions added without price (at most eight).
     static QString missingNote(const QStringList& names);
+    // The note that names rows left out because a figure is not finite.
+    static QString refusedNote(const QStringList& names);
     // Portfolio id for a name from a file, creating the portfolio when new.
     QString portfolioID(const std::optional<QString>& name);
 

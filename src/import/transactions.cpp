@@ -178,6 +178,25 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
             price = *priceCell;
         }
 
+        // Figures beyond a double's range would reach the holdings as
+        // infinity; such a row is refused whole.
+        const Hold before = out.holds.value(id);
+        double shares = before.shares;
+        double cost = before.cost;
+        if (sell) {
+            const double remaining = shares - q;
+            if (shares > 0) cost = cost * std::max(remaining, 0.0) / shares;
+            shares = remaining;
+        } else {
+            const double fee = readNumber(Csv::cell(row, c.feeColumn), tradeRepublic).value_or(0);
+            shares += q;
+            cost += std::fabs(fee) + q * price;
+        }
+        if (!std::isfinite(price) || !std::isfinite(shares) || !std::isfinite(cost)) {
+            out.refused.append(id);
+            continue;
+        }
+
         if (!out.holds.contains(id)) {
             Hold fresh;
             fresh.name = trim(Csv::cell(row, c.nameColumn));
@@ -199,15 +218,8 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
 
         if (price > 0) hold.lastPrice = price;
 
-        if (sell) {
-            const double remaining = hold.shares - q;
-            if (hold.shares > 0) hold.cost = hold.cost * std::max(remaining, 0.0) / hold.shares;
-            hold.shares = remaining;
-        } else {
-            const double fee = readNumber(Csv::cell(row, c.feeColumn), tradeRepublic).value_or(0);
-            hold.shares += q;
-            hold.cost += std::fabs(fee) + q * price;
-        }
+        hold.shares = shares;
+        hold.cost = cost;
         if (hold.shares < 1e-9) {
             hold.shares = 0;
             hold.cost = 0;

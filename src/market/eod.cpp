@@ -50,7 +50,8 @@ QList<PricePoint> intraday(const QString& code, const QString& range, const QStr
     for (const QJsonObject& row : rows(answer)) {
         const auto t = Net::d(row, QStringLiteral("timestamp"));
         const auto c = Net::d(row, kClose);
-        if (t && c) points.append(PricePoint{qint64(points.size()), Market::epoch(*t), *c});
+        const auto time = t ? Market::epoch(*t) : std::nullopt;
+        if (time && c) points.append(PricePoint{qint64(points.size()), *time, *c});
     }
     return points;
 }
@@ -96,7 +97,7 @@ Quote EOD::quote(const QString& symbol, const QString& key) {
     const QJsonObject r = realtime(symbol, key);
     const auto stamp = Net::d(r, QStringLiteral("timestamp"));
     return Market::listingQuote(symbol, *Net::d(r, kClose), Net::d(r, QStringLiteral("previousClose")),
-                                stamp ? std::optional(Market::epoch(*stamp)) : std::nullopt);
+                                stamp ? Market::epoch(*stamp) : std::nullopt);
 }
 
 QList<PricePoint> EOD::history(const QString& symbol, const QString& range, const QString& key) {

@@ -87,7 +87,7 @@ Quote Finn::quote(const QString& symbol, const QString& key) {
     if (!answer.isObject() || !price || *price <= 0) throw MarketError(MarketError::unsupported);
     const auto stamp = Net::d(q, QStringLiteral("t"));
     return Market::listingQuote(symbol, *price, Net::d(q, QStringLiteral("pc")),
-                                stamp ? std::optional(Market::epoch(*stamp)) : std::nullopt);
+                                stamp ? Market::epoch(*stamp) : std::nullopt);
 }
 
 QList<PricePoint> Finn::history(const QString& symbol, const QString& range, const QString& key) {
@@ -106,7 +106,8 @@ QList<PricePoint> Finn::history(const QString& symbol, const QString& range, con
     QList<PricePoint> points;
     const qsizetype n = std::min(closes->size(), times->size());
     for (qsizetype i = 0; i < n; ++i)
-        points.append(PricePoint{qint64(i), Market::epoch(times->at(i).toDouble()), closes->at(i).toDouble()});
+        if (const auto time = Market::epoch(times->at(i).toDouble()))
+            points.append(PricePoint{qint64(points.size()), *time, closes->at(i).toDouble()});
     return points;
 }
 

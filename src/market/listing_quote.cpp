@@ -1,8 +1,6 @@
 #include "market/listing_quote.h"
 
-#include <QTimeZone>
-#include <cmath>
-
+#include "platform/dates.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 
@@ -22,6 +20,8 @@ Quote Market::listingQuote(const QString& symbol, double price, std::optional<do
     return q;
 }
 
-QDateTime Market::epoch(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), QTimeZone::utc());
+std::optional<QDateTime> Market::epoch(double seconds) {
+    const QDateTime time = Dates::fromUnix(seconds);
+    if (!time.isValid()) return std::nullopt;
+    return time;
 }

@@ -10,6 +10,7 @@
 namespace Market {
 Quote listingQuote(const QString& symbol, double price, std::optional<double> previousClose,
                    std::optional<QDateTime> quoteTime);
-// Seconds since 1970 as a UTC time (fractions kept to the millisecond).
-QDateTime epoch(double seconds);
+// Seconds since 1970 as a UTC time (fractions kept to the millisecond);
+// nothing for a time stamp outside the calendar.
+std::optional<QDateTime> epoch(double seconds);
 }  // namespace Market

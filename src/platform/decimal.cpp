@@ -4,7 +4,9 @@
 #include <cmath>
 
 std::optional<double> parseDecimal(const QString& text) {
-    static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
+    // Anchored as a whole: a plain "$" would also take a final line feed.
+    static const QRegularExpression decimal(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?")));
     if (!decimal.match(text).hasMatch()) return std::nullopt;
     bool ok = false;
     const double v = text.toDouble(&ok);

@@ -1,18 +1,18 @@
 #include "platform/prefs.h"
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <cmath>
+
+#include "platform/file_keeping.h"
 
 namespace {
 // JSON values are wrapped so that a stored JSON text never reads as a text
 // setting, and the other way round.
 const QString kJsonTag = QStringLiteral("$json");
+// Damaged files kept for the user; older ones go.
+constexpr int kDamagedKept = 5;
 
 bool isWrappedJson(const QJsonValue& v) {
     if (!v.isObject()) return false;
@@ -50,6 +50,7 @@ QString Prefs::path() const {
 void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
+    FileKeeping::removeStale(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
         // A file we cannot read may still hold the user's data: never
@@ -65,19 +66,14 @@ void Prefs::load() {
         values_ = doc.object();
         return;
     }
-    // Keep the damaged file for the user; start empty rather than overwrite it.
-    const QString aside = path_ + QStringLiteral(".damaged-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QFile::rename(path_, aside);
+    // Keep the damaged file for the user and start empty; one that cannot be
+    // moved aside is never overwritten.
+    if (!FileKeeping::setAside(path_, kDamagedKept)) readOnly_ = true;
 }
 
 bool Prefs::save() const {
     if (readOnly_) return false;
-    QDir().mkpath(QFileInfo(path_).absolutePath());
-    QSaveFile file(path_);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    file.write(QJsonDocument(values_).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return !FileKeeping::replace(path_, QJsonDocument(values_).toJson(QJsonDocument::Indented));
 }
 
 bool Prefs::put(const QString& key, const QJsonValue& stored) {

@@ -189,8 +189,10 @@ void Gecko::prefetch(const QStringList& symbols) {
 
 Quote Gecko::quote(const QString& symbol) {
     const auto [coinId, vs] = coinOf(symbol);
-    const auto before = prices().with([&](const auto& table) -> std::optional<PriceRow> {
-        const auto it = table.constFind(coinId);
+    // A plain copy: clang 14 cannot capture a structured binding.
+    const QString key = coinId;
+    const auto before = prices().with([&key](const auto& table) -> std::optional<PriceRow> {
+        const auto it = table.constFind(key);
         if (it == table.constEnd()) return std::nullopt;
         return *it;
     });

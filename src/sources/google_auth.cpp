@@ -55,9 +55,9 @@ QString configuredText(const char* variable, const QString& preference) {
 }
 
 QByteArray tokenURL() { return Endpoint::base(Endpoint::googleToken) + "/token"; }
+}  // namespace
 
-// Caches the access token of a token answer and returns it.
-std::optional<QString> store(const QJsonObject& answer) {
+std::optional<QString> GoogleAuth::keepToken(const QJsonObject& answer) {
     const QJsonValue access = answer.value(QStringLiteral("access_token"));
     if (!access.isString()) return std::nullopt;
     const QJsonValue expires = answer.value(QStringLiteral("expires_in"));
@@ -67,6 +67,7 @@ std::optional<QString> store(const QJsonObject& answer) {
     return access.toString();
 }
 
+namespace {
 // Adds the client secret where Google's token endpoint wants it.
 void addSecret(QList<QPair<QString, QString>>& form) {
     const QString secret = GoogleAuth::clientSecret();
@@ -90,7 +91,7 @@ void exchange(const QString& code, const QString& verifier, const QString& redir
         throw GoogleError(GoogleError::authenticationRequired);
     if (!Keychain::set(refresh.toString(), QString::fromLatin1(GoogleAuth::account)))
         throw GoogleError(GoogleError::notStored);
-    store(answer);
+    GoogleAuth::keepToken(answer);
 }
 
 std::optional<QString> firstItem(const QList<QPair<QString, QString>>& items, const QString& name) {
@@ -223,7 +224,7 @@ QString GoogleAuth::accessToken(bool forceRefresh) {
         Keychain::set(std::nullopt, name);
         throw MarketError(MarketError::googleLost);
     }
-    if (auto access = store(answer)) return *access;
+    if (auto access = keepToken(answer)) return *access;
     throw MarketError(MarketError::googleLost);
 }
 

@@ -60,6 +60,10 @@ void signOut();
 // deleted) or answers without an access token.
 QString accessToken(bool forceRefresh = false);
 
+// Keeps the access token of a token answer in memory until shortly before it
+// expires and returns it; nothing when the answer holds none.
+std::optional<QString> keepToken(const QJsonObject& answer);
+
 // Blocking form POST to one of Google's OAuth endpoints: 400/401 throw
 // MarketError invalidKey, 2xx give the JSON object (or an empty one), any
 // other status GoogleError badServerResponse.

@@ -40,6 +40,11 @@ bool carriesAnswer(const QByteArray& target) {
 }
 }  // namespace
 
+QByteArray LoopbackListener::answerTarget(const QByteArray& head) {
+    const QByteArray target = targetOf(head);
+    return carriesAnswer(target) ? target : QByteArray();
+}
+
 LoopbackListener::LoopbackListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] { finish(timedOut, {}); });
@@ -81,8 +86,8 @@ void LoopbackListener::readFrom(QTcpSocket* socket) {
         socket->setProperty("head", head);
         return;
     }
-    const QByteArray target = targetOf(head);
-    if (done_ || !carriesAnswer(target)) {
+    const QByteArray target = answerTarget(head);
+    if (done_ || target.isEmpty()) {
         respond(socket, "404 Not Found", {});
         return;
     }

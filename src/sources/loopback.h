@@ -18,6 +18,10 @@ class LoopbackListener : public QObject {
 public:
     enum Outcome { answered, cancelled, timedOut };
 
+    // The target of a complete request head when it is a GET that carries an
+    // OAuth answer; empty for anything else.
+    static QByteArray answerTarget(const QByteArray& head);
+
     explicit LoopbackListener(QObject* parent = nullptr);
     ~LoopbackListener() override;
 

@@ -2,8 +2,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include "platform/file_keeping.h"
 #include "shell/core/translation.h"
 #include "store/backup.h"
 #include "store/record_lists.h"
@@ -60,13 +60,6 @@ std::optional<QString> Store::writeBackup(const QString& path) const {
     const std::optional<QByteArray> data = exportData();
     if (!data) return t(QStringLiteral("The backup could not be written."));
     // The earlier file stays until the new one is complete.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    if (file.write(*data) != data->size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        return error;
-    }
-    if (!file.commit()) return file.errorString();
-    return std::nullopt;
+    FileKeeping::removeStale(path);
+    return FileKeeping::replace(path, *data);
 }

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <qcoro/qcorofuture.h>
 
+#include "platform/dates.h"
 #include "platform/pool.h"
 #include "store/clean.h"
 #include "store/store.h"
@@ -30,8 +31,9 @@ std::optional<double> firstRaw(const QJsonObject& summary, const char* section, 
 
 Dividend dividendOf(const QJsonObject& summary) {
     Dividend d;
-    if (const auto ex = raw(summary, "summaryDetail", "exDividendDate"); ex && std::abs(*ex) < 1e14)
-        d.exDate = QDateTime::fromMSecsSinceEpoch(qint64(*ex * 1000), Qt::UTC);
+    if (const auto ex = raw(summary, "summaryDetail", "exDividendDate")) {
+        if (const QDateTime date = Dates::fromUnix(*ex); date.isValid()) d.exDate = date;
+    }
     d.rate = firstRaw(summary, "summaryDetail", "dividendRate", "trailingAnnualDividendRate");
     d.yield = firstRaw(summary, "summaryDetail", "dividendYield", "yield");
     return Clean::dividend(d);

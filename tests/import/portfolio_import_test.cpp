@@ -131,6 +131,30 @@ TEST_F(ImportTest, TwoRowsOfOneListingAddUp) {
     EXPECT_EQ(position("ABC")->buyPrice, 115);
 }
 
+TEST_F(ImportTest, RowsWhoseFiguresAreNotFiniteAreRefusedAndReported) {
+    const QString note = "\n" + QString::fromUtf8("Not imported – figures out of range:") + " ";
+    host.quoteTable["ABC"] = FakeHost::at(50);
+    // Two rows that add up to infinity: the second is refused, the first stays.
+    EXPECT_EQ(csv("Symbol,Shares\nABC,1e308\nABC,1e308\n"), "Imported positions: 1" + note + "ABC");
+    EXPECT_EQ(position("ABC")->shares, 1e308);
+    // A buy price of invested over a tiny quantity; a row without listing.
+    host.itemList.clear();
+    EXPECT_EQ(csv("Symbol,Name,Shares,Invested\nABC,,1e-300,1e300\n,Nobody,1e-300,1e300\n"),
+              "Imported positions: 0" + note + "ABC, Nobody");
+    EXPECT_TRUE(host.itemList.isEmpty());
+    EXPECT_FALSE(SymbolInfo::get("NOBODY"));
+
+    // Transactions: the row that overflows is refused, the rest replayed.
+    hit("ISIN1", "SAME");
+    hit("ISIN2", "SAME");
+    host.quoteTable["SAME"] = FakeHost::at(10);
+    EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,1e308,1\nBuy,ISIN1,1e308,1\nBuy,ISIN2,1e308,1\n"),
+              QString::fromUtf8("Depot 2024 – Imported positions: 1") + note + "ISIN1, SAME");
+    EXPECT_EQ(position("SAME", host.portfolioList.last().id)->shares, 1e308);
+    EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,1e308,10\n"),
+              "This file holds no buy or sell transactions." + note + "ISIN1");
+}
+
 TEST_F(ImportTest, PortfoliosAreMatchedIgnoringCaseAndCreated) {
     host.quoteTable["A"] = FakeHost::at(1);
     host.quoteTable["B"] = FakeHost::at(1);

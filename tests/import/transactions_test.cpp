@@ -89,6 +89,19 @@ TEST(Transactions, RowsSkippedWithoutIdOrQuantity) {
     EXPECT_EQ(r.accepted, 0);
 }
 
+TEST(Transactions, RowsBeyondADoublesRangeAreRefused) {
+    const auto r = run({{"Kauf", "A", "1e308", "1"},
+                        {"Kauf", "A", "1e308", "1"},
+                        {"Kauf", "B", "1e-300", "1e300"},
+                        {"Verkauf", "A", "1e308", "1"},
+                        {"Kauf", "C", "1", "1e308", "1e308"}});
+    EXPECT_EQ(r.refused, (QStringList{"A", "C"}));
+    EXPECT_EQ(r.accepted, 3);
+    EXPECT_EQ(r.holds["A"].shares, 0);
+    EXPECT_FALSE(r.holds.contains("C"));
+    for (const Tx::Hold& h : r.holds) EXPECT_TRUE(std::isfinite(h.shares) && std::isfinite(h.cost));
+}
+
 TEST(Transactions, DatesAreReadInEachForm) {
     const struct {
         const char* text;

@@ -109,6 +109,20 @@ TEST_F(EodTest, IntradayRowsBecomePointsInAnswerOrder) {
     EXPECT_EQ(points[1].close, 12.5);
 }
 
+TEST_F(EodTest, TimeStampsOutsideTheCalendarAreMissing) {
+    eod.reply("GET", "/api/real-time/AAPL.US", 200, R"({"close":100,"timestamp":1e13})");
+    const Quote q = EOD::quote(QStringLiteral("AAPL"), kKey);
+    EXPECT_EQ(q.state, MarketState::open);  // as without a quote time
+
+    eod.reply("GET", "/api/intraday/AAPL.US", 200,
+              R"([{"timestamp":1e13,"close":1},{"timestamp":-1e13,"close":2},{"timestamp":1e300,"close":3},
+                  {"timestamp":1709561100,"close":4}])");
+    const auto points = EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey);
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].id, 0);
+    EXPECT_EQ(points[0].date, utc(2024, 3, 4, 14, 5));
+}
+
 TEST_F(EodTest, OneDayWithoutIntradayDataIsNotInPlan) {
     const struct {
         int status;

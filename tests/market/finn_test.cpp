@@ -84,6 +84,19 @@ TEST_F(FinnTest, StatusesAndErrorPages) {
     EXPECT_THROW(Finn::quote(QStringLiteral("AAPL"), kKey), ParseError);
 }
 
+TEST_F(FinnTest, TimeStampsOutsideTheCalendarAreMissing) {
+    finn.reply("GET", "/api/v1/stock/candle", 200, R"({"c":[1,2,3],"t":[1e13,1709546400,-9e15],"s":"ok"})");
+    const auto points = Finn::history(QStringLiteral("AAPL"), QStringLiteral("1mo"), kKey);
+    ASSERT_EQ(points.size(), 1);
+    EXPECT_EQ(points[0].id, 0);
+    EXPECT_EQ(points[0].close, 2);
+
+    finn.reply("GET", "/api/v1/quote", 200, R"({"c":12.5})");
+    const MarketState without = Finn::quote(QStringLiteral("AAPL"), kKey).state;
+    finn.reply("GET", "/api/v1/quote", 200, R"({"c":12.5,"t":1e14})");
+    EXPECT_EQ(Finn::quote(QStringLiteral("AAPL"), kKey).state, without);
+}
+
 TEST_F(FinnTest, CandlesPairByPosition) {
     finn.reply("GET", "/api/v1/stock/candle", 200,
                R"({"c":[1.5,2.5],"t":[1709546400,1709550000,1709553600],"o":[1,2],"s":"ok"})");

@@ -1,3 +1,4 @@
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +80,57 @@ TEST(Prefs, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
     QFile kept(dir.path() + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{\"broken\": "));
+}
+
+TEST(Prefs, EveryDamagedFileGetsANameOfItsOwnAndOnlyTheNewestStay) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/preferences.json";
+    // Seven damaged files within a second or two: none may be overwritten
+    // or lost before the limit, and the newest five stay.
+    for (int i = 0; i < 7; ++i) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"broken\": " + QByteArray::number(i));
+        f.close();
+        Prefs p(path);
+        EXPECT_TRUE(p.setText("k", "v"));
+    }
+    const QStringList aside = QDir(dir.path()).entryList({"preferences.json.damaged-*"});
+    ASSERT_EQ(aside.size(), 5);
+    QStringList contents;
+    for (const QString& name : aside) {
+        QFile kept(dir.filePath(name));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        contents << QString::fromUtf8(kept.readAll());
+    }
+    contents.sort();
+    EXPECT_EQ(contents, (QStringList{"{\"broken\": 2", "{\"broken\": 3", "{\"broken\": 4", "{\"broken\": 5",
+                                     "{\"broken\": 6"}));
+}
+
+TEST(Prefs, TemporaryFilesAnEarlierRunLeftAreRemovedAtStart) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/preferences.json";
+    auto make = [&](const QString& name, bool earlierRun) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{}");
+        f.flush();  // before the time is set, or the write sets it again
+        if (earlierRun) {
+            EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+        }
+    };
+    make("preferences.json.partial-Ab3xYz", true);   // killed before its rename
+    make("preferences.json.partial-Qw8rTy", false);  // another writer of this run
+    make("preferences.json.backup", true);           // not ours: never touched
+    make("preferences.json.partial-Ab3xYz7", true);
+    make("other.json.partial-Ab3xYz", true);
+    Prefs p(path);
+    EXPECT_TRUE(p.setText("k", "v"));
+    QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    left.sort();
+    EXPECT_EQ(left, (QStringList{"other.json.partial-Ab3xYz", "preferences.json", "preferences.json.backup",
+                                 "preferences.json.partial-Ab3xYz7", "preferences.json.partial-Qw8rTy"}));
 }
 
 TEST(Prefs, UnwritableFileReportsFailureButKeepsValue) {

@@ -1,4 +1,6 @@
 #include <QSignalSpy>
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -174,4 +176,20 @@ TEST_F(StoreBackup, AFailedWriteKeepsTheEarlierFile) {
     EXPECT_FALSE(error->isEmpty());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), earlier);
+    // Nothing half-written stays beside it.
+    EXPECT_EQ(QDir(env.prefs().dir()).entryList({"Vendane-Backup.json.*"}), QStringList());
+}
+
+TEST_F(StoreBackup, ABackupRemovesTheTemporaryFileAKilledOneLeft) {
+    fill();
+    const QString path = env.prefs().dir() + "/Vendane-Backup.json";
+    QFile left(path + ".partial-Zx81Qa");
+    ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+    left.write("{\"items\": [");
+    left.flush();
+    ASSERT_TRUE(left.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60), QFileDevice::FileModificationTime));
+    left.close();
+    ASSERT_EQ(store->writeBackup(path), std::nullopt);
+    EXPECT_FALSE(left.exists());
+    EXPECT_TRUE(QFile::exists(path));
 }

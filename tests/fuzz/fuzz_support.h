@@ -1,0 +1,42 @@
+#pragma once
+// What the fuzz targets share: a Qt application, preferences in a private
+// folder, and a local service that answers every request with the input
+// under test. A broken rule inside a target is reported with check(), which
+// aborts so that libFuzzer keeps the input.
+#include <QByteArray>
+#include <QException>
+#include <QString>
+#include <exception>
+#include <cstddef>
+#include <cstdint>
+
+#include "market/history.h"
+#include "market/quote.h"
+#include "sources/endpoints.h"
+
+namespace Fuzz {
+// Once per process: the application object, the shared preferences in a
+// private folder, every service address pointing at nothing.
+void start();
+// A private folder of this process.
+QString scratch();
+// From now on every request to that service gets this body with status 200.
+void serve(Endpoint::Service service, const QByteArray& body);
+
+QByteArray bytes(const uint8_t* data, size_t size);
+// Aborts with the message when the condition fails.
+void check(bool condition, const char* message);
+
+// Runs a reader, letting the errors a reader may throw pass.
+template <class F>
+void guarded(F&& read) {
+    try {
+        read();
+    } catch (const QException&) {
+    } catch (const std::exception&) {
+    }
+}
+// What every answer reader promises of its results.
+void checkQuote(const Quote& quote);
+void checkPoints(const QList<PricePoint>& points);
+}  // namespace Fuzz

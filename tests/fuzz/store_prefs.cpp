@@ -1,0 +1,45 @@
+// A store started over a fuzzed preferences file, with a market that knows
+// nothing; what it keeps must write back.
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+
+#include "fuzz_support.h"
+#include "platform/prefs.h"
+#include "sources/symbol_info.h"
+#include "store/store.h"
+
+namespace {
+MarketAccess nothingKnown() {
+    MarketAccess m;
+    m.quote = [](const QString&) -> Quote { throw MarketError(MarketError::unsupported); };
+    m.search = [](const QString&) -> QList<SearchResult> { throw MarketError(MarketError::unsupported); };
+    m.prefetch = [](const QStringList&) {};
+    m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::unsupported); };
+    m.issue = [] { return std::optional<MarketError>(); };
+    m.rate = [](const QString&) { return std::optional<double>(); };
+    m.convert = [](double, const QString&, const QString&) { return std::optional<double>(); };
+    return m;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Fuzz::start();
+    const QString path = Fuzz::scratch() + QStringLiteral("/store.json");
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
+        file.write(Fuzz::bytes(data, size));
+    }
+    Prefs::shared().setPath(path);
+    SymbolInfo::reload();
+    {
+        Store store(nothingKnown());
+        QDeadlineTimer deadline(5000);
+        while (store.loading() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Fuzz::check(store.exportData().has_value(), "a store whose records do not write");
+    }
+    QCoreApplication::processEvents();
+    return 0;
+}

@@ -1,0 +1,39 @@
+// The translation loader over a fuzzed language file, and over a fuzzed
+// master file.
+#include <QDir>
+#include <QFile>
+
+#include "fuzz_support.h"
+#include "shell/core/translation.h"
+
+namespace {
+bool put(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(bytes) == bytes.size();
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Fuzz::start();
+    static const QByteArray english = [] {
+        QFile file(QStringLiteral(":/i18n/en.txt"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    const QString dir = Fuzz::scratch() + QStringLiteral("/i18n");
+    QDir().mkpath(dir);
+    L::setFolder(dir);
+    const QByteArray input = Fuzz::bytes(data, size);
+
+    if (!put(dir + QStringLiteral("/en.txt"), english) || !put(dir + QStringLiteral("/de.txt"), input)) return 0;
+    const auto table = L::load(QStringLiteral("de"));
+    for (auto it = table.begin(); it != table.end(); ++it)
+        Fuzz::check(!it.key().isEmpty() && !it.value().isEmpty(), "an empty text in the table");
+    L::setLang(QStringLiteral("de"));
+    (void)t(QStringLiteral("Imported."));
+
+    if (!put(dir + QStringLiteral("/en.txt"), input) || !put(dir + QStringLiteral("/fr.txt"), english)) return 0;
+    (void)L::load(QStringLiteral("fr"));
+    L::setLang(QStringLiteral("en"));
+    return 0;
+}
