@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QStackedWidget>
@@ -22,23 +21,6 @@
 #include "ui/tones.h"
 
 namespace {
-// A 1 px line in the text colour at half the separator's strength.
-class Divider : public QWidget {
-public:
-    Divider(Qt::Orientation o, QWidget* parent) : QWidget(parent) {
-        if (o == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter p(this);
-        p.fillRect(rect(), Tone::primary(palette(), 0.1));
-    }
-};
-
 // The side panel with nothing chosen.
 QWidget* sidePlaceholder(QWidget* parent) {
     auto* w = new QWidget(parent);
@@ -77,7 +59,7 @@ ContentView::ContentView(Store& store, QWidget* parent) : QWidget(parent), store
     auto* sideLayout = new QVBoxLayout(sideHost_);
     sideLayout->setContentsMargins(0, 0, 0, 0);
     root->addWidget(sideHost_, 1);
-    divider_ = new Divider(Qt::Vertical, this);
+    divider_ = new HairLine(Qt::Vertical, this);
     root->addWidget(divider_);
 
     mainColumn_ = new QWidget(this);
@@ -92,7 +74,7 @@ ContentView::ContentView(Store& store, QWidget* parent) : QWidget(parent), store
     body_->addWidget(buildTabContent());
     body_->addWidget(searchArea_);
     column->addWidget(body_, 1);
-    column->addWidget(new Divider(Qt::Horizontal, mainColumn_));
+    column->addWidget(new HairLine(Qt::Horizontal, mainColumn_));
     tileBar_ = new TileBar(*this, mainColumn_);
     column->addWidget(tileBar_);
     toolbar_ = new PanelToolbar(*this, mainColumn_);
@@ -124,7 +106,11 @@ ContentView::ContentView(Store& store, QWidget* parent) : QWidget(parent), store
     resize(PanelSize::compact);
 }
 
-ContentView::~ContentView() = default;
+ContentView::~ContentView() {
+    // The pieces refer to the state while they go: they go first.
+    const QList<QWidget*> children = findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children) delete child;
+}
 
 void ContentView::setResizer(ViewState::Resizer resize) {
     if (resize) {

@@ -15,12 +15,7 @@
 #include "ui/tones.h"
 
 namespace {
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFixedHeight(1);
-    return line;
-}
+QWidget* divider(QWidget* parent) { return new HairLine(Qt::Horizontal, parent); }
 
 QPushButton* smallButton(const QString& text, bool prominent, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
@@ -90,14 +85,8 @@ QWidget* OnboardingCards::buildIntro() {
     auto* head = new QHBoxLayout;
     head->addWidget(new ToneLabel(t(QStringLiteral("Welcome to Vendane")), 13, QFont::DemiBold));
     head->addStretch(1);
-    auto* skip = new HoverButton(t(QStringLiteral("Skip")), card);
-    skip->setFont(Tone::font(11));
-    Tone::Kind secondary = Tone::Kind::secondary;
-    QPalette sp = skip->palette();
-    sp.setColor(QPalette::WindowText, Tone::of(secondary, palette()));
-    skip->setPalette(sp);
-    skip_ = skip;
-    head->addWidget(skip);
+    skip_ = new ToneTextButton(t(QStringLiteral("Skip")), 11, Tone::Kind::secondary, card);
+    head->addWidget(skip_);
     column->addLayout(head);
 
     column->addWidget(introLine(QStringLiteral("tray-item"),

@@ -323,10 +323,7 @@ void SearchArea::refreshResults() {
     // Rows are kept and refilled, so typing never rebuilds the list.
     while (pool_.size() < shown.size()) {
         auto* row = new ResultRow(view_, resultsBox_);
-        auto* line = new QFrame(resultsBox_);
-        line->setFrameShape(QFrame::HLine);
-        line->setFixedHeight(1);
-        line->setObjectName(QStringLiteral("resultDivider"));
+        auto* line = new HairLine(Qt::Horizontal, resultsBox_);
         resultsLayout_->addWidget(row);
         resultsLayout_->addWidget(line);
         pool_.append(row);

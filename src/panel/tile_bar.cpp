@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "panel/content_view.h"
 #include "panel/core/tile_bar_model.h"
@@ -49,6 +50,20 @@ protected:
 
 private:
     bool up_ = false;
+};
+
+// A horizontal strip without scroll bars: the wheel scrolls it sideways.
+class SideScroll : public QScrollArea {
+public:
+    explicit SideScroll(QWidget* parent) : QScrollArea(parent) {}
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        const QPoint d = e->angleDelta();
+        QScrollBar* bar = horizontalScrollBar();
+        bar->setValue(bar->value() - (d.x() != 0 ? d.x() : d.y()) / 2);
+        e->accept();
+    }
 };
 
 // The plus at the end of the tiles.
@@ -121,7 +136,7 @@ TileBar::TileBar(ContentView& view, QWidget* parent) : QWidget(parent), view_(vi
     chipLayout_->setSpacing(4);
     barColumn->addWidget(chipRow_);
 
-    scroll_ = new QScrollArea(bar_);
+    scroll_ = new SideScroll(bar_);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -177,7 +192,9 @@ QList<KindChip*> TileBar::chips() const { return chipRow_->findChildren<KindChip
 void TileBar::rebuildChips() {
     while (QLayoutItem* item = chipLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Later: the chip's own click may be what rebuilds the row.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;

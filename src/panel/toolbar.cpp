@@ -104,3 +104,8 @@ void PanelToolbar::refresh() {
     if (last) time_->setText(ToolbarText::updated(*last));
     dot_->update();
 }
+
+void PanelToolbar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) refresh();
+}

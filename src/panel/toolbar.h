@@ -25,6 +25,9 @@ public:
     ToneLabel* time() const { return time_; }
     SymbolButton* settingsButton() const { return settings_; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 

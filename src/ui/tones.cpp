@@ -146,3 +146,34 @@ void ToneIcon::paintEvent(QPaintEvent*) {
     const QPixmap pm = Icons::pixmap(icon_, QSize(px_, px_), Tone::of(tone_, palette()), devicePixelRatioF());
     p.drawPixmap(QPoint((width() - px_) / 2, (height() - px_) / 2), pm);
 }
+
+HairLine::HairLine(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
+    if (orientation == Qt::Horizontal)
+        setFixedHeight(1);
+    else
+        setFixedWidth(1);
+}
+
+void HairLine::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), Tone::primary(palette(), 0.1));
+}
+
+ToneTextButton::ToneTextButton(const QString& text, int px, Tone::Kind tone, QWidget* parent)
+    : HoverButton(text, parent), tone_(tone) {
+    setFont(Tone::font(px));
+    apply();
+}
+
+void ToneTextButton::apply() {
+    const QColor c = Tone::of(tone_, basePalette(this));
+    if (palette().color(QPalette::WindowText) == c) return;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, c);
+    setPalette(p);
+}
+
+void ToneTextButton::changeEvent(QEvent* event) {
+    HoverButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange) apply();
+}

@@ -86,3 +86,29 @@ private:
     Tone::Kind tone_;
     int box_;
 };
+
+// A 1 px separator line in the text colour at 10 %.
+class HairLine : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit HairLine(Qt::Orientation orientation = Qt::Horizontal, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A borderless text button with the hover highlight, its text in a tone.
+class ToneTextButton : public HoverButton {
+    Q_OBJECT
+
+public:
+    ToneTextButton(const QString& text, int px, Tone::Kind tone, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void apply();
+    Tone::Kind tone_;
+};

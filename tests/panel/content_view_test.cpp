@@ -8,6 +8,8 @@
 #include "panel/tab_picker.h"
 #include "panel_fixture.h"
 #include "panel_shots.h"
+#include "platform/prefs.h"
+#include "store/store.h"
 #include "shell/panel_window.h"
 #include "ui/tones.h"
 
@@ -98,4 +100,41 @@ TEST_F(ContentViewTest, PanelWindowHostsTheViewAndEscapeClosesItLast) {
     EXPECT_TRUE(window.isVisible());
     QTest::keyClick(&window, Qt::Key_Escape);
     EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(ContentViewTest, PicturesWithLongNamesAndManyRows) {
+    QList<SearchResult> hits;
+    for (int i = 0; i < 30; ++i)
+        hits.append({QString("LONG%1").arg(i), QString("Vereinigte Internationale Beteiligungsgesellschaft Nummer %1").arg(i),
+                     "EQUITY", "US"});
+    env.eodhd.search("long", hits);
+    for (int i = 0; i < 12; ++i) {
+        const QString symbol = QString("^I%1").arg(i);
+        store->addToBar(symbol, QString("A very long index name %1").arg(i));
+        env.eodhd.quote(symbol, 10000 + i * 1234.5, 10000);
+    }
+    store->addToBar("EURUSD=X", "EUR/USD");
+    Prefs::shared().setBool("introDone", true);
+    Prefs::shared().setBool("starterDone", true);
+    ContentView view(*store);
+    view.state().setScreenFrame([] { return QRectF(0, 0, 1300, 800); });
+    show(view);
+    store->refresh();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    for (bool dark : {false, true}) {
+        Appearance_ look(dark);
+        const QString suffix = dark ? "-dark" : "-light";
+        savePanelShot(&view, "bar-no-list" + suffix);
+        QTest::keyClicks(view.searchField()->edit(), "long");
+        ASSERT_TRUE(spinUntil([&] { return store->results().size() == 30; }));
+        drain(50);
+        savePanelShot(&view, "long-results" + suffix);
+        view.open("LONG1", "Vereinigte Internationale Beteiligungsgesellschaft Nummer 1", false);
+        savePanelShot(&view, "side-open" + suffix);
+        view.state().toggleFullWindow();
+        savePanelShot(&view, "full-window" + suffix);
+        view.state().toggleFullWindow();
+        view.state().setSide(std::nullopt, false);
+        view.cancelSearch();
+    }
 }

@@ -18,21 +18,8 @@
 #include "market/search_result.h"
 #include "store/store.h"
 #include "support/fake_service.h"
+#include "support/spin.h"
 #include "support/temp_prefs.h"
-
-inline bool spinUntil(const std::function<bool()>& pred, int timeoutMs = 30000) {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!pred()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
-inline void drain(int ms = 50) {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // The fake EODHD's tables, filled by the test, read by the service's threads.
 class FakeEodhd {

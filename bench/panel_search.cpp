@@ -1,0 +1,53 @@
+// Typing into the search field while 50 results are shown: the time per
+// keystroke until the panel has painted the change. Target: under 8 ms.
+#include <QLineEdit>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include "panel/content_view.h"
+#include "panel/search_area.h"
+#include "panel_bench.h"
+#include "store/store.h"
+
+namespace {
+void keystroke(benchmark::State& state) {
+    BenchEnv env;
+    MarketAccess market = offlineMarket();
+    market.search = [](const QString& query) {
+        QList<SearchResult> hits;
+        for (int i = 0; i < 50; ++i)
+            hits.append({QString("%1%2").arg(query.left(3).toUpper()).arg(i), QString("%1 Holding %2").arg(query).arg(i),
+                         "EQUITY", "NASDAQ"});
+        return hits;
+    };
+    Store store(market);
+    ContentView view(store);
+    PaintProbe probe(&view);
+    view.show();
+    probe.waitForPaint();
+    QLineEdit* edit = view.searchField()->edit();
+    QTest::keyClicks(edit, "app");
+    QElapsedTimer wait;
+    wait.start();
+    while (store.results().size() < 50 && wait.elapsed() < 5000) QCoreApplication::processEvents();
+    if (store.results().size() < 50) state.SkipWithError("no results");
+    probe.waitForPaint();
+
+    int n = 0;
+    for (auto _ : state) {
+        // Alternate typing and deleting a letter, so the query stays short.
+        QElapsedTimer t;
+        t.start();
+        if (n++ % 2 == 0)
+            QTest::keyClick(edit, Qt::Key_L);
+        else
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        probe.waitForPaint();
+        state.SetIterationTime(t.nsecsElapsed() / 1e9);
+    }
+    view.cancelSearch();
+}
+BENCHMARK(keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+}  // namespace
+
+int main(int argc, char** argv) { return runPanelBenchmarks(argc, argv); }

@@ -1,0 +1,161 @@
+#include <QCheckBox>
+#include <QJsonArray>
+#include <QPushButton>
+#include <QTest>
+
+#include "market/market_sources.h"
+#include "panel/content_view.h"
+#include "panel/core/onboarding.h"
+#include "panel/onboarding.h"
+#include "panel_fixture.h"
+#include "panel_shots.h"
+#include "platform/prefs.h"
+#include "shell/flow_chips.h"
+#include "store/store.h"
+#include "ui/tones.h"
+
+namespace {
+class OnboardingTest : public PanelTest {
+protected:
+    void start() {
+        store = makeStore();
+        view = std::make_unique<ContentView>(*store);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    OnboardingCards* cards() const { return view->onboarding(); }
+
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ContentView> view;
+};
+}  // namespace
+
+TEST(Onboarding, BannerSymbolAndButtonPerIssue) {
+    struct Case {
+        MarketError::Case issue;
+        const char* icon;
+        bool settings;
+    };
+    const Case cases[] = {
+        {MarketError::noKey, "key", true},        {MarketError::invalidKey, "key", true},
+        {MarketError::notInPlan, "key", true},    {MarketError::limit, "hourglass", true},
+        {MarketError::busy, "hourglass", false},  {MarketError::sourceBusy, "hourglass", false},
+        {MarketError::unsupported, "key", true},  {MarketError::noSource, "key", true},
+        {MarketError::googleLost, "key", true},   {MarketError::chartNeedsKey, "key", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Onboarding::bannerIcon(c.issue), c.icon) << c.issue;
+        EXPECT_EQ(Onboarding::bannerOffersSettings(c.issue), c.settings) << c.issue;
+    }
+}
+
+TEST(Onboarding, WhichCardsShow) {
+    EXPECT_TRUE(Onboarding::showIntro(false));
+    EXPECT_FALSE(Onboarding::showBanner(false, MarketError(MarketError::limit)));  // the intro comes first
+    EXPECT_TRUE(Onboarding::showBanner(true, MarketError(MarketError::limit)));
+    EXPECT_FALSE(Onboarding::showStarter(false, Tab::favorites, false));
+    EXPECT_TRUE(Onboarding::showStarter(true, Tab::favorites, false));
+    EXPECT_FALSE(Onboarding::showStarter(true, Tab::portfolio, false));
+    EXPECT_FALSE(Onboarding::showStarter(true, Tab::favorites, true));
+    EXPECT_EQ(Onboarding::popular().size(), 10);
+}
+
+TEST_F(OnboardingTest, FirstRunShowsTheIntroThenTheStarterPicker) {
+    emptyBar();
+    start();
+    EXPECT_TRUE(cards()->introCard()->isVisible());
+    EXPECT_FALSE(cards()->starter()->isVisible());
+    savePanelShot(view.get(), "first-run-light");
+    {
+        Appearance_ dark(true);
+        savePanelShot(view.get(), "first-run-dark");
+    }
+    QTest::mouseClick(cards()->getStartedButton(), Qt::LeftButton);
+    EXPECT_FALSE(cards()->introCard()->isVisible());
+    EXPECT_TRUE(cards()->starter()->isVisible());
+    EXPECT_EQ(Prefs::shared().boolean("introDone"), true);
+
+    // A chip stars the listing; again un-stars it.
+    env.eodhd.quote("NVDA", 120, 118);
+    QTest::mouseClick(cards()->starterChips()->chip("NVDA"), Qt::LeftButton);
+    EXPECT_TRUE(store->isFavorite("NVDA"));
+    EXPECT_TRUE(cards()->starterChips()->isOn("NVDA"));
+    savePanelShot(view.get(), "starter-picker");
+    QTest::mouseClick(cards()->starterChips()->chip("NVDA"), Qt::LeftButton);
+    EXPECT_FALSE(store->isFavorite("NVDA"));
+
+    // Hidden on the portfolio tab, back on the favorites tab, gone after Done.
+    view->state().setTab(Tab::portfolio);
+    EXPECT_FALSE(cards()->starter()->isVisible());
+    view->state().setTab(Tab::favorites);
+    EXPECT_TRUE(cards()->starter()->isVisible());
+    QTest::mouseClick(cards()->starterDone(), Qt::LeftButton);
+    EXPECT_FALSE(cards()->starter()->isVisible());
+    EXPECT_EQ(Prefs::shared().boolean("starterDone"), true);
+}
+
+TEST_F(OnboardingTest, AnExistingUserSeesNeitherCard) {
+    Prefs::shared().setJson("items", QJsonArray{*Item{"AAPL", "Apple", true, false, {}}.toJson()});
+    emptyBar();
+    start();
+    EXPECT_FALSE(cards()->introCard()->isVisible());
+    EXPECT_FALSE(cards()->starter()->isVisible());
+}
+
+TEST_F(OnboardingTest, TheBannerShowsEachProblemOfTheRealSources) {
+    Prefs::shared().setBool("introDone", true);
+    Prefs::shared().setBool("starterDone", true);
+    Prefs::shared().setJson("bar", QJsonArray{*Item{"^GSPC", "S&P 500", true, false, {}}.toJson()});
+    struct Case {
+        int status;  // of the fake EODHD; 0: no key at all
+        const char* text;
+        const char* icon;
+        bool settings;
+    };
+    const Case cases[] = {
+        {401, "The API key was rejected. Please check it in Settings → Data source.", "key", true},
+        {429, "Daily request limit of your data plan reached.", "hourglass", true},
+        {0, "No data source yet. Connect Google (free) in Settings → Data source.", "key", true},
+    };
+    start();
+    for (const Case& c : cases) {
+        env.eodhd.failWith(c.status);
+        if (c.status == 0) {
+            Market::Sources keyless;
+            keyless.secret = [](const QString&) { return std::optional<QString>(); };
+            Market::setSources(keyless);
+        }
+        store->refresh();
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+        ASSERT_TRUE(store->dataIssue()) << c.status;
+        EXPECT_TRUE(cards()->banner()->isVisible()) << c.status;
+        EXPECT_EQ(cards()->bannerText()->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(cards()->bannerIcon()->icon(), c.icon);
+        EXPECT_EQ(cards()->bannerSettings()->isVisible(), c.settings);
+    }
+    savePanelShot(view.get(), "data-problem-banner");
+    QTest::mouseClick(cards()->bannerSettings(), Qt::LeftButton);
+    EXPECT_EQ(view->state().side(), SidePanel::settings());
+    EXPECT_TRUE(view->state().sideOpen());
+
+    Market::Sources keyed;
+    keyed.secret = [](const QString& account) {
+        return account == u"eodhd" ? std::optional<QString>("test-key") : std::nullopt;
+    };
+    Market::setSources(keyed);
+    env.eodhd.failWith(0);
+    env.eodhd.quote("^GSPC", 5000, 4990);
+    store->refresh();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    EXPECT_FALSE(store->dataIssue());
+    EXPECT_FALSE(cards()->banner()->isVisible());
+}
+
+TEST_F(OnboardingTest, LoginSwitchShowsTheRealStatus) {
+    emptyBar();
+    start();
+    const bool before = store->launchAtLogin();
+    EXPECT_EQ(cards()->loginSwitch()->isChecked(), before);
+    QTest::mouseClick(cards()->loginSwitch(), Qt::LeftButton);
+    EXPECT_EQ(cards()->loginSwitch()->isChecked(), store->launchAtLogin());
+}

@@ -1,0 +1,170 @@
+#include <QLineEdit>
+#include <QTest>
+
+#include "panel/content_view.h"
+#include "panel/core/search_model.h"
+#include "panel/search_area.h"
+#include "panel_fixture.h"
+#include "panel_shots.h"
+#include "shell/core/translation.h"
+#include "store/store.h"
+#include "ui/tones.h"
+
+namespace {
+class SearchAreaTest : public PanelTest {
+protected:
+    void SetUp() override {
+        emptyBar();
+        env.eodhd.search("apple", {{"AAPL", "Apple Inc", "EQUITY", "US"}, {"APC", "Apple Hospitality", "EQUITY", "US"}});
+        env.eodhd.quote("AAPL", 190, 188);
+        store = makeStore();
+        view = std::make_unique<ContentView>(*store);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override { view->cancelSearch(); }
+
+    void type(const QString& text) {
+        QTest::keyClicks(view->searchField()->edit(), text);
+        ASSERT_TRUE(spinUntil([&] { return !store->searching() && !store->results().isEmpty(); }));
+        drain(20);
+    }
+
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ContentView> view;
+};
+}  // namespace
+
+TEST_F(SearchAreaTest, TypingShowsTheResultsAndTheStarAddsAFavorite) {
+    type("apple");
+    EXPECT_TRUE(view->searchArea()->isVisible());
+    EXPECT_FALSE(view->searchArea()->header()->isVisible());  // favorites search has no header
+    ASSERT_EQ(view->searchArea()->rows().size(), 2);
+    ResultRow* row = view->searchArea()->row("AAPL");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->addButton()->toolTip(), "Add to favorites");
+    EXPECT_EQ(row->addButton()->symbol(), "star-outline");
+    savePanelShot(view.get(), "search-results");
+
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(store->isFavorite("AAPL"));
+    EXPECT_EQ(row->addButton()->symbol(), "star-fill");
+    EXPECT_EQ(row->addButton()->toolTip(), "Remove from favorites");
+    ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("AAPL"); }));
+    EXPECT_EQ(store->quotes().value("AAPL").price, 190);
+
+    // A second click drops the favorite again (no position).
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_FALSE(store->isFavorite("AAPL"));
+    EXPECT_TRUE(store->items().isEmpty());
+}
+
+TEST_F(SearchAreaTest, AClickOnARowOpensItsDetail) {
+    type("apple");
+    ResultRow* row = view->searchArea()->row("APC");
+    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(view->state().openSymbol(), "APC");
+    EXPECT_EQ(view->size(), QSize(841, 620));
+}
+
+TEST_F(SearchAreaTest, PortfolioSearchOffersFavoritesAndOpensThePositionEditor) {
+    store->update(Item{"MSFT", "Microsoft", true, false, {}});
+    view->state().setTab(Tab::portfolio);
+    QTest::mouseClick(view->addButton(), Qt::LeftButton);
+    EXPECT_EQ(view->state().target(), SearchTarget::portfolio);
+    EXPECT_TRUE(view->searchArea()->header()->isVisible());
+    EXPECT_EQ(view->searchArea()->title()->text(), "Add to portfolio");
+    EXPECT_EQ(view->searchField()->edit()->placeholderText(), "Search a value for your portfolio");
+    QWidget* suggestion = view->searchArea()->suggestions()->findChild<QWidget*>("suggestion:MSFT");
+    ASSERT_TRUE(suggestion);
+    EXPECT_TRUE(view->searchArea()->suggestions()->findChild<QWidget*>("importHint"));
+    savePanelShot(view.get(), "search-portfolio-suggestions");
+    QTest::mouseClick(suggestion, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_EQ(view->state().side(), SidePanel::detail({"MSFT", "Microsoft"}, true));
+
+    // A result's plus opens the editor too.
+    type("apple");
+    ResultRow* row = view->searchArea()->row("AAPL");
+    EXPECT_EQ(row->addButton()->toolTip(), "Add a position");
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_EQ(view->state().side(), SidePanel::detail({"AAPL", "Apple Inc"}, true));
+
+    // A holding shows the briefcase.
+    store->setPosition(DetailRef{"AAPL", "Apple Inc"}, "main", Position{3, std::nullopt});
+    EXPECT_EQ(row->addButton()->symbol(), "briefcase-fill");
+    EXPECT_EQ(row->addButton()->toolTip(), "Edit position");
+}
+
+TEST_F(SearchAreaTest, BarSearchKeepsTheQueryAndFiltersByKind) {
+    type("apple");
+    view->startSearch(SearchTarget::indexBar);
+    EXPECT_EQ(view->state().query(), "apple");
+    EXPECT_EQ(view->searchArea()->rows().size(), 2);
+    ResultRow* row = view->searchArea()->row("AAPL");
+    EXPECT_EQ(row->addButton()->toolTip(), "Add to bar");
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_TRUE(store->inBar("AAPL"));
+    EXPECT_EQ(row->addButton()->symbol(), "check-circle-fill");
+    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_FALSE(store->inBar("AAPL"));
+
+    // Commodities keep only futures, which no source delivers.
+    view->state().setBarFilter(BarKind::commodity);
+    EXPECT_EQ(view->searchArea()->title()->text(), "Add to bar · Commodities");
+    EXPECT_TRUE(view->searchArea()->rows().isEmpty());
+    EXPECT_TRUE(view->searchArea()->noResults()->isVisible());
+}
+
+TEST_F(SearchAreaTest, EmptyBarSearchOffersThePopularChips) {
+    view->startSearch(SearchTarget::indexBar);
+    ASSERT_TRUE(view->searchArea()->popularChips());
+    EXPECT_EQ(view->searchArea()->popularChips()->items().size(), 34);
+    view->state().setBarFilter(BarKind::fx);
+    ASSERT_TRUE(view->searchArea()->popularChips());
+    EXPECT_EQ(view->searchArea()->popularChips()->items().size(), 6);
+    QTest::mouseClick(view->searchArea()->popularChips()->chip("EURUSD=X"), Qt::LeftButton);
+    EXPECT_TRUE(store->inBar("EURUSD=X"));
+    savePanelShot(view.get(), "search-bar-chips");
+    QTest::mouseClick(view->searchArea()->popularChips()->chip("EURUSD=X"), Qt::LeftButton);
+    EXPECT_FALSE(store->inBar("EURUSD=X"));
+}
+
+TEST_F(SearchAreaTest, NoResultsWaitsForTheSearchToEnd) {
+    QTest::keyClicks(view->searchField()->edit(), "zz");
+    EXPECT_TRUE(store->searching());
+    EXPECT_TRUE(view->searchField()->spinner()->isVisible());
+    EXPECT_FALSE(view->searchArea()->noResults()->isVisible());
+    ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+    EXPECT_TRUE(view->searchArea()->noResults()->isVisible());
+    EXPECT_FALSE(view->searchField()->spinner()->isVisible());
+    // The clear button leaves the search.
+    QTest::mouseClick(view->searchField()->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->state().searchMode());
+    EXPECT_TRUE(view->tabContent()->isVisible());
+}
+
+TEST(SearchModel, KindFilterKeepsTheTypesOfEachKind) {
+    const QList<SearchResult> hits{{"A", "a", "EQUITY", ""},        {"B", "b", "CURRENCY", ""},
+                                   {"C", "c", "CRYPTOCURRENCY", ""}, {"D", "d", "ETF", ""},
+                                   {"E", "e", "INDEX", ""},          {"F", "f", "MUTUALFUND", ""}};
+    const auto symbols = [&](SearchTarget target, std::optional<BarKind> k) {
+        QStringList out;
+        for (const SearchResult& r : SearchModel::filtered(hits, target, k)) out << r.symbol;
+        return out.join("");
+    };
+    EXPECT_EQ(symbols(SearchTarget::indexBar, BarKind::index), "ADEF");
+    EXPECT_EQ(symbols(SearchTarget::indexBar, BarKind::fx), "B");
+    EXPECT_EQ(symbols(SearchTarget::indexBar, BarKind::crypto), "C");
+    EXPECT_EQ(symbols(SearchTarget::indexBar, BarKind::commodity), "");
+    EXPECT_EQ(symbols(SearchTarget::indexBar, std::nullopt), "ABCDEF");
+    EXPECT_EQ(symbols(SearchTarget::favorites, BarKind::fx), "ABCDEF");  // only bar searches filter
+    EXPECT_EQ(SearchModel::subtitle({"X", "x", "EQUITY", ""}), "X · EQUITY · ");
+}
+
+TEST_F(SearchAreaTest, PortfolioTitleNamesTheActivePortfolioOnlyAmongSeveral) {
+    EXPECT_EQ(SearchModel::modeTitle(*store, SearchTarget::portfolio, std::nullopt), "Add to portfolio");
+    store->addPortfolio("Depot");
+    EXPECT_EQ(SearchModel::modeTitle(*store, SearchTarget::portfolio, std::nullopt), "Add to portfolio · Depot");
+    store->setActivePortfolio("all");
+    EXPECT_EQ(SearchModel::modeTitle(*store, SearchTarget::portfolio, std::nullopt), "Add to portfolio");
+}

@@ -1,0 +1,115 @@
+#include <QMenu>
+#include <QTest>
+
+#include "panel/banners.h"
+#include "panel/content_view.h"
+#include "panel/core/save_failure.h"
+#include "panel/core/toolbar_text.h"
+#include "panel/toolbar.h"
+#include "panel_fixture.h"
+#include "panel_shots.h"
+#include "shell/core/broker.h"
+#include "shell/core/translation.h"
+#include "shell/links.h"
+#include "store/store.h"
+#include "ui/tones.h"
+
+namespace {
+class ToolbarTest : public PanelTest {
+protected:
+    void SetUp() override {
+        emptyBar();
+        store = makeStore(false);
+        view = std::make_unique<ContentView>(*store);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    PanelToolbar* bar() const { return view->toolbar(); }
+
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ContentView> view;
+};
+}  // namespace
+
+TEST_F(ToolbarTest, StatusAppearsAfterTheFirstRefreshWithItsTime) {
+    if (!store->lastUpdate()) {
+        EXPECT_FALSE(bar()->status()->isVisible());
+    }
+    ASSERT_TRUE(spinUntil([&] { return store->lastUpdate().has_value() && !store->loading(); }));
+    EXPECT_TRUE(bar()->status()->isVisible());
+    EXPECT_EQ(bar()->time()->text(), ToolbarText::updated(*store->lastUpdate()));
+    EXPECT_EQ(bar()->status()->toolTip(), "Updates automatically");
+    const QDateTime first = *store->lastUpdate();
+    drain(20);
+    store->refresh();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    EXPECT_GT(*store->lastUpdate(), first);
+}
+
+TEST(ToolbarText, ShortTimeInTheLanguageLocale) {
+    const QDateTime when(QDate(2026, 12, 16), QTime(15, 7), Qt::LocalTime);
+    L::setLang("en");
+    EXPECT_EQ(ToolbarText::updated(when), QLocale("en_US").toString(QTime(15, 7), QLocale::ShortFormat));
+    L::setLang("de");
+    EXPECT_EQ(ToolbarText::updated(when), "15:07");
+    L::setLang("en");
+}
+
+TEST_F(ToolbarTest, GearTogglesTheSettingsPage) {
+    view->open("AAPL", "Apple", false);
+    QTest::mouseClick(bar()->settingsButton(), Qt::LeftButton);
+    EXPECT_EQ(view->state().side(), SidePanel::settings());
+    EXPECT_TRUE(view->state().sideOpen());
+    QTest::mouseClick(bar()->settingsButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->state().sideOpen());
+    EXPECT_EQ(bar()->settingsButton()->accessibleName(), "Settings");
+}
+
+TEST_F(ToolbarTest, BrokerButtonOpensTheChosenBrokersLoginAndTheMenuChoosesAnother) {
+    QList<QUrl> opened;
+    Links::setOpener([&](const QUrl& url) { opened.append(url); });
+    EXPECT_EQ(bar()->brokerButton()->text(), Broker::all().first().name);
+    QTest::mouseClick(bar()->brokerButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), Broker::all().first().loginURL);
+
+    std::unique_ptr<QMenu> menu(bar()->buildBrokerMenu(nullptr));
+    QList<QAction*> entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries.append(a);
+    ASSERT_EQ(entries.size(), Broker::all().size());
+    entries[2]->trigger();
+    EXPECT_EQ(store->brokerID(), Broker::all()[2].id);
+    EXPECT_EQ(bar()->brokerButton()->text(), Broker::all()[2].name);
+    EXPECT_EQ(bar()->brokerButton()->toolTip(), "Open " + Broker::all()[2].name);
+    Links::setOpener({});
+}
+
+TEST_F(ToolbarTest, ImportBannerShowsThreeLinesUntilClosed) {
+    FloatingBanner* banner = view->banners()->importBanner();
+    EXPECT_FALSE(banner->isVisible());
+    store->setImportMessage(QString("Imported positions: 4\none\ntwo\nthree"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->label()->text(), "Imported positions: 4\none\ntwo");
+    EXPECT_EQ(view->banners()->geometry().right(), view->width() - 1);
+    EXPECT_EQ(view->banners()->width(), 380);
+    savePanelShot(view.get(), "import-banner");
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(store->importMessage());
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
+    Q_EMIT store->saveFailed("items");
+    ASSERT_EQ(view->banners()->saveFailures().size(), 1);
+    FloatingBanner* banner = view->banners()->saveFailures().first();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->label()->text(),
+              "Could not save your favorites: the preferences file could not be written");
+    Q_EMIT store->saveFailed("items");  // the same key again: still one banner
+    EXPECT_EQ(view->banners()->saveFailures().size(), 1);
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->banners()->saveFailures().isEmpty());
+    EXPECT_EQ(SaveFailure::what("bar"), "bar tiles");
+    EXPECT_EQ(SaveFailure::what("hotkey"), "settings");
+}
