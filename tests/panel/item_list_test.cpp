@@ -60,8 +60,12 @@ protected:
         view.reset();
         PricedStoreTest::TearDown();
     }
+    // n favorites S0, S1, … in one write, then their quotes.
     void fill(int n) {
-        for (int i = 0; i < n; ++i) add(fav(QStringLiteral("S%1").arg(i)), priced(10 + i, 10, "USD", {10, 11, 10.5, 11.5}));
+        QList<Item> items = store->items();
+        for (int i = 0; i < n; ++i) items.append(fav(QStringLiteral("S%1").arg(i)));
+        store->setItems(items);
+        for (int i = 0; i < n; ++i) store->setQuote(QStringLiteral("S%1").arg(i), priced(10 + i, 10, "USD", {10, 11, 10.5, 11.5}));
         drain();
     }
     QWidget* vp() const { return list->viewport(); }
