@@ -104,7 +104,7 @@ QWidget* DataSourceView::googleSection() {
     auto* row = hbox(6);
     connected->setLayout(row);
     auto* state = new IconLabel(11);
-    state->set(QStringLiteral("checkmark-circle"), t(QStringLiteral("Connected with Google")), Page::green());
+    state->set(QStringLiteral("check-circle-fill"), t(QStringLiteral("Connected with Google")), Page::green());
     auto* openSheet = new LinkButton(t(QStringLiteral("Open sheet")), 11);
     openSheet->setObjectName(QStringLiteral("openSheet"));
     auto* disconnect = new LinkButton(t(QStringLiteral("Disconnect")), 11);
@@ -296,7 +296,7 @@ void DataSourceView::sync() {
         if (line == Line::result) {
             const QString text = model_->status().value_or(QString());
             if (model_->ok())
-                result->set(QStringLiteral("checkmark-circle"), text, Page::green());
+                result->set(QStringLiteral("check-circle-fill"), text, Page::green());
             else
                 result->set(QStringLiteral("warning"), text, Page::orange());
         }

@@ -18,6 +18,7 @@
 #include "ui/hover.h"
 #include "store/store.h"
 #include "ui/icons.h"
+#include "ui/import_hint.h"
 #include "ui/section_card.h"
 
 namespace {
@@ -204,11 +205,8 @@ void SettingsPage::importBackup() {
 }
 
 Section2* SettingsPage::importCard() {
-    if (!options_.importHint) return nullptr;
-    QWidget* hint = options_.importHint();
-    if (!hint) return nullptr;
     auto* card = new Section2(t(QStringLiteral("Import a portfolio")));
-    card->add(hint);
+    card->add(new ImportHint);
     return card;
 }
 
@@ -232,7 +230,7 @@ Section2* SettingsPage::aboutCard() {
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
     auto* mark = new QLabel;
-    mark->setPixmap(Icons::pixmap(QStringLiteral("chart"), QSize(26, 26), palette().color(QPalette::Highlight),
+    mark->setPixmap(Icons::pixmap(QStringLiteral("chart-axes"), QSize(26, 26), palette().color(QPalette::Highlight),
                                   devicePixelRatioF()));
     h->addWidget(mark);
     auto* names = new QVBoxLayout;

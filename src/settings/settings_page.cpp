@@ -43,6 +43,7 @@ SettingsPage::SettingsPage(Store& store, Options options, QWidget* parent)
     : QWidget(parent), store_(store), options_(std::move(options)),
       updater_(options_.updater ? *options_.updater : Updater::shared()),
       dataSource_(new DataSourceModel(store, options_.keyring, this)), scroll_(new QScrollArea(this)) {
+    setObjectName(QStringLiteral("settingsPage"));
     auto* frame = new QVBoxLayout(this);
     frame->setContentsMargins(0, 0, 0, 0);
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -76,7 +77,7 @@ void SettingsPage::build() {
     stack->addWidget(barCard());
     stack->addWidget(portfoliosCard());
     stack->addWidget(backupCard());
-    if (Section2* card = importCard()) stack->addWidget(card);
+    stack->addWidget(importCard());
     stack->addWidget(brokerCard());
     stack->addWidget(aboutCard());
     stack->addWidget(quitRow());

@@ -36,8 +36,6 @@ public:
     struct Options {
         // Closes the side panel.
         std::function<void()> onClose;
-        // The panel's import help card; without it the page has no import card.
-        std::function<QWidget*()> importHint;
         // Ends the application; QCoreApplication::quit() when unset.
         std::function<void()> quit;
         // The update controller; Updater::shared() when unset.

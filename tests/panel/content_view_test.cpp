@@ -79,8 +79,12 @@ TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
     show(view);
     EXPECT_NE(qobject_cast<ItemList*>(view.itemList()), nullptr);
     view.setSide(SidePanel::settings(), true);
-    EXPECT_EQ(view.sidePage()->objectName(), "settingsPagePlaceholder");
+    EXPECT_EQ(view.sidePage()->objectName(), "settingsPage");
     QPointer<QWidget> settings = view.sidePage();
+    // The page's close button closes the side panel.
+    QTest::mouseClick(view.sidePage()->findChild<QAbstractButton*>("close"), Qt::LeftButton);
+    EXPECT_FALSE(view.state().sideOpen());
+    view.setSide(SidePanel::settings(), true);
     view.open("AAPL", "Apple", false);
     EXPECT_EQ(view.sidePage()->objectName(), "detailView");
     QPointer<QWidget> detail = view.sidePage();

@@ -154,7 +154,11 @@ TEST_F(BackupFilesTest, ExportThenImportRestoresTheLists) {
 }
 
 TEST_F(BackupFilesTest, ExportToAPlaceThatCannotBeWrittenFails) {
-    EXPECT_EQ(BackupFiles::exportTo(*store, path("missing/folder/backup.json")), "Export failed.");
+    QFile plain(path("plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // A folder can never be made where a file stands.
+    EXPECT_EQ(BackupFiles::exportTo(*store, path("plain/backup.json")), "Export failed.");
 }
 
 TEST_F(BackupFilesTest, AFileThatIsNoBackupChangesNothing) {

@@ -24,6 +24,7 @@
 #include "shell/core/updater.h"
 #include "ui/flow_chips.h"
 #include "sources/keychain.h"
+#include "ui/import_hint.h"
 
 namespace {
 template <class T = QWidget>
@@ -393,17 +394,16 @@ TEST_F(SettingsPageTest, TheCloseButtonOnlyCloses) {
     EXPECT_TRUE(page.isVisible());
 }
 
-TEST_F(SettingsPageTest, TheImportCardShowsThePanelsHelp) {
-    SettingsPage without(*store, options());
-    SettingsPage::Options o = options();
-    o.importHint = [] {
-        auto* hint = new QLabel("Import help");
-        hint->setObjectName("importHint");
-        return hint;
-    };
-    SettingsPage with(*store, o);
-    EXPECT_EQ(without.findChild<QWidget*>("importHint"), nullptr);
-    EXPECT_NE(with.findChild<QWidget*>("importHint"), nullptr);
+TEST_F(SettingsPageTest, TheImportCardOpensTheImportsChooser) {
+    int chosen = 0;
+    ImportActions::setChooser([&chosen] { ++chosen; });
+    SettingsPage page(*store, options());
+    present(page, 460);
+    auto* hint = page.findChild<ImportHint*>();
+    ASSERT_NE(hint, nullptr);
+    QTest::mouseClick(hint->button(), Qt::LeftButton);
+    ImportActions::setChooser({});
+    EXPECT_EQ(chosen, 1);
 }
 
 // Pictures of the whole page for people to look at.
