@@ -36,6 +36,7 @@ inline MarketAccess offlineMarket() {
     m.search = [](const QString&) { return QList<SearchResult>(); };
     m.prefetch = [](const QStringList&) {};
     m.summary = [](const QString&) -> QJsonObject { throw MarketError(MarketError::noSource); };
+    m.history = [](const QString&, const QString&) -> History { throw MarketError(MarketError::noSource); };
     m.issue = [] { return std::optional<MarketError>(); };
     m.rate = [](const QString&) { return std::optional<double>(); };
     m.convert = [](double, const QString&, const QString&) { return std::optional<double>(); };

@@ -4,16 +4,52 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
+#include <cstdio>
 
-#include "platform/gui/single_instance.h"
-#include "shell/core/import_handoff.h"
-#include "sources/google_auth.h"
 #include "panel/content_view.h"
+#include "platform/gui/single_instance.h"
+#include "platform/hand_over.h"
+#include "sources/endpoints.h"
+#include "sources/keychain.h"
+#include "shell/core/import_handoff.h"
 #include "shell/shell.h"
+#include "sources/google_auth.h"
 #include "store/store.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
+
+namespace {
+struct Options {
+    QCommandLineOption help;
+    QCommandLineOption version;
+    QCommandLineOption toggle{QStringLiteral("toggle"), QStringLiteral("Open or close the panel of the running Vendane.")};
+};
+
+Options addOptions(QCommandLineParser& parser) {
+    Options o{parser.addHelpOption(), parser.addVersionOption()};
+    parser.addOption(o.toggle);
+    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Broker exports or backups to import."),
+                                 QStringLiteral("[files…]"));
+    return o;
+}
+
+// A later launch hands over to the running one before any GUI is built, so
+// that `vendane --toggle` costs one D-Bus call. True when it did.
+bool handedOver(int argc, char** argv) {
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    const Options o = addOptions(parser);
+    // Help, the version and mistakes are the full start's to answer.
+    if (!parser.parse(args) || parser.isSet(o.help) || parser.isSet(o.version)) return false;
+    return HandOver::forward(SingleInstance::absolute(parser.positionalArguments(), QDir::currentPath()),
+                             parser.isSet(o.toggle));
+}
+}  // namespace
 
 int main(int argc, char** argv) {
+    for (const QString& line : Endpoint::refusals()) std::fprintf(stderr, "%s\n", qPrintable(line));
+    if (handedOver(argc, argv)) return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendane"));
     QApplication::setOrganizationName(QStringLiteral("Vendane"));
@@ -22,22 +58,17 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption toggleOption(QStringLiteral("toggle"),
-                                          QStringLiteral("Open or close the panel of the running Vendane."));
-    parser.addOption(toggleOption);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Broker exports or backups to import."),
-                                 QStringLiteral("[files…]"));
+    const Options options = addOptions(parser);
     parser.process(app);
-    const bool toggle = parser.isSet(toggleOption);
+    const bool toggle = parser.isSet(options.toggle);
     const QStringList files = SingleInstance::absolute(parser.positionalArguments(), QDir::currentPath());
 
-    // A later launch hands over to the running one and ends.
+    // Another instance took the name after the hand-over above found none.
     SingleInstance instance;
-    if (!instance.claim() && SingleInstance::forward(QDBusConnection::sessionBus(),
-                                                     QString::fromLatin1(SingleInstance::defaultName), files, toggle))
-        return 0;
+    if (!instance.claim() && HandOver::forward(files, toggle)) return 0;
+
+    // The keyring's one reading starts now, beside the GUI's own start.
+    Keychain::load();
 
     Theme::install();
     GoogleAuth::setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });

@@ -2,17 +2,7 @@
 
 #include <QStringDecoder>
 
-bool Csv::isBlank(QChar c) {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString Csv::trimmed(const QString& s) {
-    qsizetype begin = 0;
-    qsizetype end = s.size();
-    while (begin < end && isBlank(s[begin])) ++begin;
-    while (end > begin && isBlank(s[end - 1])) --end;
-    return s.mid(begin, end - begin);
-}
+#include "text/trim.h"
 
 QString Csv::decode(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -37,7 +27,7 @@ QStringList Csv::split(const QString& line, QChar delimiter) {
     auto close = [&](qsizetype end) {
         QString cell = line.mid(start, end - start);
         if (hadQuote) cell.remove(QLatin1Char('"'));
-        cells.append(trimmed(cell));
+        cells.append(trimBlanks(cell));
         hadQuote = false;
     };
     for (qsizetype i = 0; i < line.size(); ++i) {
@@ -71,7 +61,7 @@ std::optional<Csv::Table> Csv::read(const QByteArray& bytes) {
     text.remove(QLatin1Char('\r'));
     QStringList lines;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
-        if (!trimmed(line).isEmpty()) lines.append(line);
+        if (!trimBlanks(line).isEmpty()) lines.append(line);
     }
     if (lines.isEmpty()) return std::nullopt;
 

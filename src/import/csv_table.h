@@ -15,10 +15,6 @@ struct Table {
     QChar delimiter;
 };
 
-// The spreadsheet whitespace set: Unicode space separators and the tab.
-bool isBlank(QChar c);
-QString trimmed(const QString& s);
-
 // UTF-8 when valid, otherwise Latin-1.
 QString decode(const QByteArray& bytes);
 QChar delimiterFor(const QString& headerLine);

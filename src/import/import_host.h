@@ -9,10 +9,10 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "market/quote.h"
-#include "market/search_result.h"
-#include "store/item.h"
-#include "store/portfolio.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 class ImportHost {
 public:
@@ -49,8 +49,9 @@ public:
 
     // Starts a refresh that the import does not wait for.
     virtual void startRefresh() = 0;
-    // Restores a backup; false when the bytes are not one.
-    virtual bool importData(const QByteArray& bytes) = 0;
+    // Restores a backup; false when the bytes are not one, with the sentence
+    // for the user (which part could not be read) in *rejection.
+    virtual bool importData(const QByteArray& bytes, QString* rejection) = 0;
     // The joined report: shown in the panel's banner and posted as a
     // notification (plain text; the notifier escapes it for markup).
     virtual void reportImport(const QString& message) = 0;

@@ -5,9 +5,10 @@
 #include <QUuid>
 #include <cmath>
 
-#include "panel/core/number_parse.h"
-#include "shell/core/translation.h"
 #include "sources/symbol_info.h"
+#include "text/minor_units.h"
+#include "text/number_parse.h"
+#include "text/translation.h"
 
 namespace {
 const QStringList kSymbolNames{"symbol", "ticker"};
@@ -85,7 +86,8 @@ QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
         const QByteArray bytes = file.readAll();
         file.close();
         if (QFileInfo(path).suffix().toLower() == QLatin1String("json")) {
-            results.append(host_->importData(bytes) ? t("Imported.") : t("This file is not a Vendane backup."));
+            QString rejection;
+            results.append(host_->importData(bytes, &rejection) ? t("Imported.") : rejection);
         } else {
             results.append(co_await importCSV(bytes, QFileInfo(path).fileName()));
         }
@@ -309,13 +311,8 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
             if (!plausible) {
                 const auto quote = co_await tryQuote(r.symbol);
                 if (quote && quote->price > 0) {
-                    double price = quote->price;
-                    QString currency = quote->currency;
-                    if (currency == QLatin1String("GBp")) {
-                        price /= 100;
-                        currency = QStringLiteral("GBP");
-                    }
-                    const auto converted = co_await host_->convert(price, currency, refCurrency);
+                    const MinorUnits::Unit unit = MinorUnits::major(quote->currency);
+                    const auto converted = co_await host_->convert(quote->price * unit.factor, unit.base, refCurrency);
                     if (converted) {
                         const double ratio = *converted / refPrice;
                         plausible = ratio > 0.5 && ratio < 2;

@@ -5,8 +5,9 @@
 #include <cmath>
 
 #include "import/csv_table.h"
-#include "panel/core/number_parse.h"
-#include "platform/decimal.h"
+#include "text/decimal.h"
+#include "text/number_parse.h"
+#include "text/trim.h"
 
 const QStringList& Tx::buyWords() {
     static const QStringList words{"BUY",    "KAUF",  "SPARPLAN", "SAVINGS", "PURCHASE",
@@ -89,41 +90,86 @@ bool take(QStringView s, qsizetype& i, char c) {
 }
 }  // namespace
 
-std::optional<QDateTime> Tx::readDate(const QString& text) {
+namespace {
+// The two leading fields of a slash date, "a/b/yyyy".
+std::optional<std::pair<int, int>> slashFields(QStringView s) {
+    qsizetype i = 0;
+    const auto a = digits(s, i, 1, 2);
+    if (!a || !take(s, i, '/')) return std::nullopt;
+    const auto b = digits(s, i, 1, 2);
+    if (!b || !take(s, i, '/')) return std::nullopt;
+    return std::pair(*a, *b);
+}
+
+// A time after the date: "h:mm", "h:mm:ss" or "hhmmss"; midnight when there
+// is none or it cannot be read.
+QTime timeAt(QStringView s, qsizetype i) {
+    while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
+    const qsizetype start = i;
+    if (const auto run = digits(s, i, 6, 6); run && i - start == 6 && (i == s.size() || !s[i].isDigit())) {
+        const QTime t(*run / 10000, *run / 100 % 100, *run % 100);
+        return t.isValid() ? t : QTime(0, 0);
+    }
+    i = start;
+    const auto hour = digits(s, i, 1, 2);
+    if (!hour || !take(s, i, ':')) return QTime(0, 0);
+    const auto minute = digits(s, i, 2, 2);
+    if (!minute) return QTime(0, 0);
+    int second = 0;
+    if (take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
+    const QTime t(*hour, *minute, second);
+    return t.isValid() ? t : QTime(0, 0);
+}
+}  // namespace
+
+Tx::SlashDates Tx::slashOrder(const QList<QStringList>& rows, std::optional<int> dateColumn) {
+    if (!dateColumn) return SlashDates::undecided;
+    bool dayFirst = false;
+    bool monthFirst = false;
+    for (const QStringList& row : rows) {
+        const QString cell = Csv::cell(row, dateColumn);
+        const auto fields = slashFields(QStringView(cell).trimmed());
+        if (!fields) continue;
+        dayFirst = dayFirst || fields->first > 12;
+        monthFirst = monthFirst || fields->second > 12;
+    }
+    if (dayFirst == monthFirst) return SlashDates::undecided;
+    return dayFirst ? SlashDates::dayFirst : SlashDates::monthFirst;
+}
+
+std::optional<QDateTime> Tx::readDate(const QString& text, SlashDates slashes) {
     const QStringView s = QStringView(text).trimmed();
     qsizetype i = 0;
     QDate date;
-    const auto first = digits(s, i, 1, 4);
+    const auto first = digits(s, i, 1, 8);
     if (!first) return std::nullopt;
-    if (i == 4 && take(s, i, '-')) {
+    if (i == 8) {
+        date = QDate(*first / 10000, *first / 100 % 100, *first % 100);
+    } else if (i == 4 && take(s, i, '-')) {
         const auto month = digits(s, i, 2, 2);
         if (!month || !take(s, i, '-')) return std::nullopt;
         const auto day = digits(s, i, 2, 2);
         if (!day) return std::nullopt;
         date = QDate(*first, *month, *day);
-    } else if (i <= 2 && take(s, i, '.')) {
-        const auto month = digits(s, i, 1, 2);
-        if (!month || !take(s, i, '.')) return std::nullopt;
+    } else if (i <= 2 && i < s.size() && (s[i] == u'.' || s[i] == u'-' || s[i] == u'/')) {
+        const char separator = char(s[i].unicode());
+        ++i;
+        const auto second = digits(s, i, 1, 2);
+        if (!second || !take(s, i, separator)) return std::nullopt;
         const qsizetype yearStart = i;
         const auto year = digits(s, i, 4, 4);
         if (!year || i - yearStart != 4) return std::nullopt;
-        date = QDate(*year, *month, *first);
+        if (separator != '/' || slashes == SlashDates::dayFirst)
+            date = QDate(*year, *second, *first);
+        else if (slashes == SlashDates::monthFirst)
+            date = QDate(*year, *first, *second);
     }
     if (!date.isValid()) return std::nullopt;
-    // The day must end here, or be followed by a time after " " or "T".
+    // The day must end here, or be followed by a time after a separator.
     QTime time(0, 0);
     if (i < s.size()) {
-        if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T')) return std::nullopt;
-        ++i;
-        while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
-        const auto hour = digits(s, i, 1, 2);
-        if (hour && take(s, i, ':')) {
-            const auto minute = digits(s, i, 2, 2);
-            int second = 0;
-            if (minute && take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
-            const QTime t(*hour, minute.value_or(0), second);
-            if (minute && t.isValid()) time = t;
-        }
+        if (s[i] != u' ' && s[i] != u'T' && s[i] != u';' && s[i] != u',') return std::nullopt;
+        time = timeAt(s, i + 1);
     }
     return QDateTime(date, time, QTimeZone::utc());
 }
@@ -134,10 +180,11 @@ QList<QStringList> Tx::inDateOrder(const QList<QStringList>& rows, std::optional
         QDateTime when;
         qsizetype index;
     };
+    const SlashDates slashes = slashOrder(rows, dateColumn);
     QList<Dated> dated;
     QList<qsizetype> slots;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (const auto when = readDate(Csv::cell(rows[i], dateColumn))) {
+        if (const auto when = readDate(Csv::cell(rows[i], dateColumn), slashes)) {
             dated.append({*when, i});
             slots.append(i);
         }
@@ -155,7 +202,6 @@ std::optional<double> Tx::readNumber(const QString& cell, bool tradeRepublic) {
 Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tradeRepublic,
                       const QString& defaultCurrency) {
     Replay out;
-    const auto trim = [](const QString& s) { return Csv::trimmed(s); };
     for (const QStringList& row : inDateOrder(rows, c.dateColumn)) {
         const QString type = Csv::cell(row, c.typeColumn).toUpper();
         const bool sell = containsAny(type, sellWords());
@@ -199,7 +245,7 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
 
         if (!out.holds.contains(id)) {
             Hold fresh;
-            fresh.name = trim(Csv::cell(row, c.nameColumn));
+            fresh.name = trimBlanks(Csv::cell(row, c.nameColumn));
             fresh.crypto = Csv::cell(row, c.assetClassColumn).toUpper() == QLatin1String("CRYPTO");
             fresh.currency = defaultCurrency;
             out.holds.insert(id, fresh);
@@ -212,7 +258,7 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
 
         const QString description = Csv::cell(row, c.descriptionColumn);
         if (const qsizetype at = description.indexOf(id); at >= 0) {
-            const QString longName = trim(description.mid(at + id.size()).section(QLatin1Char(','), 0, 0));
+            const QString longName = trimBlanks(description.mid(at + id.size()).section(QLatin1Char(','), 0, 0));
             if (longName.size() >= 4 && !hold.longNames.contains(longName)) hold.longNames.append(longName);
         }
 

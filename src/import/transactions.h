@@ -35,9 +35,18 @@ bool hasTrades(const QList<QStringList>& rows, int typeColumn);
 // A Trade Republic export names these three columns.
 bool isTradeRepublic(const QStringList& header);
 
-// A date cell as "d.m.yyyy", "dd.mm.yyyy" or ISO "yyyy-mm-dd", each with an
-// optional time; nothing for anything else.
-std::optional<QDateTime> readDate(const QString& text);
+// Which field of a slash date ("01/02/2024") is the day. One file keeps one
+// order, so it is decided from all of its rows.
+enum class SlashDates { undecided, dayFirst, monthFirst };
+// Day first when some row's first field is above 12, month first when some
+// row's second field is; undecided when neither or both show.
+SlashDates slashOrder(const QList<QStringList>& rows, std::optional<int> dateColumn);
+
+// A date cell as "d.m.yyyy", "d-m-yyyy", ISO "yyyy-mm-dd", "yyyymmdd" or a
+// slash date in the given order, each with an optional time ("hh:mm",
+// "hh:mm:ss" or "hhmmss" after a space, "T", ";" or ","); nothing for anything
+// else, and for slash dates while their order is undecided.
+std::optional<QDateTime> readDate(const QString& text, SlashDates slashes = SlashDates::undecided);
 // Rows with a readable date are put in date order within the places they
 // occupy; rows without one keep their places. Stable for equal dates.
 QList<QStringList> inDateOrder(const QList<QStringList>& rows, std::optional<int> dateColumn);

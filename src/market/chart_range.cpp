@@ -1,6 +1,6 @@
 #include "market/chart_range.h"
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 QString ChartRanges::toString(ChartRange range) {
     switch (range) {

@@ -6,12 +6,13 @@
 
 #include "market/listing_quote.h"
 #include "market/ranges.h"
-#include "market/summary.h"
 #include "platform/clock.h"
+#include "records/summary.h"
 #include "sources/errors.h"
 #include "sources/net.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
+#include "text/minor_units.h"
 
 namespace {
 const QString kClose = QStringLiteral("close");
@@ -72,11 +73,6 @@ QList<PricePoint> daily(const QString& code, const QString& range, const QString
     return points;
 }
 
-QString minorUnit(const QString& currency) {
-    if (currency == QLatin1String("GBX")) return QStringLiteral("GBp");
-    if (currency == QLatin1String("ZAC")) return QStringLiteral("ZAc");
-    return currency;
-}
 }  // namespace
 
 QByteArray EOD::url(const QByteArray& path, const QString& key, const Query::Items& params) {
@@ -123,6 +119,7 @@ QList<SearchResult> EOD::search(const QString& text, const QString& key) {
     const QJsonValue answer =
         Net::json(url(path("/search/", text), key, {{QStringLiteral("limit"), QStringLiteral("15")}}));
     QList<SearchResult> results;
+    QList<QPair<QString, SymbolInfo::Entry>> learned;
     for (const QJsonObject& row : rows(answer)) {
         const QJsonValue code = row.value(QStringLiteral("Code"));
         const QJsonValue exchange = row.value(QStringLiteral("Exchange"));
@@ -132,10 +129,11 @@ QList<SearchResult> EOD::search(const QString& text, const QString& key) {
         const QString symbol = Sym::fromEOD(code.toString(), exchange.toString());
         const QJsonValue name = row.value(QStringLiteral("Name"));
         const QString display = name.isString() ? name.toString() : symbol;
-        const QString currency = minorUnit(row.value(QStringLiteral("Currency")).toString());
-        SymbolInfo::remember(symbol, SymbolInfo::Entry{currency, display, *type, exchange.toString()});
+        const QString currency = MinorUnits::canonical(row.value(QStringLiteral("Currency")).toString());
+        learned.append({symbol, SymbolInfo::Entry{currency, display, *type, exchange.toString()}});
         results.append(SearchResult{symbol, display, *type, exchange.toString()});
     }
+    SymbolInfo::remember(learned);
     return results;
 }
 

@@ -7,10 +7,10 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
 #include "market/query.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 namespace EOD {
 // Full address of one request: the API prefix, `path` (whose variable part
@@ -26,6 +26,6 @@ Quote quote(const QString& symbol, const QString& key);
 QList<PricePoint> history(const QString& symbol, const QString& range, const QString& key);
 // Up to 15 hits; each is remembered in the symbol information.
 QList<SearchResult> search(const QString& text, const QString& key);
-// The listing's summary sections (see market/summary.h).
+// The listing's summary sections (see records/summary.h).
 QJsonObject summary(const QString& symbol, const QString& key);
 }  // namespace EOD

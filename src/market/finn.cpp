@@ -4,8 +4,8 @@
 
 #include "market/listing_quote.h"
 #include "market/ranges.h"
-#include "market/summary.h"
 #include "platform/clock.h"
+#include "records/summary.h"
 #include "sources/errors.h"
 #include "sources/net.h"
 #include "sources/sym.h"
@@ -120,6 +120,7 @@ QList<SearchResult> Finn::search(const QString& text, const QString& key) {
         if (!row.isObject()) return {};
 
     QList<SearchResult> hits;
+    QList<QPair<QString, SymbolInfo::Entry>> learned;
     for (qsizetype i = 0; i < std::min<qsizetype>(rows.size(), 15); ++i) {
         const QJsonObject row = rows.at(i).toObject();
         const QJsonValue symbolValue = row.value(kSymbol);
@@ -131,9 +132,10 @@ QList<SearchResult> Finn::search(const QString& text, const QString& key) {
         const QString name = description.isString() ? capitalised(description.toString()) : symbol;
         const QString exchange = exchangeOf(symbol);
         const auto known = SymbolInfo::get(symbol);
-        SymbolInfo::remember(symbol, SymbolInfo::Entry{known ? known->currency : QString(), name, *type, exchange});
+        learned.append({symbol, SymbolInfo::Entry{known ? known->currency : QString(), name, *type, exchange}});
         hits.append(SearchResult{symbol, name, *type, exchange});
     }
+    SymbolInfo::remember(learned);
     return hits;
 }
 

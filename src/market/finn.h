@@ -7,10 +7,10 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
 #include "market/query.h"
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 namespace Finn {
 // Finnhub's form of a symbol: currency pairs become "OANDA:AAA_BBB"; shares
@@ -27,6 +27,6 @@ QList<PricePoint> history(const QString& symbol, const QString& range, const QSt
 // At most 15 hits, from the first 15 rows; each is remembered in the symbol
 // information.
 QList<SearchResult> search(const QString& text, const QString& key);
-// The listing's summary sections (see market/summary.h).
+// The listing's summary sections (see records/summary.h).
 QJsonObject summary(const QString& symbol, const QString& key);
 }  // namespace Finn

@@ -5,16 +5,15 @@
 
 #include "platform/clock.h"
 #include "platform/dates.h"
-#include "platform/prefs.h"
 #include "sources/ecb.h"
 #include "sources/errors.h"
 #include "sources/figi.h"
 #include "sources/google_sheet.h"
+#include "sources/settings.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 
 namespace {
-const QString kAlternates = QStringLiteral("googleAlt3");
 constexpr qint64 kRemembered = 7 * 24 * 3600;
 
 struct Remembered {
@@ -24,7 +23,7 @@ struct Remembered {
 
 // The stored map; anything but an object of objects counts as empty.
 QJsonObject stored() {
-    const auto value = Prefs::shared().json(kAlternates);
+    const auto value = Settings::googleAlternates.stored();
     if (!value || !value->isObject()) return {};
     const QJsonObject map = value->toObject();
     for (const QJsonValue& entry : map)
@@ -52,7 +51,7 @@ void remember(const QString& symbol, const QString& alt) {
     QJsonObject map = stored();
     map.insert(symbol, QJsonObject{{QStringLiteral("alt"), alt},
                                    {QStringLiteral("date"), Dates::toReference(Clock::now())}});
-    Prefs::shared().setJson(kAlternates, map);
+    Settings::googleAlternates.set(map);
 }
 }  // namespace
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <optional>
 
-#include "market/quote.h"
+#include "records/quote.h"
 
 namespace Market {
 // The quote of the symbol's own spreadsheet row; the spreadsheet's errors

@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-#include "market/quote.h"
+#include "records/quote.h"
 
 namespace Market {
 Quote listingQuote(const QString& symbol, double price, std::optional<double> previousClose,

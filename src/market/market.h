@@ -10,11 +10,11 @@
 #include <QStringList>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
-#include "market/summary.h"
 #include "platform/locked.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
+#include "records/summary.h"
 #include "sources/data_provider.h"
 #include "sources/errors.h"
 
@@ -60,7 +60,7 @@ KeyTest test(DataProvider provider, const QString& key);
 // `interval` is accepted for callers' sake and ignored. Never writes `issue`.
 History history(const QString& symbol, const QString& range, const QString& interval = {});
 
-// The listing's summary sections (market/summary.h) from the keyed provider,
+// The listing's summary sections (records/summary.h) from the keyed provider,
 // else from the spreadsheet. Never writes `issue`.
 Summary summary(const QString& symbol);
 }  // namespace Market

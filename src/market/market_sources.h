@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 #include "sources/google_sheet.h"
 
 namespace Market {

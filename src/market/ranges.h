@@ -6,7 +6,7 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
+#include "records/history.h"
 
 namespace Market {
 // Start of a provider request for the range, from Clock::now(); the epoch for

@@ -4,8 +4,8 @@
 #include <QList>
 #include <QString>
 
-#include "market/history.h"
-#include "market/quote.h"
+#include "records/history.h"
+#include "records/quote.h"
 
 namespace Market {
 // At most this many values (and times) per symbol.

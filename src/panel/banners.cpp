@@ -7,7 +7,7 @@
 
 #include "panel/content_view.h"
 #include "panel/core/save_failure.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 #include "ui/tones.h"
 

@@ -15,7 +15,7 @@
 #include "panel/tab_picker.h"
 #include "panel/tile_bar.h"
 #include "panel/toolbar.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 #include "ui/import_hint.h"
 #include "ui/tones.h"

@@ -9,8 +9,8 @@
 
 #include "panel/content_view.h"
 #include "panel/core/onboarding.h"
-#include "shell/core/translation.h"
-#include "shell/flow_chips.h"
+#include "text/translation.h"
+#include "ui/flow_chips.h"
 #include "store/store.h"
 #include "ui/tones.h"
 

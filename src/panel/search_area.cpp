@@ -12,8 +12,8 @@
 
 #include "panel/content_view.h"
 #include "panel/core/search_model.h"
-#include "shell/core/translation.h"
-#include "shell/flow_chips.h"
+#include "text/translation.h"
+#include "ui/flow_chips.h"
 #include "store/store.h"
 #include "ui/import_hint.h"
 #include "ui/tones.h"
@@ -188,24 +188,29 @@ ResultRow::ResultRow(ContentView& view, QWidget* parent) : QWidget(parent), view
     connect(add_, &QAbstractButton::clicked, this, [this] {
         const SearchTarget target = view_.state().target();
         SearchModel::act(view_.state(), target, result_, on_);
-        refreshButton();
+        setOn(SearchModel::isOn(view_.store(), target, result_.symbol));
     });
     connect(&view_.state(), &ViewState::hoveredChanged, this, [this] {
         if (isVisible()) update();
     });
 }
 
-void ResultRow::setResult(const SearchResult& result) {
-    result_ = result;
-    setObjectName(QStringLiteral("result:") + result.symbol);
-    name_->setText(result.name);
-    subtitle_->setText(SearchModel::subtitle(result));
-    refreshButton();
+void ResultRow::setResult(const SearchResult& result, bool on) {
+    if (!filled_ || !(result == result_)) {
+        result_ = result;
+        setObjectName(QStringLiteral("result:") + result.symbol);
+        name_->setText(result.name);
+        subtitle_->setText(SearchModel::subtitle(result));
+    }
+    setOn(on);
 }
 
-void ResultRow::refreshButton() {
+void ResultRow::setOn(bool on) {
     const SearchTarget target = view_.state().target();
-    on_ = SearchModel::isOn(view_.store(), target, result_.symbol);
+    if (filled_ && on == on_ && target == target_) return;
+    filled_ = true;
+    on_ = on;
+    target_ = target;
     const SearchModel::AddButton b = SearchModel::addButton(target, on_);
     add_->setSymbol(b.icon, toneOf(b.tint));
     add_->setIconSize(QSize(b.px, b.px));
@@ -287,7 +292,7 @@ SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), vi
     for (auto signal : {&ViewState::targetChanged, &ViewState::queryChanged, &ViewState::barFilterChanged})
         connect(&state, signal, this, &SearchArea::refresh);
     connect(&store, &Store::resultsChanged, this, &SearchArea::refreshResults);
-    connect(&store, &Store::searchingChanged, this, &SearchArea::refreshResults);
+    connect(&store, &Store::searchingChanged, this, &SearchArea::refreshEmpty);
     for (auto signal : {&Store::itemsChanged, &Store::indicesChanged, &Store::activePortfolioChanged,
                         &Store::portfoliosChanged})
         connect(&store, signal, this, [this] {
@@ -319,7 +324,7 @@ void SearchArea::refreshResults() {
     if (view_.state().query().isEmpty()) return;
     const QList<SearchResult> shown =
         SearchModel::filtered(view_.store().results(), view_.state().target(), view_.state().barFilter());
-    noResults_->setVisible(SearchModel::noResults(shown.size(), view_.store().searching()));
+    const QSet<QString> on = SearchModel::onSymbols(view_.store(), view_.state().target());
     // Rows are kept and refilled, so typing never rebuilds the list.
     while (pool_.size() < shown.size()) {
         auto* row = new ResultRow(view_, resultsBox_);
@@ -330,15 +335,22 @@ void SearchArea::refreshResults() {
     }
     for (qsizetype i = 0; i < pool_.size(); ++i) {
         const bool used = i < shown.size();
-        if (used) pool_[i]->setResult(shown[i]);
+        if (used) pool_[i]->setResult(shown[i], on.contains(shown[i].symbol));
         pool_[i]->setVisible(used);
         resultsLayout_->itemAt(int(2 * i + 2))->widget()->setVisible(used);
     }
     shown_ = int(shown.size());
+    refreshEmpty();
+}
+
+void SearchArea::refreshEmpty() {
+    noResults_->setVisible(!view_.state().query().isEmpty() &&
+                           SearchModel::noResults(shown_, view_.store().searching()));
 }
 
 void SearchArea::refreshButtons() {
-    for (int i = 0; i < shown_; ++i) pool_[i]->refreshButton();
+    const QSet<QString> on = SearchModel::onSymbols(view_.store(), view_.state().target());
+    for (int i = 0; i < shown_; ++i) pool_[i]->setOn(on.contains(pool_[i]->result().symbol));
 }
 
 QList<ResultRow*> SearchArea::rows() const {

@@ -6,9 +6,9 @@
 #include <QList>
 #include <QPointer>
 
-#include "market/search_result.h"
+#include "records/search_result.h"
 #include "panel/core/view_state.h"
-#include "shell/flow_chips.h"
+#include "ui/flow_chips.h"
 
 class ContentView;
 class QLineEdit;
@@ -63,6 +63,7 @@ private:
     void refresh();
     void refreshResults();
     void refreshButtons();
+    void refreshEmpty();
     void rebuildSuggestions();
 
     ContentView& view_;
@@ -87,11 +88,11 @@ class ResultRow : public QWidget {
 
 public:
     explicit ResultRow(ContentView& view, QWidget* parent = nullptr);
-    void setResult(const SearchResult& result);
+    // `on`: the result is already where the target puts it.
+    void setResult(const SearchResult& result, bool on);
     const SearchResult& result() const { return result_; }
     SymbolButton* addButton() const { return add_; }
-    // Asks the store again whether the result is on.
-    void refreshButton();
+    void setOn(bool on);
     bool highlighted() const;
 
 protected:
@@ -107,4 +108,6 @@ private:
     ToneLabel* subtitle_;
     SymbolButton* add_;
     bool on_ = false;
+    SearchTarget target_ = SearchTarget::favorites;
+    bool filled_ = false;
 };

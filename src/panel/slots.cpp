@@ -1,33 +1,19 @@
 #include "panel/slots.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
+#include "detail/detail_view.h"
 #include "panel/content_view.h"
+#include "panel/item_list.h"
+#include "panel/summary_card.h"
+#include "ui/import_hint.h"
 #include "settings/settings_page.h"
 
-namespace {
-// Stands where a page is still missing; says which one.
-QWidget* placeholder(const QString& name, const QString& text, QWidget* parent) {
-    auto* w = new QWidget(parent);
-    w->setObjectName(name);
-    auto* layout = new QVBoxLayout(w);
-    auto* label = new QLabel(text, w);
-    label->setAlignment(Qt::AlignCenter);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    layout->addWidget(label);
-    return w;
-}
-}  // namespace
-
-QWidget* makeItemList(ContentView&, QWidget* parent) {
-    return placeholder(QStringLiteral("itemListPlaceholder"), QStringLiteral("Favorites and portfolio list"), parent);
+QWidget* makeItemList(ContentView& view, QWidget* parent) {
+    auto* list = new ItemList(view.state(), parent);
+    list->setEmptyExtra(new ImportHint);
+    return list;
 }
 
-QWidget* makeSummaryCard(ContentView&, QWidget* parent) {
-    return placeholder(QStringLiteral("summaryCardPlaceholder"), QStringLiteral("Portfolio summary"), parent);
-}
+QWidget* makeSummaryCard(ContentView& view, QWidget* parent) { return new SummaryCard(view.state(), parent); }
 
 QWidget* makeSettingsPage(ContentView& view, QWidget* parent) {
     SettingsPage::Options options;
@@ -35,6 +21,7 @@ QWidget* makeSettingsPage(ContentView& view, QWidget* parent) {
     return new SettingsPage(view.store(), std::move(options), parent);
 }
 
-QWidget* makeDetailView(ContentView&, const DetailRef& ref, bool, bool, std::function<void()>, QWidget* parent) {
-    return placeholder(QStringLiteral("detailViewPlaceholder"), ref.name + QStringLiteral("\n") + ref.symbol, parent);
+QWidget* makeDetailView(ContentView& view, const DetailRef& ref, bool startEditing, bool large,
+                        std::function<void()> onClose, QWidget* parent) {
+    return new DetailView(view.store(), ref, startEditing, large, std::move(onClose), parent);
 }

@@ -5,7 +5,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "store/detail_ref.h"
+#include "records/detail_ref.h"
 
 class ContentView;
 

@@ -15,7 +15,7 @@
 #include "panel/content_view.h"
 #include "panel/core/tile_bar_model.h"
 #include "panel/insert_line.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 #include "ui/icons.h"
 #include "ui/tones.h"

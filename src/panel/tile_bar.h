@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "store/bar_kind.h"
-#include "store/item.h"
+#include "records/bar_kind.h"
+#include "records/item.h"
 
 class ContentView;
 class QHBoxLayout;

@@ -7,9 +7,9 @@
 
 #include "panel/content_view.h"
 #include "panel/core/toolbar_text.h"
-#include "shell/core/broker.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
+#include "text/translation.h"
+#include "ui/broker_open.h"
 #include "ui/icons.h"
 #include "ui/tones.h"
 
@@ -61,7 +61,7 @@ PanelToolbar::PanelToolbar(ContentView& view, QWidget* parent) : QWidget(parent)
     row->addWidget(settings_);
 
     Store& store = view_.store();
-    connect(broker_, &QAbstractButton::clicked, this, [&store] { store.broker().open(); });
+    connect(broker_, &QAbstractButton::clicked, this, [&store] { BrokerLogin::open(store.broker()); });
     connect(brokerMenu_, &QAbstractButton::clicked, this, [this] {
         QMenu* menu = buildBrokerMenu(this);
         menu->setAttribute(Qt::WA_DeleteOnClose);

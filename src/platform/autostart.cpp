@@ -48,17 +48,20 @@ QString Autostart::path() {
            QStringLiteral("/autostart/vendane.desktop");
 }
 
-bool Autostart::enabled() {
+Autostart::Status Autostart::status() {
     QFile file(path());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return false;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return Status::absent;
     QTextStream in(&file);
     while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+        QString line = in.readLine();
+        line.remove(QLatin1Char(' '));
         if (line == QLatin1String("Hidden=true") || line == QLatin1String("X-GNOME-Autostart-enabled=false"))
-            return false;
+            return Status::disabledByDesktop;
     }
-    return true;
+    return Status::enabled;
 }
+
+bool Autostart::enabled() { return status() == Status::enabled; }
 
 QString Autostart::entry(const QString& program) {
     return QStringLiteral(
@@ -79,11 +82,13 @@ std::optional<QString> Autostart::setEnabled(bool on) {
         if (!existing.exists() || existing.remove()) return std::nullopt;
         return existing.errorString();
     }
+    const QByteArray text = entry(QCoreApplication::applicationFilePath()).toUtf8();
+    if (QFile current(file); current.open(QIODevice::ReadOnly) && current.readAll() == text) return std::nullopt;
     // A folder that cannot be made shows as the open's own error below.
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly)) return out.errorString();
-    out.write(entry(QCoreApplication::applicationFilePath()).toUtf8());
+    out.write(text);
     if (!out.commit()) return out.errorString();
     return std::nullopt;
 }

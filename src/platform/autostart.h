@@ -9,11 +9,17 @@ namespace Autostart {
 // Where the entry lives.
 QString path();
 
+enum class Status { absent, enabled, disabledByDesktop };
+
+// Whether the entry exists, and whether the desktop's own settings switched
+// it off (Hidden=true or X-GNOME-Autostart-enabled=false).
+Status status();
+
 // The entry exists and the session would start it.
 bool enabled();
 
-// Writes the entry (on) or removes it (off). Nothing on success, the system's
-// error text on failure.
+// Writes the entry (on; an entry that already reads so is left as it is) or
+// removes it (off). Nothing on success, the system's error text on failure.
 std::optional<QString> setEnabled(bool on);
 
 // The entry's text for the given program file.

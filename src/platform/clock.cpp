@@ -1,11 +1,13 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 
 namespace {
 std::mutex mutex;
 std::shared_ptr<const std::function<QDateTime()>> source;
+std::shared_ptr<const std::function<qint64()>> monotonicSource;
 }  // namespace
 
 QDateTime Clock::now() {
@@ -21,4 +23,20 @@ QDateTime Clock::now() {
 void Clock::setSource(std::function<QDateTime()> s) {
     std::lock_guard guard(mutex);
     source = s ? std::make_shared<const std::function<QDateTime()>>(std::move(s)) : nullptr;
+}
+
+qint64 Clock::monotonicMs() {
+    std::shared_ptr<const std::function<qint64()>> current;
+    {
+        std::lock_guard guard(mutex);
+        current = monotonicSource;
+    }
+    if (current) return (*current)();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void Clock::setMonotonicSource(std::function<qint64()> s) {
+    std::lock_guard guard(mutex);
+    monotonicSource = s ? std::make_shared<const std::function<qint64()>>(std::move(s)) : nullptr;
 }

@@ -8,4 +8,10 @@ namespace Clock {
 QDateTime now();
 // Replaces the time source; an empty function restores the system clock.
 void setSource(std::function<QDateTime()> source);
+
+// Milliseconds on a clock that never goes back, for ages within one run: a
+// wall clock set back must not make old data look new.
+qint64 monotonicMs();
+// Replaces the monotonic source; an empty function restores the steady clock.
+void setMonotonicSource(std::function<qint64()> source);
 }  // namespace Clock

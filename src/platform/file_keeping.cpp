@@ -41,13 +41,14 @@ void FileKeeping::removeStale(const QString& path) {
     const QRegularExpression ours =
         exactly(QRegularExpression::escape(target.fileName() + kPartial) + QStringLiteral("[A-Za-z0-9]{6}"));
     const QDir dir = target.absoluteDir();
-    for (const QFileInfo& entry : dir.entryInfoList({target.fileName() + QStringLiteral(".*")}, QDir::Files | QDir::Hidden)) {
+    const QStringList filter{target.fileName() + QStringLiteral(".*")};
+    for (const QFileInfo& entry : dir.entryInfoList(filter, QDir::Files | QDir::Hidden)) {
         if (ours.match(entry.fileName()).hasMatch() && entry.lastModified().toUTC() < kStarted)
             QFile::remove(entry.absoluteFilePath());
     }
 }
 
-bool FileKeeping::setAside(const QString& path, int keep) {
+std::optional<QString> FileKeeping::setAside(const QString& path, int keep) {
     const QFileInfo target(path);
     const QDir dir = target.absoluteDir();
     const QRegularExpression copyName = exactly(QRegularExpression::escape(target.fileName() + kDamaged) +
@@ -74,9 +75,11 @@ bool FileKeeping::setAside(const QString& path, int keep) {
     for (const Copy& c : copies())
         if (c.time == time) number = std::max(number, c.number + 1);
     // rename() never replaces an existing file, so every copy keeps its name.
-    bool moved = false;
-    for (const int last = number + 1000; !moved && number < last; ++number)
-        moved = QFile::rename(path, number == 1 ? stem : stem + u'-' + QString::number(number));
+    std::optional<QString> moved;
+    for (const int last = number + 1000; !moved && number < last; ++number) {
+        const QString name = number == 1 ? stem : stem + u'-' + QString::number(number);
+        if (QFile::rename(path, name)) moved = name;
+    }
 
     QList<Copy> all = copies();
     std::sort(all.begin(), all.end(), [](const Copy& a, const Copy& b) {

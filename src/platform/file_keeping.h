@@ -15,7 +15,7 @@ std::optional<QString> replace(const QString& path, const QByteArray& bytes);
 // Removes the temporary files beside `path` that an earlier run left.
 void removeStale(const QString& path);
 // Moves the file to "<file>.damaged-<UTC time>" (with "-2", "-3", … when that
-// name is taken) and keeps only the newest `keep` such copies. False when the
-// file could not be moved.
-bool setAside(const QString& path, int keep);
+// name is taken) and keeps only the newest `keep` such copies. Where the file
+// went; nothing when it could not be moved.
+std::optional<QString> setAside(const QString& path, int keep);
 }  // namespace FileKeeping

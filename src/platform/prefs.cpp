@@ -50,6 +50,8 @@ QString Prefs::path() const {
 void Prefs::load() {
     QFile file(path_);
     readOnly_ = false;
+    damagedCopy_.reset();
+    unsaved_ = false;
     FileKeeping::removeStale(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -68,7 +70,8 @@ void Prefs::load() {
     }
     // Keep the damaged file for the user and start empty; one that cannot be
     // moved aside is never overwritten.
-    if (!FileKeeping::setAside(path_, kDamagedKept)) readOnly_ = true;
+    damagedCopy_ = FileKeeping::setAside(path_, kDamagedKept);
+    if (!damagedCopy_) readOnly_ = true;
 }
 
 bool Prefs::save() const {
@@ -78,11 +81,17 @@ bool Prefs::save() const {
 
 bool Prefs::put(const QString& key, const QJsonValue& stored) {
     std::lock_guard guard(mutex_);
+    // The file already says so: no write (a start that changes nothing leaves
+    // the file alone). After a failed write every change tries again.
+    if (!unsaved_ && values_.value(key) == stored) return true;
     if (stored.isUndefined())
         values_.remove(key);
     else
         values_.insert(key, stored);
-    return save();
+    const bool saved = save();
+    if (saved) ++writes_;
+    unsaved_ = !saved;
+    return saved;
 }
 
 std::optional<bool> Prefs::boolean(const QString& key) const {
@@ -111,6 +120,23 @@ std::optional<QJsonValue> Prefs::json(const QString& key) const {
     const QJsonValue v = values_.value(key);
     if (!isWrappedJson(v)) return std::nullopt;
     return v.toObject().value(kJsonTag);
+}
+
+QJsonValue Prefs::raw(const QString& key) const {
+    std::lock_guard guard(mutex_);
+    return values_.value(key);
+}
+
+bool Prefs::setRaw(const QString& key, const QJsonValue& value) { return put(key, value); }
+
+std::optional<QString> Prefs::damagedCopy() const {
+    std::lock_guard guard(mutex_);
+    return damagedCopy_;
+}
+
+quint64 Prefs::writes() const {
+    std::lock_guard guard(mutex_);
+    return writes_;
 }
 
 bool Prefs::contains(const QString& key) const {

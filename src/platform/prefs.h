@@ -31,6 +31,17 @@ public:
     // A value stored with setJson (array, object, or any JSON value).
     std::optional<QJsonValue> json(const QString& key) const;
 
+    // The value as it stands in the file, whatever its form; undefined when
+    // absent. For keeping aside or copying what the typed readers refuse.
+    QJsonValue raw(const QString& key) const;
+    bool setRaw(const QString& key, const QJsonValue& value);
+
+    // Where the file was moved when it could not be parsed at the last load
+    // (the store then started empty); nothing when it was fine.
+    std::optional<QString> damagedCopy() const;
+    // How many times this object has written its file.
+    quint64 writes() const;
+
     bool contains(const QString& key) const;
     QStringList keys() const;
 
@@ -51,4 +62,7 @@ private:
     QString path_;
     QJsonObject values_;
     bool readOnly_ = false;  // the file exists but could not be read
+    std::optional<QString> damagedCopy_;
+    quint64 writes_ = 0;
+    bool unsaved_ = false;   // memory holds changes the file lacks
 };

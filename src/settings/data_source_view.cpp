@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "settings/controls.h"
-#include "shell/core/translation.h"
-#include "shell/links.h"
+#include "text/translation.h"
+#include "ui/links.h"
 #include "store/store.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "settings/controls.h"
 #include "settings/core/backup_files.h"
 #include "settings/core/choices.h"
-#include "settings/core/trim.h"
+#include "text/trim.h"
 #include "settings/settings_page.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "shell/core/updater.h"
-#include "shell/flow_chips.h"
+#include "ui/flow_chips.h"
 #include "store/store.h"
 #include "ui/import_hint.h"
 #include "ui/section_card.h"
@@ -130,10 +130,10 @@ Section2* SettingsPage::portfoliosCard() {
     auto* add = new QPushButton(t(QStringLiteral("Add")));
     add->setObjectName(QStringLiteral("addPortfolio"));
     add->setFont(Tone::font(11));
-    add->setEnabled(!Trim::spaces(newPortfolio_).isEmpty());
+    add->setEnabled(!trimBlanks(newPortfolio_).isEmpty());
     connect(field, &QLineEdit::textChanged, this, [this, add](const QString& text) {
         newPortfolio_ = text;
-        add->setEnabled(!Trim::spaces(text).isEmpty());
+        add->setEnabled(!trimBlanks(text).isEmpty());
     });
     connect(field, &QLineEdit::returnPressed, this, &SettingsPage::addPortfolio);
     connect(add, &QPushButton::clicked, this, &SettingsPage::addPortfolio);
@@ -144,7 +144,7 @@ Section2* SettingsPage::portfoliosCard() {
 }
 
 void SettingsPage::addPortfolio() {
-    const QString name = Trim::spaces(newPortfolio_);
+    const QString name = trimBlanks(newPortfolio_);
     if (name.isEmpty()) return;
     store_.addPortfolio(name);
     newPortfolio_.clear();

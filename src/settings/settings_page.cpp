@@ -16,12 +16,13 @@
 #include <QVBoxLayout>
 
 #include "platform/prefs.h"
+#include "sources/settings.h"
 #include "settings/controls.h"
 #include "settings/core/choices.h"
 #include "settings/core/menu_bar_choice.h"
 #include "settings/data_source_view.h"
-#include "shell/core/hot_key.h"
-#include "shell/core/translation.h"
+#include "platform/hot_key.h"
+#include "text/translation.h"
 #include "shell/core/updater.h"
 #include "store/store.h"
 #include "ui/section_card.h"
@@ -271,7 +272,7 @@ QWidget* SettingsPage::quitRow() {
 }
 
 void SettingsPage::quitPressed() {
-    if (store_.defaults().boolean(QString::fromLatin1(quitHintKey)).value_or(false)) {
+    if (Settings::quitHintOff.get(store_.defaults())) {
         quit();
         return;
     }
@@ -288,7 +289,7 @@ void SettingsPage::quitPressed() {
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, now, always](QAbstractButton* chosen) {
-        if (chosen == always) store_.defaults().setBool(QString::fromLatin1(quitHintKey), true);
+        if (chosen == always) Settings::quitHintOff.set(true, store_.defaults());
         if (chosen == now || chosen == always) quit();
     });
     box->open();

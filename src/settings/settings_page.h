@@ -44,9 +44,6 @@ public:
         DataSourceModel::Keyring keyring = DataSourceModel::Keyring::system();
     };
 
-    // The preference that skips the quit question.
-    static constexpr char quitHintKey[] = "quitHintOff";
-
     SettingsPage(Store& store, Options options, QWidget* parent = nullptr);
 
     DataSourceModel* dataSource() const { return dataSource_; }

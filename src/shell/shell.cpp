@@ -11,12 +11,13 @@
 
 #include "platform/gui/portal.h"
 #include "platform/gui/x11_hot_key.h"
-#include "platform/prefs.h"
-#include "shell/core/hot_key.h"
+#include "platform/hot_key.h"
 #include "shell/core/import_handoff.h"
-#include "shell/core/translation.h"
 #include "shell/core/updater.h"
-#include "shell/links.h"
+#include "sources/settings.h"
+#include "text/translation.h"
+#include "ui/broker_open.h"
+#include "ui/links.h"
 
 namespace {
 QPointer<Shell> running;
@@ -28,6 +29,10 @@ Shell::Shell(QObject* parent) : Shell(StatusItem::create(chartIcon()), parent) {
 
 Shell::Shell(StatusItem* item, QObject* parent) : QObject(parent), item_(item) {
     running = this;
+    // An open, focused panel closes first, as the user leaves for the browser.
+    BrokerLogin::setLeave([] {
+        if (Shell* shell = Shell::current(); shell && shell->panel()->focused()) shell->toggle();
+    });
     panel_ = new PanelWindow(item_ ? PanelWindow::Mode::attached : PanelWindow::Mode::floating);
     panel_->setWindowIcon(chartIcon());
     connect(panel_, &PanelWindow::filesDropped, this, [](const QStringList& paths) { ImportHandoff::hand(paths); });
@@ -57,7 +62,7 @@ void Shell::start() {
         return;
     }
     QTimer::singleShot(firstRunDelayMs, this, [this] {
-        if (!Prefs::shared().boolean(QStringLiteral("introDone")).value_or(false)) toggle();
+        if (!Settings::introDone.get()) toggle();
     });
 }
 

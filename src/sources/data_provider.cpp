@@ -1,6 +1,6 @@
 #include "sources/data_provider.h"
 
-#include "platform/prefs.h"
+#include "sources/settings.h"
 
 namespace {
 QString site(DataProvider p) {
@@ -31,6 +31,6 @@ QUrl Provider::pricingURL(DataProvider p) { return page(p, "/pricing", "/pricing
 QUrl Provider::termsURL(DataProvider p) { return page(p, "/financial-apis/terms-conditions", "/terms-of-service"); }
 
 DataProvider Provider::current() {
-    return Prefs::shared().text(QStringLiteral("dataProvider")) == QStringLiteral("finnhub") ? DataProvider::finnhub
+    return Settings::dataProvider.get() == QStringLiteral("finnhub") ? DataProvider::finnhub
                                                                                            : DataProvider::eodhd;
 }

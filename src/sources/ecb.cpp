@@ -6,12 +6,13 @@
 #include <utility>
 
 #include "platform/clock.h"
-#include "platform/decimal.h"
 #include "platform/locked.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/net.h"
 #include "sources/sym.h"
+#include "text/decimal.h"
+#include "text/minor_units.h"
 
 namespace {
 struct Download {
@@ -109,16 +110,9 @@ std::optional<double> ECB::rate(const QString& code) {
     return *it;
 }
 
-ECB::Unit ECB::norm(const QString& code) {
-    if (code == QLatin1String("GBp") || code == QLatin1String("GBX")) return {QStringLiteral("GBP"), 0.01};
-    if (code == QLatin1String("ZAc") || code == QLatin1String("ZAC")) return {QStringLiteral("ZAR"), 0.01};
-    if (code == QLatin1String("ILA")) return {QStringLiteral("ILS"), 0.01};
-    return {code.toUpper(), 1.0};
-}
-
 std::optional<double> ECB::convert(double amount, const QString& from, const QString& to) {
-    const Unit s = norm(from);
-    const Unit t = norm(to);
+    const MinorUnits::Unit s = MinorUnits::major(from);
+    const MinorUnits::Unit t = MinorUnits::major(to);
     if (s.base == t.base) return s.factor * amount / t.factor;
 
     const auto list = daysOrNothing();

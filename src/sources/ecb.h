@@ -9,8 +9,8 @@
 #include <QString>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
+#include "records/history.h"
+#include "records/quote.h"
 
 namespace ECB {
 // One publication day: 00:00 of its date in Europe/Berlin, and the units of
@@ -51,14 +51,6 @@ Quote quote(const QString& symbol);
 // with an unreadable date and rate entries with an unreadable number or no
 // closing quote are skipped; a day without rates holds only "EUR".
 QList<Day> parse(const QString& xml);
-
-struct Unit {
-    QString base;
-    double factor = 1.0;
-};
-// Minor-unit folding: exact codes "GBp", "GBX", "ZAc", "ZAC", "ILA"; any other
-// code upper-cased with factor 1.
-Unit norm(const QString& code);
 
 // Forgets the cached download, so that a test starts from nothing.
 void clearCache();

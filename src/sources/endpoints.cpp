@@ -2,11 +2,17 @@
 
 #include <QUrl>
 
+#include "sources/errors.h"
+
 namespace {
 struct Entry {
     const char* variable;
     const char* fallback;
 };
+
+constexpr Endpoint::Service all[] = {Endpoint::eodhd,      Endpoint::finnhub,     Endpoint::coingecko,
+                                     Endpoint::ecb,        Endpoint::openfigi,    Endpoint::googleAuth,
+                                     Endpoint::googleToken, Endpoint::sheets,     Endpoint::update};
 
 Entry entry(Endpoint::Service s) {
     switch (s) {
@@ -36,9 +42,24 @@ bool Endpoint::acceptable(const QByteArray& url) {
 QByteArray Endpoint::base(Service s) {
     const Entry e = entry(s);
     QByteArray url = qgetenv(e.variable).trimmed();
-    if (url.isEmpty() || !acceptable(url)) url = e.fallback;
+    if (url.isEmpty()) return e.fallback;
+    if (!acceptable(url))
+        throw TransportError(TransportError::connection,
+                             QString::fromLatin1(e.variable) + QStringLiteral(" is not an allowed address"));
     while (url.endsWith('/')) url.chop(1);
     return url;
+}
+
+QStringList Endpoint::refusals() {
+    QStringList lines;
+    for (const Service s : all) {
+        const QByteArray url = qgetenv(entry(s).variable).trimmed();
+        if (!url.isEmpty() && !acceptable(url))
+            lines << QStringLiteral("vendane: %1 refused (only https, or http to 127.0.0.1); the service stays "
+                                    "unreachable")
+                         .arg(QString::fromLatin1(entry(s).variable));
+    }
+    return lines;
 }
 
 QByteArray Endpoint::encode(const QString& text) {

@@ -1,14 +1,21 @@
 #pragma once
 // One base address per outside service. The default is the public HTTPS host;
-// VENDANE_<SERVICE>_URL overrides it (plain http only for 127.0.0.1).
+// VENDANE_<SERVICE>_URL overrides it (plain http only for 127.0.0.1). An
+// override that is not allowed leaves its service unreachable: it never falls
+// back to the public host in silence.
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace Endpoint {
 enum Service { eodhd, finnhub, coingecko, ecb, openfigi, googleAuth, googleToken, sheets, update };
 
 // Base address without a trailing "/", e.g. "https://api.coingecko.com".
+// Throws TransportError (connection) for a service whose override is refused.
 QByteArray base(Service s);
+// One line for each refused override, naming its variable (never its value,
+// which may hold credentials): for standard error at start.
+QStringList refusals();
 // The environment variable that overrides it, e.g. "VENDANE_COINGECKO_URL".
 QByteArray variable(Service s);
 // True for https addresses and for http on 127.0.0.1 only.

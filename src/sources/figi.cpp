@@ -155,6 +155,7 @@ QList<SearchResult> FIGI::search(const QString& query) {
     });
 
     QList<SearchResult> hits;
+    QList<QPair<QString, SymbolInfo::Entry>> learned;
     QSet<QString> seen;
     for (const QJsonObject& row : rows) {
         const QString code = text(row, "exchCode");
@@ -167,10 +168,11 @@ QList<SearchResult> FIGI::search(const QString& query) {
         seen.insert(symbol);
         const QString name = capitalised(optionalText(row, "name").value_or(symbol));
         const QString exchange = names().value(code, code);
-        if (!SymbolInfo::get(symbol)) SymbolInfo::remember(symbol, SymbolInfo::Entry{QString(), name, *type, exchange});
+        if (!SymbolInfo::get(symbol)) learned.append({symbol, SymbolInfo::Entry{QString(), name, *type, exchange}});
         hits << SearchResult{symbol, name, *type, exchange};
         if (hits.size() >= kMaxHits) break;
     }
+    SymbolInfo::remember(learned);
     if (!hits.isEmpty()) cache().with([&](auto& table) { table.insert(key, hits); });
     return hits;
 }

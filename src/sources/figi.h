@@ -11,8 +11,8 @@
 #include <QStringList>
 #include <optional>
 
-#include "market/search_result.h"
 #include "platform/locked.h"
+#include "records/search_result.h"
 
 namespace FIGI {
 // One anonymous POST of a JSON body to base + path ("/v3/mapping",

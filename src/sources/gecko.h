@@ -11,10 +11,10 @@
 #include <QStringList>
 #include <optional>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
 #include "platform/locked.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 
 namespace Gecko {
 // A price row ("usd", "usd_24h_change", ...) as CoinGecko answered it and when.

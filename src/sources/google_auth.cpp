@@ -12,8 +12,6 @@
 #include "platform/clock.h"
 #include "platform/locked.h"
 #include "platform/pool.h"
-#include "platform/prefs.h"
-#include "shell/core/translation.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/google_sheet.h"
@@ -21,6 +19,8 @@
 #include "sources/loopback.h"
 #include "sources/net.h"
 #include "sources/pkce.h"
+#include "sources/settings.h"
+#include "text/translation.h"
 
 namespace {
 struct Token {
@@ -48,10 +48,10 @@ struct DeleteLater {
     void operator()(QObject* o) const { o->deleteLater(); }
 };
 
-QString configuredText(const char* variable, const QString& preference) {
+QString configuredText(const char* variable, const Setting<QString>& preference) {
     const QString fromEnv = QString::fromUtf8(qgetenv(variable)).trimmed();
     if (!fromEnv.isEmpty()) return fromEnv;
-    return Prefs::shared().text(preference).value_or(QString()).trimmed();
+    return preference.get().trimmed();
 }
 
 QByteArray tokenURL() { return Endpoint::base(Endpoint::googleToken) + "/token"; }
@@ -136,11 +136,11 @@ QString codeFrom(const QByteArray& target, const QString& state) {
 }  // namespace
 
 QString GoogleAuth::clientID() {
-    return configuredText("VENDANE_GOOGLE_CLIENT_ID", QStringLiteral("googleClientID"));
+    return configuredText("VENDANE_GOOGLE_CLIENT_ID", Settings::googleClientID);
 }
 
 QString GoogleAuth::clientSecret() {
-    return configuredText("VENDANE_GOOGLE_CLIENT_SECRET", QStringLiteral("googleClientSecret"));
+    return configuredText("VENDANE_GOOGLE_CLIENT_SECRET", Settings::googleClientSecret);
 }
 
 bool GoogleAuth::configured() {

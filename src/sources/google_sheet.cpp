@@ -9,17 +9,16 @@
 #include <thread>
 
 #include "platform/clock.h"
-#include "platform/prefs.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/google_auth.h"
 #include "sources/google_error.h"
 #include "sources/net.h"
+#include "sources/settings.h"
 #include "sources/sym.h"
+#include "text/minor_units.h"
 
 namespace {
-const QString kSheetID = QStringLiteral("googleSheetID");
-const QString kSheetRows = QStringLiteral("googleSheetRows");
 
 constexpr std::chrono::milliseconds kGather{60};
 constexpr std::chrono::milliseconds kRereads[] = {std::chrono::milliseconds(1500), std::chrono::milliseconds(3000)};
@@ -30,26 +29,17 @@ constexpr double kClosedLimit = 1800;
 constexpr double kUnixEpochSerial = 25569;
 
 std::optional<QString> storedID() {
-    const auto id = Prefs::shared().text(kSheetID);
+    const auto id = Settings::googleSheetID.stored();
     if (!id || id->isEmpty()) return std::nullopt;
     return id;
 }
 
-QStringList storedRows() {
-    const auto value = Prefs::shared().json(kSheetRows);
-    if (!value || !value->isArray()) return {};
-    QStringList rows;
-    for (const QJsonValue& v : value->toArray()) {
-        if (!v.isString()) return {};
-        rows << v.toString();
-    }
-    return rows;
-}
+QStringList storedRows() { return Settings::googleSheetRows.get(); }
 
-void storeRows(const QStringList& rows) { Prefs::shared().setJson(kSheetRows, QJsonArray::fromStringList(rows)); }
+void storeRows(const QStringList& rows) { Settings::googleSheetRows.set(rows); }
 
 void forgetSheet() {
-    Prefs::shared().remove(kSheetID);
+    Settings::googleSheetID.remove();
     storeRows({});
 }
 
@@ -262,7 +252,7 @@ QString GoogleSheet::ensureSheet() {
     };
     const QJsonValue id = call("POST", QString(), {}, creation).value(QStringLiteral("spreadsheetId"));
     if (!id.isString() || id.toString().isEmpty()) throw GoogleError(GoogleError::badServerResponse);
-    Prefs::shared().setText(kSheetID, id.toString());
+    Settings::googleSheetID.set(id.toString());
     storeRows({});
     const QStringList header = QStringList{QStringLiteral("Symbol (Vendane)"), QStringLiteral("Google")} + fields();
     call("PUT", QStringLiteral("/values/Kurse!A1:P1"), {{QStringLiteral("valueInputOption"), QStringLiteral("RAW")}},
@@ -333,8 +323,7 @@ GoogleSheet::Rows GoogleSheet::parse(const QJsonObject& answer) {
         r.previousClose = number(cells, 3);
         r.name = text(cells, 4);
         r.currency = text(cells, 5);
-        if (r.currency == QLatin1String("GBX")) r.currency = QStringLiteral("GBp");
-        if (r.currency == QLatin1String("ZAC")) r.currency = QStringLiteral("ZAc");
+        if (r.currency) r.currency = MinorUnits::canonical(*r.currency);
         if (const auto serial = number(cells, 6)) r.time = tradeTime(symbol, *serial, now);
         r.high = number(cells, 7);
         r.low = number(cells, 8);

@@ -5,12 +5,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <mutex>
 
-#include "platform/decimal.h"
 #include "sources/errors.h"
+#include "text/decimal.h"
 
 namespace {
 constexpr const char* kUserAgent = "Vendane/1.0 (Linux)";
@@ -103,6 +104,30 @@ bool allowedTarget(const QByteArray& url) {
     return allowed;
 }
 
+// Ends a request once nothing moved in either direction for its whole
+// time-out. curl's own low-speed check averages over several seconds and counts
+// the sent body, so a POST would outlive its limit by that much.
+struct StallWatch {
+    std::chrono::steady_clock::duration limit;
+    std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
+    curl_off_t down = 0;
+    curl_off_t up = 0;
+    bool stalled = false;
+
+    static int onProgress(void* self, curl_off_t, curl_off_t down, curl_off_t, curl_off_t up) {
+        auto* watch = static_cast<StallWatch*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (down != watch->down || up != watch->up) {
+            watch->down = down;
+            watch->up = up;
+            watch->last = now;
+            return 0;
+        }
+        watch->stalled = now - watch->last >= watch->limit;
+        return watch->stalled ? 1 : 0;
+    }
+};
+
 struct EasyDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -140,8 +165,10 @@ Net::Response Net::send(const Request& request) {
     curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
     const long timeout = std::max(1, request.timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, timeout);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, timeout);
+    StallWatch watch{std::chrono::seconds(timeout)};
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &StallWatch::onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &watch);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &writeBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &writeHeader);
@@ -166,6 +193,7 @@ Net::Response Net::send(const Request& request) {
     }
 
     const CURLcode code = curl_easy_perform(c);
+    if (watch.stalled) throw transportError(CURLE_OPERATION_TIMEDOUT);
     if (code != CURLE_OK) throw transportError(code);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -14,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#include "market/market_state.h"
+#include "records/market_state.h"
 
 namespace Sym {
 

@@ -2,20 +2,19 @@
 
 #include <QHash>
 #include <QJsonValue>
+#include <algorithm>
 #include <mutex>
 
 #include "platform/locked.h"
-#include "platform/prefs.h"
+#include "sources/settings.h"
 
 namespace {
 using Map = QHash<QString, SymbolInfo::Entry>;
 
-const QString kKey = QStringLiteral("symbolInfo");
-
 // One unreadable member makes the whole stored map unreadable: start empty
 // rather than keep half of it.
 Map load() {
-    const auto stored = Prefs::shared().json(kKey);
+    const auto stored = Settings::symbolInfo.stored();
     if (!stored || !stored->isObject()) return {};
     const QJsonObject object = stored->toObject();
     Map map;
@@ -71,13 +70,21 @@ std::optional<SymbolInfo::Entry> SymbolInfo::get(const QString& symbol) {
 }
 
 void SymbolInfo::remember(const QString& symbol, const Entry& entry) {
-    store().with([&](Map& map) { map.insert(symbol, entry); });
+    remember({{symbol, entry}});
+}
+
+void SymbolInfo::remember(const QList<QPair<QString, Entry>>& entries) {
+    if (entries.isEmpty()) return;
+    const qsizetype n = std::min(entries.size(), kMaxPerAnswer);
+    store().with([&](Map& map) {
+        for (qsizetype i = 0; i < n; ++i) map.insert(entries[i].first, entries[i].second);
+    });
 
     std::lock_guard turn(writeTurn());
     const Map snapshot = store().get();  // implicitly shared: a cheap copy
     QJsonObject object;
     for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it) object.insert(it.key(), it->toJson());
-    Prefs::shared().setJson(kKey, object);
+    Settings::symbolInfo.set(object);
 }
 
 void SymbolInfo::reload() {

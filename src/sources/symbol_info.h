@@ -3,6 +3,8 @@
 // instrument type, venue), kept for later quotes and later launches in the
 // preference "symbolInfo". Safe from any thread.
 #include <QJsonObject>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <optional>
 
@@ -26,6 +28,14 @@ std::optional<Entry> get(const QString& symbol);
 // Stores the entry whole, replacing any earlier one, and rewrites the stored
 // map.
 void remember(const QString& symbol, const Entry& entry);
+
+// The most entries one answer may add: a service ignoring its limit must not
+// grow the preferences file by thousands of rows.
+inline constexpr qsizetype kMaxPerAnswer = 100;
+
+// The entries of one answer in one change of the map and one write: the
+// first kMaxPerAnswer of them, a later one for the same symbol winning.
+void remember(const QList<QPair<QString, Entry>>& entries);
 
 // Reads the stored map again, e.g. after the preferences file changed under
 // the process (tests, a restore).

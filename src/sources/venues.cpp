@@ -86,7 +86,8 @@ MarketState state(const QString& symbol, const std::optional<QDateTime>& quoteTi
     if (minute < v.open || minute >= v.close) return MarketState::closed;
     // Inside trading hours a quote older than three hours means the market
     // is not trading today (holiday, halt).
-    if (quoteTime && quoteTime->secsTo(now) > 10800) return MarketState::closed;
+    // Milliseconds: half a second past the limit is already past it.
+    if (quoteTime && quoteTime->msecsTo(now) > 10800 * 1000) return MarketState::closed;
     return MarketState::open;
 }
 

@@ -3,11 +3,12 @@
 // positions and the alerts. Manual prices, settings and keys stay out.
 #include <QByteArray>
 #include <QList>
+#include <QString>
 #include <optional>
 
-#include "store/item.h"
-#include "store/portfolio.h"
-#include "store/price_alert.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/price_alert.h"
 
 struct Backup {
     QList<Item> items;
@@ -18,6 +19,8 @@ struct Backup {
     // Indented JSON with the keys of every object in ascending order; nothing
     // when a record cannot be written.
     std::optional<QByteArray> toJson() const;
-    // All four keys required, every record readable; nothing otherwise.
-    static std::optional<Backup> fromJson(const QByteArray& data);
+    // All four keys required, every record readable; nothing otherwise, and
+    // *rejection (when given) the sentence for the user, naming the first
+    // element that could not be read.
+    static std::optional<Backup> fromJson(const QByteArray& data, QString* rejection = nullptr);
 };

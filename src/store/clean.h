@@ -7,11 +7,11 @@
 #include <QString>
 #include <optional>
 
-#include "market/quote.h"
-#include "store/dividend.h"
-#include "store/item.h"
-#include "store/manual_quote.h"
-#include "store/price_alert.h"
+#include "records/dividend.h"
+#include "records/item.h"
+#include "records/manual_quote.h"
+#include "records/price_alert.h"
+#include "records/quote.h"
 
 namespace Clean {
 // A position without finite shares is dropped; a buy price that is not

@@ -9,6 +9,7 @@ MarketAccess MarketAccess::real() {
     m.search = [](const QString& query) { return Market::search(query); };
     m.prefetch = [](const QStringList& symbols) { Market::prefetch(symbols); };
     m.summary = [](const QString& symbol) { return Market::summary(symbol); };
+    m.history = [](const QString& symbol, const QString& range) { return Market::history(symbol, range); };
     m.issue = [] { return Market::issue.get(); };
     m.rate = [](const QString& code) { return ECB::rate(code); };
     m.convert = [](double amount, const QString& from, const QString& to) { return ECB::convert(amount, from, to); };

@@ -10,8 +10,9 @@
 #include <functional>
 #include <optional>
 
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "records/history.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 #include "sources/errors.h"
 
 struct MarketAccess {
@@ -23,6 +24,9 @@ struct MarketAccess {
     std::function<void(const QStringList& symbols)> prefetch;
     // Section name -> keyed values, numbers as {"raw": n}. Throws like quote.
     std::function<QJsonObject(const QString& symbol)> summary;
+    // The series of a range code ("1d", "5d", "1mo", "1y", "10y", "max").
+    // Throws like quote.
+    std::function<History(const QString& symbol, const QString& range)> history;
     // The last data problem the market layer recorded.
     std::function<std::optional<MarketError>()> issue;
     // Units of an upper-case code per euro on the latest reference day.

@@ -6,23 +6,25 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
+#include <QPointer>
 #include <QTimer>
+#include <qcoro/qcorofuture.h>
 
 #include "import/portfolio_import.h"
+#include "platform/appearance.h"
 #include "platform/autostart.h"
+#include "platform/hot_key.h"
 #include "platform/prefs.h"
-#include "shell/core/appearance.h"
-#include "shell/core/broker.h"
-#include "shell/core/hot_key.h"
-#include "shell/core/translation.h"
+#include "records/broker.h"
+#include "records/record_lists.h"
+#include "sources/google_auth.h"
 #include "sources/keychain.h"
-#include "store/store_import_host.h"
+#include "sources/settings.h"
 #include "store/clean.h"
-#include "store/record_lists.h"
+#include "store/store_import_host.h"
+#include "text/translation.h"
 
 namespace {
-const QString kAll = QStringLiteral("all");
-
 QList<Portfolio> defaultPortfolios() {
     return {Portfolio{QStringLiteral("main"), QStringLiteral("Main")}};
 }
@@ -32,42 +34,21 @@ double allowedInterval(std::optional<double> seconds) {
     return 30;
 }
 
-QJsonArray stringArray(const QStringList& list) {
-    return QJsonArray::fromStringList(list);
-}
-
-std::optional<QStringList> readStrings(const Prefs& prefs, const QString& key) {
-    const std::optional<QJsonValue> value = prefs.json(key);
-    if (!value || !value->isArray()) return std::nullopt;
-    QStringList out;
-    for (const QJsonValue& v : value->toArray()) {
-        if (!v.isString()) return std::nullopt;
-        out.append(v.toString());
-    }
-    return out;
-}
-
-// Copies whatever is stored under one key to another key, keeping its type.
-void copyValue(Prefs& from, const QString& key, Prefs& to, const QString& target) {
-    if (auto v = from.boolean(key))
-        to.setBool(target, *v);
-    else if (auto n = from.number(key))
-        to.setNumber(target, *n);
-    else if (auto s = from.text(key))
-        to.setText(target, *s);
-    else if (auto j = from.json(key))
-        to.setJson(target, *j);
+// Copies whatever is stored under one key to another key, in its own form.
+void copyValue(const Prefs& from, const QString& key, Prefs& to, const QString& target) {
+    const QJsonValue value = from.raw(key);
+    if (!value.isUndefined()) to.setRaw(target, value);
 }
 
 // A stored list read whole, or nothing. One that is stored but cannot be read
 // is first kept aside under "<key>.unreadable", so that the default taking its
 // place never costs the user the stored data.
 template <class T, class Read>
-std::optional<T> loadStored(Prefs& prefs, const QString& key, Read read) {
-    if (!prefs.contains(key)) return std::nullopt;
-    if (const std::optional<QJsonValue> value = prefs.json(key))
+std::optional<T> loadStored(Prefs& prefs, const Setting<QJsonValue>& setting, Read read) {
+    if (!setting.isSet(prefs)) return std::nullopt;
+    if (const std::optional<QJsonValue> value = setting.stored(prefs))
         if (std::optional<T> decoded = read(*value)) return decoded;
-    copyValue(prefs, key, prefs, key + QStringLiteral(".unreadable"));
+    copyValue(prefs, setting.key(), prefs, setting.key() + QStringLiteral(".unreadable"));
     return std::nullopt;
 }
 }  // namespace
@@ -87,13 +68,16 @@ Store::Store(MarketAccess market, QObject* parent)
     Prefs& prefs = defaults();
     launchAtLogin_ = Autostart::enabled();
     fx_.insert(QStringLiteral("EUR"), 1.0);
-    googleConnected_ = Keychain::get(QStringLiteral("google.refresh")).has_value();
+    // The keyring may be slow or never answer: the store starts without a
+    // Google connection and takes the answer when it comes.
+    takeKeyring();
     dataProvider_ = Provider::current();
+    damagedPreferences_ = prefs.damagedCopy();
 
     // Someone who already has a watch list has seen the welcome.
-    if (prefs.contains(QStringLiteral("items"))) {
-        if (!prefs.contains(QStringLiteral("starterDone"))) prefs.setBool(QStringLiteral("starterDone"), true);
-        if (!prefs.contains(QStringLiteral("introDone"))) prefs.setBool(QStringLiteral("introDone"), true);
+    if (Settings::items.isSet(prefs)) {
+        if (!Settings::starterDone.isSet(prefs)) Settings::starterDone.set(true, prefs);
+        if (!Settings::introDone.isSet(prefs)) Settings::introDone.set(true, prefs);
     }
     loadLists();
     loadSettings();
@@ -101,7 +85,7 @@ Store::Store(MarketAccess market, QObject* parent)
     L::setLang(language_);
     applyAppearance();
     HotKey::shared().setEnabled(hotkeyEnabled_);
-    if (prefs.boolean(QStringLiteral("wantsLogin")).value_or(true)) setLaunchAtLogin(true);
+    registerAtLogin();
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { startRefresh(); });
@@ -118,31 +102,31 @@ Prefs& Store::defaults() const {
 void Store::loadLists() {
     Prefs& prefs = defaults();
     items_ = Clean::items(
-        loadStored<QList<Item>>(prefs, QStringLiteral("items"), listFromJson<Item>).value_or(QList<Item>()));
-    indices_ = Clean::items(loadStored<QList<Item>>(prefs, QStringLiteral("bar"), listFromJson<Item>)
+        loadStored<QList<Item>>(prefs, Settings::items, listFromJson<Item>).value_or(QList<Item>()));
+    indices_ = Clean::items(loadStored<QList<Item>>(prefs, Settings::bar, listFromJson<Item>)
                                 .value_or(defaultBar()));
-    portfolios_ = loadStored<QList<Portfolio>>(prefs, QStringLiteral("portfolios"), listFromJson<Portfolio>)
+    portfolios_ = loadStored<QList<Portfolio>>(prefs, Settings::portfolios, listFromJson<Portfolio>)
                       .value_or(defaultPortfolios());
-    alerts_ = Clean::alerts(loadStored<QList<PriceAlert>>(prefs, QStringLiteral("alerts"), listFromJson<PriceAlert>)
+    alerts_ = Clean::alerts(loadStored<QList<PriceAlert>>(prefs, Settings::alerts, listFromJson<PriceAlert>)
                                 .value_or(QList<PriceAlert>()));
-    manualQuotes_ = Clean::manual(loadStored<QMap<QString, ManualQuote>>(prefs, QStringLiteral("manualQuotes"),
+    manualQuotes_ = Clean::manual(loadStored<QMap<QString, ManualQuote>>(prefs, Settings::manualQuotes,
                                                                         mapFromJson<ManualQuote>)
                                       .value_or(QMap<QString, ManualQuote>()));
 }
 
 void Store::loadSettings() {
     const Prefs& prefs = defaults();
-    activePortfolio_ = prefs.text(QStringLiteral("activePortfolio")).value_or(kAll);
-    appearance_ = prefs.text(QStringLiteral("appearance")).value_or(QStringLiteral("dark"));
-    refreshInterval_ = allowedInterval(prefs.number(QStringLiteral("interval")));
-    menuBarSymbols_ = readStrings(prefs, QStringLiteral("menuBarSymbols")).value_or(QStringList());
-    hotkeyEnabled_ = prefs.boolean(QStringLiteral("hotkey")).value_or(true);
-    language_ = prefs.text(QStringLiteral("lang")).value_or(QStringLiteral("en"));
-    displayCurrency_ = prefs.text(QStringLiteral("currency")).value_or(QStringLiteral("USD"));
-    market_ = prefs.text(QStringLiteral("market")).value_or(QStringLiteral("US"));
-    const QStringList hidden = readStrings(prefs, QStringLiteral("hidden")).value_or(QStringList());
+    activePortfolio_ = Settings::activePortfolio.get(prefs);
+    appearance_ = Settings::appearance.get(prefs);
+    refreshInterval_ = allowedInterval(Settings::interval.stored(prefs));
+    menuBarSymbols_ = Settings::menuBarSymbols.get(prefs);
+    hotkeyEnabled_ = Settings::hotKey.get(prefs);
+    language_ = Settings::language.get(prefs);
+    displayCurrency_ = Settings::displayCurrency.get(prefs);
+    market_ = Settings::market.get(prefs);
+    const QStringList hidden = Settings::hidden.get(prefs);
     hidden_ = QSet<QString>(hidden.begin(), hidden.end());
-    brokerID_ = prefs.text(QStringLiteral("broker")).value_or(Broker::all().first().id);
+    brokerID_ = Settings::broker.get(prefs);
 }
 
 // ---- saving ----------------------------------------------------------------------
@@ -177,31 +161,31 @@ bool Store::saveJSON(const QMap<QString, ManualQuote>& map, const QString& key) 
 void Store::setItems(QList<Item> items) {
     items_ = Clean::items(std::move(items));
     Q_EMIT itemsChanged();
-    saveJSON(items_, QStringLiteral("items"));
+    saveJSON(items_, Settings::items.key());
 }
 
 void Store::setIndices(QList<Item> indices) {
     indices_ = Clean::items(std::move(indices));
     Q_EMIT indicesChanged();
-    saveJSON(indices_, QStringLiteral("bar"));
+    saveJSON(indices_, Settings::bar.key());
 }
 
 void Store::setPortfolios(QList<Portfolio> portfolios) {
     portfolios_ = std::move(portfolios);
     Q_EMIT portfoliosChanged();
-    saveJSON(portfolios_, QStringLiteral("portfolios"));
+    saveJSON(portfolios_, Settings::portfolios.key());
 }
 
 void Store::setAlerts(QList<PriceAlert> alerts) {
     alerts_ = Clean::alerts(std::move(alerts));
     Q_EMIT alertsChanged();
-    saveJSON(alerts_, QStringLiteral("alerts"));
+    saveJSON(alerts_, Settings::alerts.key());
 }
 
 void Store::setManualQuotes(QMap<QString, ManualQuote> quotes) {
     manualQuotes_ = Clean::manual(std::move(quotes));
     Q_EMIT manualQuotesChanged();
-    saveJSON(manualQuotes_, QStringLiteral("manualQuotes"));
+    saveJSON(manualQuotes_, Settings::manualQuotes.key());
 }
 
 // ---- settings ----------------------------------------------------------------------
@@ -209,34 +193,33 @@ void Store::setManualQuotes(QMap<QString, ManualQuote> quotes) {
 void Store::setActivePortfolio(const QString& id) {
     activePortfolio_ = id;
     Q_EMIT activePortfolioChanged();
-    stored(defaults().setText(QStringLiteral("activePortfolio"), id), QStringLiteral("activePortfolio"));
+    save(Settings::activePortfolio, id);
 }
 
 void Store::setAppearance(const QString& appearance) {
     appearance_ = appearance;
     Q_EMIT appearanceChanged();
-    stored(defaults().setText(QStringLiteral("appearance"), appearance), QStringLiteral("appearance"));
+    save(Settings::appearance, appearance);
     applyAppearance();
 }
 
 void Store::setRefreshInterval(double seconds) {
     refreshInterval_ = allowedInterval(seconds);
     Q_EMIT refreshIntervalChanged();
-    stored(defaults().setNumber(QStringLiteral("interval"), refreshInterval_), QStringLiteral("interval"));
+    save(Settings::interval, refreshInterval_);
     startTimer();
 }
 
 void Store::setMenuBarSymbols(QStringList symbols) {
     menuBarSymbols_ = std::move(symbols);
     Q_EMIT menuBarSymbolsChanged();
-    stored(defaults().setJson(QStringLiteral("menuBarSymbols"), stringArray(menuBarSymbols_)),
-           QStringLiteral("menuBarSymbols"));
+    save(Settings::menuBarSymbols, menuBarSymbols_);
 }
 
 void Store::setHotkeyEnabled(bool on) {
     hotkeyEnabled_ = on;
     Q_EMIT hotkeyEnabledChanged();
-    stored(defaults().setBool(QStringLiteral("hotkey"), on), QStringLiteral("hotkey"));
+    save(Settings::hotKey, on);
     HotKey::shared().setEnabled(on);
 }
 
@@ -244,26 +227,25 @@ void Store::setLanguage(const QString& code) {
     language_ = code;
     L::setLang(code);
     Q_EMIT languageChanged();
-    stored(defaults().setText(QStringLiteral("lang"), code), QStringLiteral("lang"));
+    save(Settings::language, code);
 }
 
 void Store::setMarket(const QString& code) {
     market_ = code;
     Q_EMIT marketChanged();
-    stored(defaults().setText(QStringLiteral("market"), code), QStringLiteral("market"));
+    save(Settings::market, code);
 }
 
 void Store::setHidden(QSet<QString> hidden) {
     hidden_ = std::move(hidden);
     Q_EMIT hiddenChanged();
-    stored(defaults().setJson(QStringLiteral("hidden"), stringArray(QStringList(hidden_.begin(), hidden_.end()))),
-           QStringLiteral("hidden"));
+    save(Settings::hidden, QStringList(hidden_.begin(), hidden_.end()));
 }
 
 void Store::setDisplayCurrency(const QString& code) {
     displayCurrency_ = code;
     Q_EMIT displayCurrencyChanged();
-    stored(defaults().setText(QStringLiteral("currency"), code), QStringLiteral("currency"));
+    save(Settings::displayCurrency, code);
     // The task reads the currency when it runs, so that quick changes end
     // with the last one's rate.
     QTimer::singleShot(0, this, [this] { ensureRate(displayCurrency_, false); });
@@ -272,14 +254,13 @@ void Store::setDisplayCurrency(const QString& code) {
 void Store::setBrokerID(const QString& id) {
     brokerID_ = id;
     Q_EMIT brokerIDChanged();
-    stored(defaults().setText(QStringLiteral("broker"), id), QStringLiteral("broker"));
+    save(Settings::broker, id);
 }
 
 void Store::setDataProvider(DataProvider provider) {
     dataProvider_ = provider;
     Q_EMIT dataProviderChanged();
-    stored(defaults().setText(QStringLiteral("dataProvider"), Provider::rawValue(provider)),
-           QStringLiteral("dataProvider"));
+    save(Settings::dataProvider, Provider::rawValue(provider));
     quotes_.clear();
     Q_EMIT quotesChanged();
     startRefresh();
@@ -294,8 +275,31 @@ void Store::setGoogleConnected(bool connected) {
     startRefresh();
 }
 
+QCoro::Task<> Store::takeKeyring() {
+    QPointer<Store> self(this);
+    auto reading = Keychain::load();
+    co_await reading;
+    if (!self) co_return;
+    // Read from the copy in memory, which is there now.
+    const bool connected = Keychain::get(QString::fromLatin1(GoogleAuth::account)).has_value();
+    if (connected == googleConnected_) co_return;
+    googleConnected_ = connected;
+    Q_EMIT googleConnectedChanged();
+}
+
+void Store::registerAtLogin() {
+    if (!Settings::wantsLogin.get(defaults())) return;
+    // An entry the desktop's own settings switched off is the user's choice:
+    // remember it and leave the entry as the desktop wrote it.
+    if (Autostart::status() == Autostart::Status::disabledByDesktop) {
+        save(Settings::wantsLogin, false);
+        return;
+    }
+    setLaunchAtLogin(true);
+}
+
 std::optional<QString> Store::setLaunchAtLogin(bool on) {
-    stored(defaults().setBool(QStringLiteral("wantsLogin"), on), QStringLiteral("wantsLogin"));
+    save(Settings::wantsLogin, on);
     std::optional<QString> error = Autostart::setEnabled(on);
     launchAtLogin_ = Autostart::enabled();
     Q_EMIT launchAtLoginChanged();
@@ -322,6 +326,12 @@ void Store::setManualEdit(std::optional<QString> symbol) {
     Q_EMIT manualEditChanged();
 }
 
+void Store::dismissDamagedPreferences() {
+    if (!damagedPreferences_) return;
+    damagedPreferences_.reset();
+    Q_EMIT damagedPreferencesChanged();
+}
+
 void Store::setImportMessage(std::optional<QString> message) {
     importMessage_ = std::move(message);
     Q_EMIT importMessageChanged();
@@ -346,9 +356,12 @@ void Store::migrateFromTallyra(const QString& earlierPath) {
     Prefs& prefs = Prefs::shared();
     // The earlier build itself keeps its own preferences.
     if (QFileInfo(prefs.path()).absoluteFilePath() == QFileInfo(earlierPath).absoluteFilePath()) return;
-    if (prefs.boolean(QStringLiteral("migratedTallyra")).value_or(false)) return;
-    prefs.setBool(QStringLiteral("migratedTallyra"), true);
-    if (prefs.contains(QStringLiteral("items"))) return;
+    if (Settings::migratedTallyra.get(prefs)) return;
+    Settings::migratedTallyra.set(true, prefs);
+    // Preferences that were reset after damage have been ours all along: the
+    // flag went with the damaged file, and the old list would cover newer data.
+    if (prefs.damagedCopy()) return;
+    if (Settings::items.isSet(prefs)) return;
 
     // Read only a file that parses: opening a damaged one would move it aside,
     // and the earlier build's file stays exactly as it was.

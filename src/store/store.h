@@ -20,20 +20,21 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-#include "market/history.h"
-#include "market/quote.h"
-#include "market/search_result.h"
+#include "platform/setting.h"
+#include "records/catalog.h"
+#include "records/detail_ref.h"
+#include "records/dividend.h"
+#include "records/history.h"
+#include "records/item.h"
+#include "records/manual_quote.h"
+#include "records/portfolio.h"
+#include "records/price_alert.h"
+#include "records/quote.h"
+#include "records/search_result.h"
 #include "sources/data_provider.h"
 #include "sources/errors.h"
 #include "store/backup.h"
-#include "store/catalog.h"
-#include "store/detail_ref.h"
-#include "store/dividend.h"
-#include "store/item.h"
-#include "store/manual_quote.h"
 #include "store/market_access.h"
-#include "store/portfolio.h"
-#include "store/price_alert.h"
 
 class Prefs;
 class PortfolioImport;
@@ -41,10 +42,10 @@ class StoreImportHost;
 struct Broker;
 class QTimer;
 
-// A cache entry with the time it was stored.
+// A cache entry with the moment it was stored, on Clock::monotonicMs().
 template <class T>
 struct Stamped {
-    QDateTime time;
+    qint64 storedMs = 0;
     T value;
 };
 
@@ -122,6 +123,7 @@ public:
     DataProvider dataProvider() const { return dataProvider_; }
     // Saves the choice, empties the quote table and refreshes.
     void setDataProvider(DataProvider provider);
+    // False until the keyring has answered.
     bool googleConnected() const { return googleConnected_; }
     // A change empties the quote table and refreshes; the same value does
     // nothing.
@@ -143,6 +145,10 @@ public:
     void setLastDetail(std::optional<DetailRef> ref);
     std::optional<QString> manualEdit() const { return manualEdit_; }
     void setManualEdit(std::optional<QString> symbol);
+    // Where the preferences file lies that was found damaged at start (this
+    // run started from defaults), until the user has been told.
+    std::optional<QString> damagedPreferences() const { return damagedPreferences_; }
+    void dismissDamagedPreferences();
     std::optional<QString> importMessage() const { return importMessage_; }
     void setImportMessage(std::optional<QString> message);
 
@@ -238,8 +244,9 @@ public:
     using Backup = ::Backup;
     // The backup document, or nothing when it cannot be encoded.
     std::optional<QByteArray> exportData() const;
-    // Restores from a backup document; false, changing nothing, when it is not one.
-    bool importData(const QByteArray& data);
+    // Restores from a backup document; false, changing nothing, when it is
+    // not one, with the sentence for the user in *rejection (when given).
+    bool importData(const QByteArray& data, QString* rejection = nullptr);
     // Writes the backup document to a file, replacing it only once the new
     // content is complete; the system's error text on failure.
     std::optional<QString> writeBackup(const QString& path) const;
@@ -278,6 +285,7 @@ Q_SIGNALS:
     void lastDetailChanged();
     void manualEditChanged();
     void importMessageChanged();
+    void damagedPreferencesChanged();
     void quotesChanged();
     void noQuoteChanged();
     void dividendsChanged();
@@ -296,9 +304,18 @@ private:
     void loadLists();
     void loadSettings();
     bool stored(bool ok, const QString& key);
+    template <class T>
+    bool save(const Setting<T>& setting, const T& value) {
+        return stored(setting.set(value, defaults()), setting.key());
+    }
 
     void startRefresh();
     QCoro::Task<> refreshCycle();
+    // The start-up login registration, unless the user switched it off here
+    // or in the desktop's settings.
+    void registerAtLogin();
+    // Takes the Google connection from the keyring once it has answered.
+    QCoro::Task<> takeKeyring();
     void fetchQuote(const QString& symbol);
     QCoro::Task<> fetchQuoteTask(QString symbol);
     void startTimer();
@@ -336,6 +353,7 @@ private:
     std::optional<DetailRef> lastDetail_;
     std::optional<QString> manualEdit_;
     std::optional<QString> importMessage_;
+    std::optional<QString> damagedPreferences_;
     QHash<QString, Quote> quotes_;
     QSet<QString> noQuote_;
     QHash<QString, Dividend> dividends_;

@@ -2,9 +2,9 @@
 #include <cmath>
 
 #include "platform/notifications.h"
-#include "shell/core/fmt.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
+#include "text/fmt.h"
+#include "text/translation.h"
 
 QList<PriceAlert> Store::alerts(const QString& symbol) const {
     QList<PriceAlert> out;

@@ -58,7 +58,9 @@ void StoreImportHost::startRefresh() {
     store_.refresh();
 }
 
-bool StoreImportHost::importData(const QByteArray& bytes) { return store_.importData(bytes); }
+bool StoreImportHost::importData(const QByteArray& bytes, QString* rejection) {
+    return store_.importData(bytes, rejection);
+}
 
 void StoreImportHost::reportImport(const QString& message) {
     store_.setImportMessage(message);

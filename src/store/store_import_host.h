@@ -25,7 +25,7 @@ public:
     QCoro::Task<Quote> quote(QString symbol) override;
     QCoro::Task<QList<SearchResult>> search(QString query) override;
     void startRefresh() override;
-    bool importData(const QByteArray& bytes) override;
+    bool importData(const QByteArray& bytes, QString* rejection) override;
     // Shown in the panel's banner and posted, without sound, as a
     // notification of its own.
     void reportImport(const QString& message) override;

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
-#include "market/market_state.h"
 #include "platform/clock.h"
 #include "platform/pool.h"
+#include "records/market_state.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 #include "store/clean.h"

@@ -1,8 +1,8 @@
 // The menu-bar text and the symbols it shows.
 #include <QTextBoundaryFinder>
 
-#include "shell/core/fmt.h"
 #include "store/store.h"
+#include "text/fmt.h"
 
 namespace {
 // User-perceived characters, so that an accent or an emoji counts once.

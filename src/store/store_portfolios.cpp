@@ -1,8 +1,8 @@
 // Portfolios, positions and the portfolio figures.
 #include <QTimer>
 
-#include "shell/core/translation.h"
 #include "store/store.h"
+#include "text/translation.h"
 
 namespace {
 const QString kAll = QStringLiteral("all");

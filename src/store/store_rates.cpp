@@ -6,10 +6,11 @@
 #include "sources/ecb.h"
 #include "store/clean.h"
 #include "store/store.h"
+#include "text/minor_units.h"
 
 QCoro::Task<> Store::ensureRate(QString code, bool force) {
     // Minor units ("GBp", "GBX", "ZAc", "ILA") live under their major currency.
-    const QString major = ECB::norm(code).base;
+    const QString major = MinorUnits::major(code).base;
     if (major.isEmpty() || major == QLatin1String("EUR")) co_return;
     if (!force && fx_.contains(major)) co_return;
     QPointer<Store> self(this);
@@ -43,7 +44,7 @@ QCoro::Task<> Store::ensureRate(QString code, bool force) {
 
 std::optional<double> Store::rate(const QString& currency) const {
     if (currency == QLatin1String("EUR")) return 1.0;
-    const ECB::Unit unit = ECB::norm(currency);
+    const MinorUnits::Unit unit = MinorUnits::major(currency);
     const auto found = fx_.constFind(unit.base);
     if (found == fx_.cend()) return std::nullopt;
     return *found / unit.factor;

@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/pool.h"
+#include "sources/keychain.h"
 #include "store/clean.h"
 #include "store/store.h"
 
@@ -50,6 +51,11 @@ QCoro::Task<> Store::refresh() {
 QCoro::Task<> Store::refreshCycle() {
     QPointer<Store> self(this);
     const auto access = access_;
+    // Keys come from the keyring's copy in memory: wait for its one reading
+    // here rather than hold a pool thread per symbol.
+    auto keys = Keychain::load();
+    co_await keys;
+    if (!self) co_return;
 
     QSet<QString> tracked;
     for (const Item& i : items_) tracked.insert(i.symbol);

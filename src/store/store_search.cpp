@@ -6,23 +6,12 @@
 
 #include "platform/pool.h"
 #include "store/store.h"
-
-namespace {
-// Spaces and tabs only; a line break stays.
-QString trimmed(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (start < end && blank(text[start])) ++start;
-    while (end > start && blank(text[end - 1])) --end;
-    return text.mid(start, end - start);
-}
-}  // namespace
+#include "text/trim.h"
 
 void Store::search(const QString& query) {
     // A new number makes every pending search stale.
     const quint64 generation = ++searchGeneration_;
-    const QString q = trimmed(query);
+    const QString q = trimBlanks(query);
     if (q.isEmpty()) {
         results_.clear();
         Q_EMIT resultsChanged();

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "shell/core/import_handoff.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "ui/tones.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QList>
 #include <QVBoxLayout>
 
-#include "market/stat.h"
+#include "records/stat.h"
 
 class QLabel;
 

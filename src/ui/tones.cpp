@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QPainter>
 
-#include "shell/colors.h"
+#include "ui/colors.h"
 #include "ui/icons.h"
 
 QColor Tone::primary(const QPalette& p, double opacity) {

@@ -8,7 +8,7 @@
 #include <QLabel>
 #include <QPalette>
 
-#include "shell/hover.h"
+#include "ui/hover.h"
 
 namespace Tone {
 enum class Kind { primary, secondary, tertiary, accent, up, down, orange, yellow, white };

@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <httplib.h>
 
@@ -80,6 +81,11 @@ void Fuzz::serve(Endpoint::Service s, const QByteArray& answer) {
 
 QByteArray Fuzz::bytes(const uint8_t* data, size_t size) {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+bool Fuzz::put(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 void Fuzz::check(bool condition, const char* message) {

@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "market/history.h"
-#include "market/quote.h"
+#include "records/history.h"
+#include "records/quote.h"
 #include "sources/endpoints.h"
 
 namespace Fuzz {
@@ -24,6 +24,8 @@ QString scratch();
 void serve(Endpoint::Service service, const QByteArray& body);
 
 QByteArray bytes(const uint8_t* data, size_t size);
+// Writes the file whole; false when it could not.
+bool put(const QString& path, const QByteArray& bytes);
 // Aborts with the message when the condition fails.
 void check(bool condition, const char* message);
 

@@ -4,8 +4,8 @@
 
 #include "fuzz_support.h"
 #include "import/transactions.h"
-#include "panel/core/number_parse.h"
-#include "platform/decimal.h"
+#include "text/number_parse.h"
+#include "text/decimal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::start();

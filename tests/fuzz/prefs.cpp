@@ -1,15 +1,14 @@
 // Loading a preferences file and every stored record's reader over its values.
-#include <QFile>
 #include <QJsonObject>
 
 #include "fuzz_support.h"
 #include "platform/prefs.h"
 #include "sources/symbol_info.h"
-#include "store/item.h"
-#include "store/manual_quote.h"
-#include "store/portfolio.h"
-#include "store/price_alert.h"
-#include "store/record_lists.h"
+#include "records/item.h"
+#include "records/manual_quote.h"
+#include "records/portfolio.h"
+#include "records/price_alert.h"
+#include "records/record_lists.h"
 
 namespace {
 template <class R>
@@ -37,11 +36,7 @@ void records(const QJsonValue& value) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::start();
     const QString path = Fuzz::scratch() + QStringLiteral("/fuzzed.json");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(Fuzz::bytes(data, size));
-    }
+    if (!Fuzz::put(path, Fuzz::bytes(data, size))) return 0;
     Prefs prefs(path);
     for (const QString& key : prefs.keys()) {
         (void)prefs.boolean(key);

@@ -2,7 +2,6 @@
 // nothing; what it keeps must write back.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 
 #include "fuzz_support.h"
 #include "platform/prefs.h"
@@ -26,11 +25,7 @@ MarketAccess nothingKnown() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::start();
     const QString path = Fuzz::scratch() + QStringLiteral("/store.json");
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return 0;
-        file.write(Fuzz::bytes(data, size));
-    }
+    if (!Fuzz::put(path, Fuzz::bytes(data, size))) return 0;
     Prefs::shared().setPath(path);
     SymbolInfo::reload();
     {

@@ -4,15 +4,7 @@
 #include <QFile>
 
 #include "fuzz_support.h"
-#include "shell/core/translation.h"
-
-namespace {
-bool put(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    return file.write(bytes) == bytes.size();
-}
-}  // namespace
+#include "text/translation.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fuzz::start();
@@ -25,14 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     L::setFolder(dir);
     const QByteArray input = Fuzz::bytes(data, size);
 
-    if (!put(dir + QStringLiteral("/en.txt"), english) || !put(dir + QStringLiteral("/de.txt"), input)) return 0;
+    const QString en = dir + QStringLiteral("/en.txt");
+    if (!Fuzz::put(en, english) || !Fuzz::put(dir + QStringLiteral("/de.txt"), input)) return 0;
     const auto table = L::load(QStringLiteral("de"));
     for (auto it = table.begin(); it != table.end(); ++it)
         Fuzz::check(!it.key().isEmpty() && !it.value().isEmpty(), "an empty text in the table");
     L::setLang(QStringLiteral("de"));
     (void)t(QStringLiteral("Imported."));
 
-    if (!put(dir + QStringLiteral("/en.txt"), input) || !put(dir + QStringLiteral("/fr.txt"), english)) return 0;
+    if (!Fuzz::put(en, input) || !Fuzz::put(dir + QStringLiteral("/fr.txt"), english)) return 0;
     (void)L::load(QStringLiteral("fr"));
     L::setLang(QStringLiteral("en"));
     return 0;

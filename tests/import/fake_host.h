@@ -70,7 +70,10 @@ public:
         co_return searchTable.value(query);
     }
     void startRefresh() override { ++refreshes; }
-    bool importData(const QByteArray&) override { return backupAccepted; }
+    bool importData(const QByteArray&, QString* rejection) override {
+        if (!backupAccepted) *rejection = "This file is not a Vendane backup.";
+        return backupAccepted;
+    }
     void reportImport(const QString& message) override { reports.append(message); }
 
     static Quote at(double price, const QString& currency = "EUR", const QString& name = {}) {

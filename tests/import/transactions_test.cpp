@@ -103,21 +103,84 @@ TEST(Transactions, RowsBeyondADoublesRangeAreRefused) {
 }
 
 TEST(Transactions, DatesAreReadInEachForm) {
+    using enum Tx::SlashDates;
     const struct {
         const char* text;
+        Tx::SlashDates slashes;
         const char* iso;  // empty: no date
     } cases[] = {
-        {"31.12.2023", "2023-12-31T00:00:00"},     {"5.1.2023", "2023-01-05T00:00:00"},
-        {"02.01.2024 14:30", "2024-01-02T14:30:00"}, {"2023-12-31", "2023-12-31T00:00:00"},
-        {"2023-12-31T10:00:00", "2023-12-31T10:00:00"}, {"2023-12-31 10:00:05", "2023-12-31T10:00:05"},
-        {"31/12/2023", ""}, {"yesterday", ""}, {"", ""}, {"32.01.2023", ""},
+        {"31.12.2023", undecided, "2023-12-31T00:00:00"},
+        {"5.1.2023", undecided, "2023-01-05T00:00:00"},
+        {"02.01.2024 14:30", undecided, "2024-01-02T14:30:00"},
+        {"2023-12-31", undecided, "2023-12-31T00:00:00"},
+        {"2023-12-31T10:00:00", undecided, "2023-12-31T10:00:00"},
+        {"2023-12-31 10:00:05", undecided, "2023-12-31T10:00:05"},
+        {"31-12-2023", undecided, "2023-12-31T00:00:00"},
+        {"05-01-2024 09:15", undecided, "2024-01-05T09:15:00"},
+        {"20231231", undecided, "2023-12-31T00:00:00"},
+        {"20231231;143000", undecided, "2023-12-31T14:30:00"},
+        {"20231231, 14:30:15", undecided, "2023-12-31T14:30:15"},
+        {"05/01/2024", dayFirst, "2024-01-05T00:00:00"},
+        {"05/01/2024 16:45:00", dayFirst, "2024-01-05T16:45:00"},
+        {"05/01/2024", monthFirst, "2024-05-01T00:00:00"},
+        {"12/31/2023 8:05", monthFirst, "2023-12-31T08:05:00"},
+        {"05/01/2024", undecided, ""},
+        {"12/31/2023", dayFirst, ""},
+        {"20231331", undecided, ""},
+        {"2023123", undecided, ""},
+        {"31.12.23", undecided, ""},
+        {"yesterday", undecided, ""},
+        {"", undecided, ""},
+        {"32.01.2023", undecided, ""},
     };
     for (const auto& c : cases) {
-        const auto d = Tx::readDate(c.text);
+        const auto d = Tx::readDate(c.text, c.slashes);
         if (*c.iso)
             EXPECT_EQ(d ? d->toString("yyyy-MM-ddTHH:mm:ss") : QString(), c.iso) << c.text;
         else
             EXPECT_FALSE(d) << c.text;
+    }
+}
+
+TEST(Transactions, SlashOrderIsDecidedByTheWholeFile) {
+    using enum Tx::SlashDates;
+    const struct {
+        QStringList dates;
+        Tx::SlashDates expected;
+    } cases[] = {
+        {{"01/02/2024", "13/02/2024"}, dayFirst},
+        {{"01/02/2024", "02/13/2024 10:00"}, monthFirst},
+        {{"01/02/2024", "03/04/2024"}, undecided},
+        {{"13/02/2024", "02/13/2024"}, undecided},
+        {{"2024-02-13", "13.02.2024"}, undecided},
+    };
+    for (const auto& c : cases) {
+        QList<QStringList> rows;
+        for (const QString& date : c.dates) rows.append({"Kauf", date});
+        EXPECT_EQ(Tx::slashOrder(rows, 1), c.expected) << c.dates.join(", ").toStdString();
+    }
+}
+
+// Broker files often list the newest row first: a sale above its buy must
+// not be lost, whatever form the dates take.
+TEST(Transactions, NewestFirstFilesAreReplayedInDateOrderInEveryForm) {
+    const struct {
+        const char* newer;
+        const char* older;
+        double shares;  // 10 bought, 4 sold
+    } cases[] = {
+        {"03.01.2024", "02.01.2024", 6},
+        {"2024-01-03", "2024-01-02 09:00", 6},
+        {"03-01-2024", "02-01-2024", 6},
+        {"20240103", "20240102", 6},
+        {"20240102;150000", "20240102;093000", 6},
+        {"15/01/2024", "02/01/2024", 6},   // day first: 15 Jan after 2 Jan
+        {"02/01/2024", "01/20/2024", 6},   // month first: 1 Feb after 20 Jan
+        {"02/01/2024", "01/02/2024", 10},  // undecided: the file's order stands
+    };
+    for (const auto& c : cases) {
+        const auto r = run({{"Verkauf", "A", "4", "100", "", c.newer}, {"Kauf", "A", "10", "100", "", c.older}});
+        EXPECT_DOUBLE_EQ(r.holds["A"].shares, c.shares) << c.newer << " / " << c.older;
     }
 }
 

@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonDocument>
 
 #include "market/eod.h"
 #include "market/ranges.h"
@@ -208,6 +209,24 @@ TEST_F(EodTest, SearchMapsRowsAndRemembersThem) {
 
     eod.reply("GET", "/api/search/vod", 200, R"({"message":"Invalid request"})");
     EXPECT_TRUE(EOD::search(QStringLiteral("vod"), kKey).isEmpty());
+}
+
+// A service that ignores the limit: one write of the preferences for the
+// whole answer, and a bounded number of new entries.
+TEST_F(EodTest, ALargeSearchAnswerIsRememberedInOneWrite) {
+    QJsonArray rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.append(QJsonObject{{"Code", QString("S%1").arg(i)}, {"Exchange", "US"}, {"Type", "Common Stock"},
+                                {"Name", QString("Stock %1").arg(i)}, {"Currency", "USD"}});
+    eod.reply("GET", "/api/search/s", 200, QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString());
+    const quint64 before = Prefs::shared().writes();
+    const auto hits = EOD::search(QStringLiteral("s"), kKey);
+    EXPECT_EQ(Prefs::shared().writes() - before, 1u);
+    EXPECT_EQ(hits.size(), 1000);
+    EXPECT_EQ(SymbolInfo::get("S0"), (SymbolInfo::Entry{"USD", "Stock 0", "EQUITY", "US"}));
+    EXPECT_TRUE(SymbolInfo::get(QString("S%1").arg(SymbolInfo::kMaxPerAnswer - 1)));
+    EXPECT_FALSE(SymbolInfo::get(QString("S%1").arg(SymbolInfo::kMaxPerAnswer)));
+    EXPECT_EQ(Prefs(Prefs::shared().path()).json("symbolInfo")->toObject().size(), SymbolInfo::kMaxPerAnswer);
 }
 
 TEST(MarketFrom, StartOfAProviderRequest) {

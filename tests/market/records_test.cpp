@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "market/chart_range.h"
-#include "market/history.h"
-#include "market/search_result.h"
-#include "shell/core/translation.h"
+#include "records/history.h"
+#include "records/search_result.h"
+#include "text/translation.h"
 
 TEST(ChartRange, RawValuesLabelsAndCodes) {
     struct Case {

@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "panel/content_view.h"
+#include "panel/item_list.h"
 #include "panel/search_area.h"
 #include "panel/tab_picker.h"
 #include "panel_fixture.h"
@@ -52,7 +53,7 @@ TEST_F(ContentViewTest, TheSidePanelOpensAndClosesWithTheWindowSize) {
     EXPECT_EQ(view.size(), QSize(841, 620));
     EXPECT_TRUE(view.sideHost()->isVisible());
     EXPECT_EQ(view.sideHost()->width(), 460);
-    EXPECT_EQ(view.sidePage()->objectName(), "detailViewPlaceholder");
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
     EXPECT_EQ(view.sidebarButton()->toolTip(), "Hide sidebar");
     QTest::mouseClick(view.sidebarButton(), Qt::LeftButton);
     EXPECT_EQ(view.size(), QSize(380, 620));
@@ -76,7 +77,7 @@ TEST_F(ContentViewTest, FullWindowShowsThePlaceholderBesideTheColumn) {
 TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
     ContentView view(*store);
     show(view);
-    EXPECT_EQ(view.itemList()->objectName(), "itemListPlaceholder");
+    EXPECT_NE(qobject_cast<ItemList*>(view.itemList()), nullptr);
     view.setSide(SidePanel::settings(), true);
     EXPECT_EQ(view.sidePage()->objectName(), "settingsPage");
     QPointer<QWidget> settings = view.sidePage();
@@ -85,7 +86,7 @@ TEST_F(ContentViewTest, TheSlotsAreBuiltWhereTheirContentBelongs) {
     EXPECT_FALSE(view.state().sideOpen());
     view.setSide(SidePanel::settings(), true);
     view.open("AAPL", "Apple", false);
-    EXPECT_EQ(view.sidePage()->objectName(), "detailViewPlaceholder");
+    EXPECT_EQ(view.sidePage()->objectName(), "detailView");
     QPointer<QWidget> detail = view.sidePage();
     view.open("AAPL", "Apple", true);  // edit mode: a fresh detail view
     EXPECT_NE(view.sidePage(), detail.data());

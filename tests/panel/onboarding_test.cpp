@@ -10,7 +10,7 @@
 #include "panel_fixture.h"
 #include "panel_shots.h"
 #include "platform/prefs.h"
-#include "shell/flow_chips.h"
+#include "ui/flow_chips.h"
 #include "store/store.h"
 #include "ui/tones.h"
 

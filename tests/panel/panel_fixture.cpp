@@ -6,7 +6,7 @@
 
 #include "market/market_sources.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "sources/ecb.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"

@@ -15,7 +15,7 @@
 #include <mutex>
 #include <optional>
 
-#include "market/search_result.h"
+#include "records/search_result.h"
 #include "store/store.h"
 #include "support/fake_service.h"
 #include "support/spin.h"

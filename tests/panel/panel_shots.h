@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QWidget>
 
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 inline QString savePanelShot(QWidget* w, const QString& name) {
     const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/panel-shots");

@@ -6,7 +6,7 @@
 #include "panel/search_area.h"
 #include "panel_fixture.h"
 #include "panel_shots.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 #include "ui/tones.h"
 

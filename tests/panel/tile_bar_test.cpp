@@ -9,7 +9,7 @@
 #include "panel_fixture.h"
 #include "panel_shots.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 namespace {

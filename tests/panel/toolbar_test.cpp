@@ -8,9 +8,9 @@
 #include "panel/toolbar.h"
 #include "panel_fixture.h"
 #include "panel_shots.h"
-#include "shell/core/broker.h"
-#include "shell/core/translation.h"
-#include "shell/links.h"
+#include "records/broker.h"
+#include "text/translation.h"
+#include "ui/links.h"
 #include "store/store.h"
 #include "ui/tones.h"
 

@@ -77,6 +77,8 @@ TEST(Prefs, DamagedFileIsMovedAsideAndStoreStartsEmpty) {
     EXPECT_TRUE(p.keys().isEmpty());
     const QStringList aside = QDir(dir.path()).entryList({"preferences.json.damaged-*"});
     ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(p.damagedCopy(), dir.path() + "/" + aside.first());
+    EXPECT_EQ(Prefs(path).damagedCopy(), std::nullopt);
     QFile kept(dir.path() + "/" + aside.first());
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray("{\"broken\": "));
@@ -117,7 +119,8 @@ TEST(Prefs, TemporaryFilesAnEarlierRunLeftAreRemovedAtStart) {
         f.write("{}");
         f.flush();  // before the time is set, or the write sets it again
         if (earlierRun) {
-            EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-3600), QFileDevice::FileModificationTime));
+            const QDateTime hourAgo = QDateTime::currentDateTimeUtc().addSecs(-3600);
+            EXPECT_TRUE(f.setFileTime(hourAgo, QFileDevice::FileModificationTime));
         }
     };
     make("preferences.json.partial-Ab3xYz", true);   // killed before its rename

@@ -12,7 +12,7 @@
 #include "settings/controls.h"
 #include "settings/data_source_view.h"
 #include "settings_fixture.h"
-#include "shell/links.h"
+#include "ui/links.h"
 #include "sources/keychain.h"
 #include "support/google_fakes.h"
 

@@ -10,9 +10,8 @@
 #include "settings/core/backup_files.h"
 #include "settings/core/choices.h"
 #include "settings/core/menu_bar_choice.h"
-#include "settings/core/trim.h"
 #include "settings_fixture.h"
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 namespace {
 QStringList values(const QList<Choices::Option>& options) {
@@ -87,20 +86,6 @@ TEST(Choices, VersionLineAndHotKeyNote) {
     const Choices::HotKeyNote failed = Choices::hotKeyNote(true, false);
     EXPECT_TRUE(failed.warning);
     EXPECT_TRUE(failed.text.contains("vendane --toggle"));
-}
-
-TEST(Trim, KeepsLineBreaksAndTrimsOnlyItsOwnBlanks) {
-    struct Case {
-        QString in, spacesAndTabs, spaces;
-    };
-    const QString nbsp = QString(QChar(0x00A0));
-    const QString thin = QString(QChar(0x2009));
-    for (const Case& c : {Case{"  key\t", "key", "key"}, Case{"\n", "\n", "\n"}, Case{" \nkey\n ", "\nkey\n", "\nkey\n"},
-                          Case{nbsp + "Depot" + thin, nbsp + "Depot" + thin, "Depot"}, Case{"", "", ""},
-                          Case{"a b", "a b", "a b"}}) {
-        EXPECT_EQ(Trim::spacesAndTabs(c.in), c.spacesAndTabs) << c.in.toStdString();
-        EXPECT_EQ(Trim::spaces(c.in), c.spaces) << c.in.toStdString();
-    }
 }
 
 class MenuBarChoiceTest : public SettingsTest {

@@ -2,9 +2,9 @@
 
 #include <QStyleFactory>
 
-#include "shell/core/hot_key.h"
-#include "shell/core/translation.h"
-#include "shell/theme.h"
+#include "platform/hot_key.h"
+#include "text/translation.h"
+#include "ui/theme.h"
 
 MarketAccess QuietMarket::access() const {
     auto issue = issue_;

@@ -20,9 +20,9 @@
 #include "settings/controls.h"
 #include "settings/settings_page.h"
 #include "settings_fixture.h"
-#include "shell/core/hot_key.h"
+#include "platform/hot_key.h"
 #include "shell/core/updater.h"
-#include "shell/flow_chips.h"
+#include "ui/flow_chips.h"
 #include "sources/keychain.h"
 #include "ui/import_hint.h"
 
@@ -368,12 +368,12 @@ TEST_F(SettingsPageTest, QuitAsksUntilTheQuestionIsSwitchedOff) {
     click(page, "quit");
     answer("Quit");
     EXPECT_EQ(quits, 1);
-    EXPECT_FALSE(Prefs::shared().boolean(SettingsPage::quitHintKey).has_value());
+    EXPECT_FALSE(Prefs::shared().boolean("quitHintOff").has_value());
 
     click(page, "quit");
     answer("Quit, don't show again");
     EXPECT_EQ(quits, 2);
-    EXPECT_EQ(Prefs::shared().boolean(SettingsPage::quitHintKey), true);
+    EXPECT_EQ(Prefs::shared().boolean("quitHintOff"), true);
 
     // From now on, and on the next run, it quits at once.
     SettingsPage later(*store, options());

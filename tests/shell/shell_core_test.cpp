@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "shell/core/appearance.h"
-#include "shell/core/broker.h"
-#include "shell/core/hot_key.h"
+#include "platform/appearance.h"
+#include "platform/hot_key.h"
+#include "records/broker.h"
 #include "shell/core/import_handoff.h"
 
 TEST(Broker, FiveBrokersInPickerOrderWithSecureLoginPages) {

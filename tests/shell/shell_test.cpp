@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/gui/status_item.h"
-#include "shell/core/broker.h"
 #include "shell/core/import_handoff.h"
-#include "shell/links.h"
 #include "shell/panel_window.h"
 #include "shell/shell.h"
 #include "support/temp_prefs.h"
+#include "ui/broker_open.h"
+#include "ui/links.h"
 
 namespace {
 // A status item the test clicks itself.
@@ -233,7 +233,7 @@ TEST(Broker, OpeningALoginClosesAFocusedPanelFirst) {
 
     item->click();
     activate(shell.panel());
-    Broker::forId("ing").open();
+    BrokerLogin::open(Broker::forId("ing"));
     EXPECT_FALSE(shell.panel()->isVisible());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0], Broker::forId("ing").loginURL);
@@ -241,7 +241,7 @@ TEST(Broker, OpeningALoginClosesAFocusedPanelFirst) {
     shell.panel()->open(QRectF());  // open, but another application is in front
     QApplication::setActiveWindow(nullptr);
     shell.panel()->show();
-    Broker::forId("tr").open();
+    BrokerLogin::open(Broker::forId("tr"));
     EXPECT_TRUE(shell.panel()->isVisible());
     EXPECT_EQ(opened.size(), 2);
     Links::setOpener({});

@@ -8,6 +8,7 @@
 
 #include "bus_thread.h"
 #include "platform/gui/single_instance.h"
+#include "platform/hand_over.h"
 
 namespace {
 QString testName() { return QStringLiteral("app.vendane.Test%1").arg(QCoreApplication::applicationPid()); }
@@ -17,9 +18,7 @@ QString testName() { return QStringLiteral("app.vendane.Test%1").arg(QCoreApplic
 bool launch(const QStringList& files, bool toggle) {
     std::atomic<bool> answered{false}, done{false};
     std::thread later([&] {
-        QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("later"));
-        answered = SingleInstance::forward(bus, testName(), files, toggle);
-        QDBusConnection::disconnectFromBus(QStringLiteral("later"));
+        answered = HandOver::forward(files, toggle, testName());
         done = true;
     });
     EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 10000));
@@ -62,7 +61,7 @@ TEST(SingleInstance, OnlyOneInstanceHoldsTheName) {
 
 TEST(SingleInstance, NobodyAnswersWhenNoInstanceRuns) {
     if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
-    EXPECT_FALSE(SingleInstance::forward(QDBusConnection::sessionBus(), testName() + "none", {}, true));
+    EXPECT_FALSE(HandOver::forward({}, true, testName() + "none"));
 }
 
 TEST(SingleInstance, ArgumentsBecomeAbsolutePaths) {

@@ -7,7 +7,7 @@
 
 #include "platform/gui/x11_hot_key.h"
 #include "platform/gui/x11_window.h"
-#include "shell/core/hot_key.h"
+#include "platform/hot_key.h"
 
 namespace {
 // A private X server for the test, on a display it picks itself.

@@ -135,6 +135,27 @@ TEST(Keychain, FailedWriteReportsFalseAndKeepsTheOldSecret) {
 
     // Nothing fell back to a file, and the keyring still holds the old secret.
     EXPECT_FALSE(anyFileHolds(home.path(), "new-secret-7f3a"));
-    EXPECT_EQ(Keychain::get("test.unreachable"), QStringLiteral("old-secret"));
+    EXPECT_EQ(Keychain::fromKeyring("test.unreachable"), QStringLiteral("old-secret"));
     Keychain::set(std::nullopt, "test.unreachable");
+}
+
+TEST(Keychain, ReadsComeFromTheCopyThatWritesKeepCurrent) {
+    Keychain::load().waitForFinished();  // the start's one reading
+    ASSERT_TRUE(Keychain::set(QStringLiteral("first"), "test.copy"));
+    const int before = Keychain::keyringCalls();
+    for (int i = 0; i < 100; ++i) EXPECT_EQ(Keychain::get("test.copy"), QStringLiteral("first"));
+    EXPECT_EQ(Keychain::keyringCalls(), before);
+    EXPECT_TRUE(Keychain::loaded());
+
+    ASSERT_TRUE(Keychain::set(QStringLiteral(" second "), "test.copy"));
+    EXPECT_EQ(Keychain::get("test.copy"), QStringLiteral("second"));
+    ASSERT_TRUE(Keychain::set(std::nullopt, "test.copy"));
+    EXPECT_EQ(Keychain::get("test.copy"), std::nullopt);
+    EXPECT_EQ(Keychain::keyringCalls(), before + 2);  // the two writes alone
+
+    // What changes behind the application's back shows at its next start.
+    storeRaw("test.copy", "from-elsewhere");
+    EXPECT_EQ(Keychain::get("test.copy"), std::nullopt);
+    EXPECT_EQ(Keychain::fromKeyring("test.copy"), QStringLiteral("from-elsewhere"));
+    Keychain::set(std::nullopt, "test.copy");
 }

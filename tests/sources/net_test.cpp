@@ -6,6 +6,7 @@
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
+#include "sources/figi.h"
 #include "sources/net.h"
 #include "support/fake_service.h"
 
@@ -69,19 +70,30 @@ TEST(Net, TextKeepsErrorPagesAndReplacesBadBytes) {
 
 TEST(Net, TransportFailuresAreNotMarketErrors) {
     EXPECT_THROW(Net::json("http://127.0.0.1:9/x"), TransportError);
+}
+
+// An answer that comes after the time-out is a time-out, whether the request
+// sent a body or not: a sent body does not count as data still moving.
+TEST(Net, AnswersAfterTheTimeOutAreTimeOuts) {
     FakeService svc;
-    svc.on("GET", "/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    const auto slow = [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(3000));
         res.set_content("{}", "application/json");
-    });
-    Net::Request slow;
-    slow.url = at(svc, "/slow");
-    slow.timeoutSeconds = 1;
-    try {
-        Net::send(slow);
-        FAIL() << "no time-out";
-    } catch (const TransportError& e) {
-        EXPECT_EQ(e.kind(), TransportError::timeout);
+    };
+    svc.on("GET", "/slow", slow);
+    svc.on("POST", "/slow", slow);
+    for (const char* method : {"GET", "POST"}) {
+        Net::Request request;
+        request.method = method;
+        request.url = at(svc, "/slow");
+        if (request.method == "POST") request.body = QByteArray(2000, 'x');
+        request.timeoutSeconds = 1;
+        try {
+            Net::send(request);
+            ADD_FAILURE() << method << ": no time-out";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), TransportError::timeout) << method;
+        }
     }
 }
 
@@ -142,12 +154,41 @@ TEST(Net, NumberReader) {
 TEST(Endpoint, OverridesAndEncoding) {
     qputenv("VENDANE_ECB_URL", "http://127.0.0.1:1234/");
     EXPECT_EQ(Endpoint::base(Endpoint::ecb), "http://127.0.0.1:1234");
-    qputenv("VENDANE_ECB_URL", "http://example.com");  // plain http elsewhere is refused
-    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "https://www.ecb.europa.eu");
     qunsetenv("VENDANE_ECB_URL");
+    EXPECT_EQ(Endpoint::base(Endpoint::ecb), "https://www.ecb.europa.eu");
     EXPECT_TRUE(Endpoint::acceptable("https://api.coingecko.com"));
     EXPECT_FALSE(Endpoint::acceptable("http://localhost:80"));
     EXPECT_EQ(Endpoint::encode("a/../../x?y#z&k=v"), "a%2F..%2F..%2Fx%3Fy%23z%26k%3Dv");
     EXPECT_EQ(Endpoint::encode(".."), "%2E%2E");
     EXPECT_EQ(Endpoint::encode("BRK-B.US"), "BRK-B.US");
+}
+
+TEST(Endpoint, ARefusedOverrideLeavesItsServiceUnreachable) {
+    const QByteArray previous = qgetenv("VENDANE_OPENFIGI_URL");
+    const char* refused[] = {"http://example.com", "ftp://127.0.0.1/x", "http://localhost:80", "https://u:p@host",
+                             "not an address"};
+    for (const char* value : refused) {
+        qputenv("VENDANE_OPENFIGI_URL", value);
+        try {
+            Endpoint::base(Endpoint::openfigi);
+            ADD_FAILURE() << value << " fell back to an address";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), TransportError::connection) << value;
+        }
+        // The start-up line names the variable and never shows the value.
+        const QStringList lines = Endpoint::refusals();
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [](const QString& l) { return l.contains("VENDANE_OPENFIGI_URL"); });
+        ASSERT_NE(line, lines.end()) << value;
+        EXPECT_FALSE(line->contains(QString::fromLatin1(value))) << value;
+    }
+    // A request to the service fails as unreachable, without touching the network.
+    EXPECT_THROW(FIGI::post("/v3/search", QJsonObject{{"query", "Apple"}}), TransportError);
+
+    qputenv("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
+    for (const QString& line : Endpoint::refusals()) EXPECT_FALSE(line.contains("VENDANE_OPENFIGI_URL"));
+    if (previous.isEmpty())
+        qunsetenv("VENDANE_OPENFIGI_URL");
+    else
+        qputenv("VENDANE_OPENFIGI_URL", previous);
 }

@@ -50,6 +50,16 @@ TEST_F(SymbolInfoTest, LaterEntryReplacesWholeAndEmptyFieldsSurvive) {
     EXPECT_EQ(storedMap(prefs).size(), 1);
 }
 
+TEST_F(SymbolInfoTest, OneAnswerIsOneWriteWithTheLaterEntryWinning) {
+    const SymbolInfo::Entry bmw{"EUR", "Bmw", "EQUITY", "XETRA"};
+    const quint64 before = Prefs::shared().writes();
+    SymbolInfo::remember({{"SAP.DE", sap}, {"BMW.DE", sap}, {"BMW.DE", bmw}});
+    SymbolInfo::remember(QList<QPair<QString, SymbolInfo::Entry>>());
+    EXPECT_EQ(Prefs::shared().writes() - before, 1u);
+    EXPECT_EQ(SymbolInfo::get("BMW.DE"), bmw);
+    EXPECT_EQ(storedMap(prefs).size(), 2);
+}
+
 TEST_F(SymbolInfoTest, OneUnreadableMemberEmptiesTheWholeMap) {
     const QJsonObject good{{"currency", "USD"}, {"name", "Apple"}, {"type", "EQUITY"}, {"exchange", "US"}};
     QJsonObject noExchange = good;

@@ -1,4 +1,5 @@
 #include <QTimeZone>
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include "sources/sym.h"
@@ -21,7 +22,7 @@ struct StateCase {
     const char* what;
     const char* symbol;
     QDateTime now;
-    std::optional<int> quoteAge;  // seconds before now
+    std::optional<double> quoteAge;  // seconds before now
     MarketState expected;
 };
 
@@ -30,7 +31,7 @@ void check(const std::vector<StateCase>& cases) {
     for (const auto& c : cases) {
         clock.set(c.now);
         std::optional<QDateTime> quoteTime;
-        if (c.quoteAge) quoteTime = c.now.addSecs(-*c.quoteAge);
+        if (c.quoteAge) quoteTime = c.now.addMSecs(-std::llround(*c.quoteAge * 1000));
         EXPECT_STREQ(name(Sym::state(c.symbol, quoteTime)), name(c.expected))
             << c.what << ": " << c.symbol << " at " << c.now.toString(Qt::ISODate).toStdString();
     }
@@ -113,6 +114,7 @@ TEST(SymState, QuoteAgeInsideHours) {
         {"no quote time", "SAP.DE", at, {}, open},
         {"2 h old", "SAP.DE", at, 7200, open},
         {"exactly 3 h old", "SAP.DE", at, 10800, open},
+        {"3 h and half a second old", "SAP.DE", at, 10800.5, closed},
         {"3 h 1 s old", "SAP.DE", at, 10801, closed},
         {"quote from the future", "SAP.DE", at, -600, open},
         {"fresh quote after close", "SAP.DE", utc(2026, 3, 27, 16, 30), 1, closed},

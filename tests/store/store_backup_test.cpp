@@ -124,16 +124,35 @@ TEST_F(StoreBackup, RestoreSpecialCases) {
     EXPECT_EQ(store->items()[0].positions, (QMap<QString, Position>{{"main", {10, 95.5}}}));
 
     const QList<Item> before = store->items();
-    const char* bad[] = {
-        "not json",
-        R"({"items":[],"bar":[],"portfolios":[]})",
-        R"({"items":[],"bar":[],"portfolios":[],"alerts":[{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E",
+    // The message names the first element that could not be read.
+    const struct {
+        const char* data;
+        const char* rejection;
+    } bad[] = {
+        {"not json", "This file is not a Vendane backup."},
+        {R"([])", "This file is not a Vendane backup."},
+        {R"({"items":[],"bar":[],"portfolios":[]})", "This file is not a Vendane backup (alerts: missing)."},
+        {R"({"items":{},"bar":[],"portfolios":[],"alerts":[]})", "This file is not a Vendane backup (items: not a list)."},
+        {R"({"items":[],"bar":[{"symbol":"^GDAXI","name":"DAX"},7],"portfolios":[],"alerts":[]})",
+         "This file is not a Vendane backup (bar, entry 2: not a record)."},
+        {R"({"items":[{"symbol":"A","name":"A","positions":{"main":{"shares":"10"}}}],"bar":[],"portfolios":[],
+            "alerts":[]})",
+         "This file is not a Vendane backup (items, entry 1: unreadable positions)."},
+        {R"({"items":[],"bar":[],"portfolios":[{"id":"main"}],"alerts":[]})",
+         "This file is not a Vendane backup (portfolios, entry 1: no name)."},
+        {R"({"items":[],"bar":[],"portfolios":[],"alerts":[
+            {"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","symbol":"A","name":"A","kind":"above","value":1,"active":true},
+            {"id":"1F8FAD5B-D9CB-469F-A165-70867728950E","symbol":"A","name":"A","kind":"move","value":1,"active":true},
+            {"symbol":"A","name":"A","kind":"sideways","value":1,"active":true}]})",
+         "This file is not a Vendane backup (alerts, entry 3: no id)."},
+        {R"({"items":[],"bar":[],"portfolios":[],"alerts":[{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E",
             "symbol":"A","name":"A","kind":"sideways","value":1,"active":true}]})",
-        R"({"items":{},"bar":[],"portfolios":[],"alerts":[]})",
-        R"([])",
+         "This file is not a Vendane backup (alerts, entry 1: unreadable kind)."},
     };
-    for (const char* data : bad) {
-        EXPECT_FALSE(store->importData(data)) << data;
+    for (const auto& c : bad) {
+        QString rejection;
+        EXPECT_FALSE(store->importData(c.data, &rejection)) << c.data;
+        EXPECT_EQ(rejection, c.rejection) << c.data;
         EXPECT_EQ(store->items(), before);
     }
 }

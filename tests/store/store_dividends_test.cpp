@@ -2,7 +2,7 @@
 #include <QJsonDocument>
 
 #include "platform/prefs.h"
-#include "store/record_lists.h"
+#include "records/record_lists.h"
 #include "store_fixture.h"
 
 namespace {

@@ -1,18 +1,30 @@
 #include "store_fixture.h"
 
 #include <QThread>
+#include <chrono>
+
+#include "text/minor_units.h"
 
 MarketAccess FakeMarket::access() const {
     auto state = state_;
+    auto gate = gate_;
     MarketAccess m;
-    m.quote = [state](const QString& symbol) -> Quote {
+    m.quote = [state, gate](const QString& symbol) -> Quote {
         const auto [answer, delay] = state->with([&](State& s) {
             s.quoteCalls[symbol] += 1;
-            s.maxRunning = std::max(s.maxRunning, ++s.running);
             return std::make_pair(s.quotes.value(symbol, Answer(MarketError::unsupported)), s.delayMs);
         });
         if (delay > 0) QThread::msleep(delay);
-        state->with([](State& s) { --s.running; });
+        {
+            std::unique_lock lock(gate->mutex);
+            if (gate->size > 0 && ++gate->count < gate->size) {
+                // Only a guard against hanging: the others start long before.
+                if (!gate->arrived.wait_for(lock, std::chrono::minutes(1), [&] { return gate->count >= gate->size; }))
+                    gate->missed = true;
+            } else {
+                gate->arrived.notify_all();
+            }
+        }
         if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
         return std::get<Quote>(answer);
     };
@@ -36,6 +48,7 @@ MarketAccess FakeMarket::access() const {
         if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
         return std::get<QJsonObject>(answer);
     };
+    m.history = [](const QString&, const QString&) -> History { throw MarketError(MarketError::unsupported); };
     m.issue = [state] { return state->with([](const State& s) { return s.issue; }); };
     m.rate = [state](const QString& code) {
         return state->with([&](State& s) {
@@ -45,14 +58,8 @@ MarketAccess FakeMarket::access() const {
     };
     // Conversion through the scripted rates, minor units as the ECB folds them.
     m.convert = [state](double amount, const QString& from, const QString& to) -> std::optional<double> {
-        auto unit = [](const QString& c) -> std::pair<QString, double> {
-            if (c == u"GBp" || c == u"GBX") return {QStringLiteral("GBP"), 0.01};
-            if (c == u"ZAc" || c == u"ZAC") return {QStringLiteral("ZAR"), 0.01};
-            if (c == u"ILA") return {QStringLiteral("ILS"), 0.01};
-            return {c.toUpper(), 1.0};
-        };
-        const auto [fromBase, fromFactor] = unit(from);
-        const auto [toBase, toFactor] = unit(to);
+        const auto [fromBase, fromFactor] = MinorUnits::major(from);
+        const auto [toBase, toFactor] = MinorUnits::major(to);
         if (fromBase == toBase) return amount * fromFactor / toFactor;
         return state->with([&](const State& s) -> std::optional<double> {
             auto rateOf = [&](const QString& c) -> std::optional<double> {

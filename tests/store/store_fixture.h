@@ -10,17 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <variant>
 
 #include "platform/locked.h"
 #include "platform/prefs.h"
-#include "shell/core/translation.h"
 #include "store/store.h"
 #include "support/await.h"
 #include "support/spin.h"
 #include "support/temp_prefs.h"
+#include "text/translation.h"
 
 inline Quote quoteOf(double price, double previousClose, const QString& currency = QStringLiteral("USD")) {
     Quote q;
@@ -62,6 +64,19 @@ public:
     }
     // Every quote request waits this long first.
     void delay(int ms) { state_->with([&](State& s) { s.delayMs = ms; }); }
+    // Every quote request waits until n of them have started, then all go
+    // on together: requests that wait for one another never get there.
+    void gather(int n) {
+        std::lock_guard lock(gate_->mutex);
+        gate_->size = n;
+        gate_->count = 0;
+        gate_->missed = false;
+    }
+    // Whether a request gave up waiting for the others to start.
+    bool gatherMissed() const {
+        std::lock_guard lock(gate_->mutex);
+        return gate_->missed;
+    }
 
     int quoteCalls(const QString& symbol) const {
         return state_->with([&](const State& s) { return s.quoteCalls.value(symbol); });
@@ -85,7 +100,6 @@ public:
     QList<QStringList> prefetches() const {
         return state_->with([](const State& s) { return s.prefetches; });
     }
-    int maxConcurrent() const { return state_->with([](const State& s) { return s.maxRunning; }); }
     void reset() {
         state_->with([](State& s) {
             s.quoteCalls.clear();
@@ -111,10 +125,16 @@ private:
         QHash<QString, int> summaryCalls;
         QStringList searches;
         QList<QStringList> prefetches;
-        int running = 0;
-        int maxRunning = 0;
+    };
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable arrived;
+        int size = 0;
+        int count = 0;
+        bool missed = false;
     };
     std::shared_ptr<Locked<State>> state_ = std::make_shared<Locked<State>>();
+    std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
 };
 
 // Preferences, config home and language for one test, restored afterwards.

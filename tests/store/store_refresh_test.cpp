@@ -33,13 +33,13 @@ TEST_F(StoreRefresh, EachTrackedSymbolIsAskedOnceAndAllAtOnce) {
     drain();
     spinUntil([&] { return !store->loading(); });
     market.reset();
-    market.delay(100);
+    market.gather(6);
 
     awaitTask(store->refresh());
     for (const char* s : {"A", "B", "^X", "ALERT", "MB", "REF"}) EXPECT_EQ(market.quoteCalls(s), 1) << s;
     EXPECT_EQ(market.quoteCalls("SPENT"), 0);  // an inactive alert is not tracked
     EXPECT_EQ(market.quoteCalls("FUND"), 0);   // a manual price is not tracked by itself
-    EXPECT_EQ(market.maxConcurrent(), 6);
+    EXPECT_FALSE(market.gatherMissed());  // no request waited for another to finish
     ASSERT_EQ(market.prefetches().size(), 1);
     EXPECT_EQ(market.prefetches()[0], (QStringList{"A", "ALERT", "B", "MB", "REF", "^X"}));
 }

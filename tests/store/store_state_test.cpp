@@ -6,11 +6,11 @@
 #include <QTimer>
 #include <limits>
 
+#include "platform/appearance.h"
 #include "platform/autostart.h"
+#include "platform/hot_key.h"
 #include "platform/prefs.h"
-#include "shell/core/appearance.h"
-#include "shell/core/broker.h"
-#include "shell/core/hot_key.h"
+#include "records/broker.h"
 #include "store_fixture.h"
 
 namespace {
@@ -71,6 +71,29 @@ TEST_F(StoreState, AnUnreadableListIsKeptAsideAndTheDefaultTakesItsPlace) {
     // A stored watch list, even a bad one, means an existing user.
     EXPECT_EQ(prefs().boolean("starterDone"), true);
     EXPECT_EQ(prefs().boolean("introDone"), true);
+}
+
+// Values in a form the typed readers refuse (here a bare array, as a hand edit
+// or another tool would write it) are kept aside all the same.
+TEST_F(StoreState, ListsInAnUnknownFormAreKeptAsideToo) {
+    const QJsonValue bare = json(R"([{"symbol":"AAPL","name":"Apple"}])");
+    const QJsonValue number = json("7");
+    for (const char* key : {"items", "bar", "portfolios", "alerts", "manualQuotes"}) {
+        prefs().setRaw(key, bare);
+        prefs().setRaw(QString(key) + ".unreadable", QJsonValue::Undefined);
+    }
+    prefs().setRaw("manualQuotes", number);
+    auto store = makeStore(false);
+    for (const char* key : {"items", "bar", "portfolios", "alerts"})
+        EXPECT_EQ(prefs().raw(QString(key) + ".unreadable"), bare) << key;
+    EXPECT_EQ(prefs().raw("manualQuotes.unreadable"), number);
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(store->portfolios(), (QList<Portfolio>{{"main", "Main"}}));
+
+    // The next change writes the list in its own form; the kept copy stays.
+    store->setItems({favorite("SAP.DE")});
+    EXPECT_EQ(prefs().raw("items.unreadable"), bare);
+    EXPECT_TRUE(prefs().json("items"));
 }
 
 TEST_F(StoreState, StoredValuesOfTheWrongKindReadAsTheirDefaults) {
@@ -281,6 +304,40 @@ TEST_F(StoreState, TheEarlierBuildsPreferencesAreCopiedOnce) {
     prefs().setText("lang", "en");
     Store::migrateFromTallyra();
     EXPECT_EQ(prefs().text("lang"), "en");
+}
+
+// A damaged file took the flag with it; copying again would bring the old
+// watch list back over the user's own newer data.
+TEST_F(StoreState, AfterADamagedFileTheEarlierBuildIsNotCopiedAgain) {
+    const QString earlier = env.configHome() + "/tallyra/preferences.json";
+    QDir().mkpath(env.configHome() + "/tallyra");
+    Prefs(earlier).setJson("items", json(R"([{"symbol":"OLD","name":"Old"}])"));
+    {
+        QFile damaged(env.prefs().file());
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        damaged.write(R"({"migratedTallyra": true, "items": {"$json": [)");
+    }
+    prefs().setPath(env.prefs().file());
+    const std::optional<QString> aside = prefs().damagedCopy();
+    ASSERT_TRUE(aside);
+    Store::migrateFromTallyra();
+    EXPECT_FALSE(prefs().contains("items"));
+    EXPECT_EQ(prefs().boolean("migratedTallyra"), true);
+
+    // The store says once where the damaged copy lies.
+    auto store = makeStore();
+    EXPECT_TRUE(store->items().isEmpty());
+    EXPECT_EQ(store->damagedPreferences(), aside);
+    EXPECT_TRUE(QFile::exists(*aside));
+    QSignalSpy told(store.get(), &Store::damagedPreferencesChanged);
+    store->dismissDamagedPreferences();
+    store->dismissDamagedPreferences();
+    EXPECT_EQ(store->damagedPreferences(), std::nullopt);
+    EXPECT_EQ(told.count(), 1);
+
+    // A sound file says nothing.
+    prefs().setPath(env.prefs().file());
+    EXPECT_EQ(makeStore()->damagedPreferences(), std::nullopt);
 }
 
 TEST_F(StoreState, AnExistingWatchListStopsTheCopyButSetsTheFlag) {

@@ -6,10 +6,15 @@ FakeClock::FakeClock(QDateTime start) : state_(std::make_shared<State>()) {
         std::lock_guard guard(s->mutex);
         return s->now;
     });
+    Clock::setMonotonicSource([s = state_] {
+        std::lock_guard guard(s->mutex);
+        return s->monotonicMs;
+    });
 }
 
 FakeClock::~FakeClock() {
     Clock::setSource({});
+    Clock::setMonotonicSource({});
 }
 
 void FakeClock::set(QDateTime t) {
@@ -20,6 +25,7 @@ void FakeClock::set(QDateTime t) {
 void FakeClock::advance(qint64 seconds) {
     std::lock_guard guard(state_->mutex);
     state_->now = state_->now.addSecs(seconds);
+    state_->monotonicMs += seconds * 1000;
 }
 
 QDateTime FakeClock::now() const {

@@ -1,6 +1,7 @@
 #pragma once
 // Sets the clock to a fixed time that the test moves by hand; restores the
-// system clock when it goes out of scope.
+// system clock when it goes out of scope. advance() moves the monotonic clock
+// too; set() moves only the wall clock, as a user setting the date would.
 #include <QDateTime>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,7 @@ private:
     struct State {
         std::mutex mutex;
         QDateTime now;
+        qint64 monotonicMs = 1'000'000;
     };
     std::shared_ptr<State> state_;
 };

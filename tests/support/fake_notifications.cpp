@@ -47,17 +47,8 @@ QString FakeNotificationServer::GetServerInformation(QString& vendor, QString& v
 FakeNotifications::FakeNotifications(QStringList capabilities, bool serve)
     : server_(std::make_unique<FakeNotificationServer>()) {
     server_->capabilities = std::move(capabilities);
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-    if (!daemon_.waitForStarted(5000)) return;
-    QByteArray line;
-    QDeadlineTimer deadline(5000);
-    while (!line.contains('\n') && !deadline.hasExpired()) {
-        daemon_.waitForReadyRead(100);
-        line += daemon_.readAllStandardOutput();
-    }
-    const QString address = QString::fromUtf8(line).trimmed();
-    if (address.isEmpty()) return;
+    if (!bus_.ready()) return;
+    const QString address = bus_.address();
 
     const QString tag = QUuid::createUuid().toString(QUuid::Id128);
     serverName_ = QStringLiteral("fake-notify-server-") + tag;
@@ -80,11 +71,6 @@ FakeNotifications::~FakeNotifications() {
     if (!serverName_.isEmpty()) {
         QDBusConnection::disconnectFromBus(serverName_);
         QDBusConnection::disconnectFromBus(clientName_);
-    }
-    if (daemon_.state() != QProcess::NotRunning) {
-        daemon_.terminate();
-        if (!daemon_.waitForFinished(2000)) daemon_.kill();
-        daemon_.waitForFinished(2000);
     }
 }
 

@@ -4,10 +4,11 @@
 // object lives.
 #include <QDBusConnection>
 #include <QList>
-#include <QProcess>
 #include <QStringList>
 #include <QVariantMap>
 #include <memory>
+
+#include "support/private_bus.h"
 
 struct ReceivedNotification {
     QString app;
@@ -37,7 +38,7 @@ public:
     bool waitFor(int count, int timeoutMs = 5000);
 
 private:
-    QProcess daemon_;
+    PrivateBus bus_;
     std::unique_ptr<FakeNotificationServer> server_;
     QString serverName_;
     QString clientName_;

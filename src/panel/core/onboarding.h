@@ -8,7 +8,7 @@
 
 #include "panel/core/view_state.h"
 #include "sources/errors.h"
-#include "store/catalog.h"
+#include "records/catalog.h"
 
 namespace Onboarding {
 // The ten listings the starter picker offers.

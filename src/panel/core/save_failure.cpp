@@ -1,6 +1,6 @@
 #include "panel/core/save_failure.h"
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 QString SaveFailure::what(const QString& key) {
     if (key == u"items") return t(QStringLiteral("favorites"));

@@ -1,6 +1,6 @@
 #include "panel/core/search_model.h"
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 namespace {
@@ -63,16 +63,17 @@ QString SearchModel::subtitle(const SearchResult& result) {
     return result.symbol + kSeparator + result.type + kSeparator + result.exchange;
 }
 
+QSet<QString> SearchModel::onSymbols(const Store& store, SearchTarget target) {
+    QSet<QString> on;
+    const QList<Item> list = target == SearchTarget::favorites ? store.favorites()
+                             : target == SearchTarget::portfolio ? store.holdings()
+                                                                 : store.indices();
+    for (const Item& i : list) on.insert(i.symbol);
+    return on;
+}
+
 bool SearchModel::isOn(const Store& store, SearchTarget target, const QString& symbol) {
-    const auto has = [&](const QList<Item>& list) {
-        return std::any_of(list.begin(), list.end(), [&](const Item& i) { return i.symbol == symbol; });
-    };
-    switch (target) {
-    case SearchTarget::favorites: return has(store.favorites());
-    case SearchTarget::portfolio: return has(store.holdings());
-    case SearchTarget::indexBar: return store.inBar(symbol);
-    }
-    return false;
+    return onSymbols(store, target).contains(symbol);
 }
 
 SearchModel::AddButton SearchModel::addButton(SearchTarget target, bool on) {

@@ -3,13 +3,14 @@
 // query and results: texts, the kind filter of bar searches, the add button
 // of a result row, the suggestions for an empty query.
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <optional>
 
-#include "market/search_result.h"
+#include "records/search_result.h"
 #include "panel/core/view_state.h"
-#include "store/catalog.h"
-#include "store/item.h"
+#include "records/catalog.h"
+#include "records/item.h"
 
 class Store;
 
@@ -41,6 +42,8 @@ struct AddButton {
 };
 // Whether the result is already where the target would put it.
 bool isOn(const Store& store, SearchTarget target, const QString& symbol);
+// The symbols that are on for a target, to test many rows at once.
+QSet<QString> onSymbols(const Store& store, SearchTarget target);
 AddButton addButton(SearchTarget target, bool on);
 // The button's action: star or un-star, open the position editor, or add to
 // or remove from the bar, acting on the state it showed.

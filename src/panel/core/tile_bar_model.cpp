@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "shell/core/fmt.h"
+#include "text/fmt.h"
 
 QList<Item> TileBarModel::barItems(const QList<Item>& indices, std::optional<BarKind> filter) {
     if (!filter) return indices;

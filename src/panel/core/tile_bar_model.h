@@ -6,10 +6,10 @@
 #include <QString>
 #include <optional>
 
-#include "market/quote.h"
+#include "records/quote.h"
 #include "panel/core/view_state.h"
-#include "store/bar_kind.h"
-#include "store/item.h"
+#include "records/bar_kind.h"
+#include "records/item.h"
 
 namespace TileBarModel {
 // One tile's pitch: 80 content + 2 × 8 padding + 8 spacing.

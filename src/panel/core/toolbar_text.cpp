@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 
 QString ToolbarText::updated(const QDateTime& when) {
     return QLocale(L::numberLocale()).toString(when.toLocalTime().time(), QLocale::ShortFormat);

@@ -2,14 +2,10 @@
 
 #include <cmath>
 
-#include "platform/prefs.h"
+#include "sources/settings.h"
 #include "store/store.h"
 
 namespace {
-const QString kShowIndices = QStringLiteral("showIndices");
-const QString kRowMetric = QStringLiteral("rowMetric");
-const QString kStarterDone = QStringLiteral("starterDone");
-const QString kIntroDone = QStringLiteral("introDone");
 
 template <class T>
 bool assign(T& field, const T& value) {
@@ -42,10 +38,10 @@ bool refreshOnAppear(const std::optional<QDateTime>& lastUpdate, const QDateTime
 
 ViewState::ViewState(Store& store, QObject* parent) : QObject(parent), store_(store) {
     const Prefs& prefs = store_.defaults();
-    showIndices_ = prefs.boolean(kShowIndices).value_or(true);
-    rowMetric_ = int(prefs.number(kRowMetric).value_or(0));
-    starterDone_ = prefs.boolean(kStarterDone).value_or(false);
-    introDone_ = prefs.boolean(kIntroDone).value_or(false);
+    showIndices_ = Settings::showIndices.get(prefs);
+    rowMetric_ = int(Settings::rowMetric.get(prefs));
+    starterDone_ = Settings::starterDone.get(prefs);
+    introDone_ = Settings::introDone.get(prefs);
 }
 
 void ViewState::savePref(const QString& key, bool ok) const {
@@ -55,25 +51,25 @@ void ViewState::savePref(const QString& key, bool ok) const {
 
 void ViewState::setShowIndices(bool on) {
     if (!assign(showIndices_, on)) return;
-    savePref(kShowIndices, store_.defaults().setBool(kShowIndices, on));
+    savePref(Settings::showIndices.key(), Settings::showIndices.set(on, store_.defaults()));
     Q_EMIT showIndicesChanged();
 }
 
 void ViewState::setRowMetric(int metric) {
     if (!assign(rowMetric_, metric)) return;
-    savePref(kRowMetric, store_.defaults().setNumber(kRowMetric, metric));
+    savePref(Settings::rowMetric.key(), Settings::rowMetric.set(metric, store_.defaults()));
     Q_EMIT rowMetricChanged();
 }
 
 void ViewState::setStarterDone(bool done) {
     if (!assign(starterDone_, done)) return;
-    savePref(kStarterDone, store_.defaults().setBool(kStarterDone, done));
+    savePref(Settings::starterDone.key(), Settings::starterDone.set(done, store_.defaults()));
     Q_EMIT starterDoneChanged();
 }
 
 void ViewState::setIntroDone(bool done) {
     if (!assign(introDone_, done)) return;
-    savePref(kIntroDone, store_.defaults().setBool(kIntroDone, done));
+    savePref(Settings::introDone.key(), Settings::introDone.set(done, store_.defaults()));
     Q_EMIT introDoneChanged();
 }
 

@@ -13,9 +13,9 @@
 #include <functional>
 #include <optional>
 
-#include "store/bar_kind.h"
-#include "store/detail_ref.h"
-#include "store/item.h"
+#include "records/bar_kind.h"
+#include "records/detail_ref.h"
+#include "records/item.h"
 
 class Store;
 

@@ -7,10 +7,6 @@
 #include <QUrl>
 #include <unistd.h>
 
-namespace {
-const QString interfaceName = QStringLiteral("app.vendane.Vendane");
-}
-
 SingleInstance::SingleInstance(QDBusConnection bus, QString name, QObject* parent)
     : QObject(parent), bus_(std::move(bus)), name_(std::move(name)) {}
 
@@ -23,14 +19,6 @@ bool SingleInstance::claim() {
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return true;
     bus_.unregisterObject(QString::fromLatin1(objectPath));
     return false;
-}
-
-bool SingleInstance::forward(QDBusConnection bus, const QString& name, const QStringList& files, bool toggle) {
-    if (!bus.isConnected()) return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(name, QString::fromLatin1(objectPath), interfaceName,
-                                                       toggle ? QStringLiteral("Toggle") : QStringLiteral("Open"));
-    if (!toggle) call << files;
-    return bus.call(call, QDBus::Block, 5000).type() == QDBusMessage::ReplyMessage;
 }
 
 QStringList SingleInstance::absolute(const QStringList& args, const QString& cwd) {

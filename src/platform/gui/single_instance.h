@@ -1,7 +1,7 @@
 #pragma once
 // One Vendane per desktop session. The first launch owns a name on the session
 // bus; a later launch hands its files to it (for the import) or, without
-// files, asks it to toggle the panel, and then ends. `vendane --toggle` does
+// files, asks it to toggle the panel, and then ends (HandOver::forward). `vendane --toggle` does
 // the same on purpose: it is the command to bind to a key where no global
 // hot key can be registered.
 #include <QDBusConnection>
@@ -9,13 +9,15 @@
 #include <QObject>
 #include <QStringList>
 
+#include "platform/hand_over.h"
+
 class SingleInstance : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "app.vendane.Vendane")
 
 public:
-    static constexpr const char* defaultName = "app.vendane.Vendane";
-    static constexpr const char* objectPath = "/app/vendane/Vendane";
+    static constexpr const char* defaultName = HandOver::busName;
+    static constexpr const char* objectPath = HandOver::objectPath;
 
     explicit SingleInstance(QDBusConnection bus = QDBusConnection::sessionBus(),
                             QString name = QString::fromLatin1(defaultName), QObject* parent = nullptr);
@@ -23,10 +25,6 @@ public:
     // Takes the name and serves the calls below; false when another instance
     // holds it already or there is no session bus.
     bool claim();
-
-    // Sent by a later launch: Toggle() when `toggle`, else Open(files). True
-    // when the running instance answered.
-    static bool forward(QDBusConnection bus, const QString& name, const QStringList& files, bool toggle);
 
     // Command-line file arguments as absolute local paths: paths relative to
     // `cwd` (the running instance has its own working directory) and file:

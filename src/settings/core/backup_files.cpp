@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 QString BackupFiles::exportTo(const Store& store, const QString& path) {

@@ -3,8 +3,8 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include "shell/core/broker.h"
-#include "shell/core/translation.h"
+#include "records/broker.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 QList<Choices::Option> Choices::appearances() {

@@ -7,7 +7,7 @@
 #include <QString>
 #include <optional>
 
-#include "store/bar_kind.h"
+#include "records/bar_kind.h"
 
 namespace Choices {
 // One entry of a picker: the text shown and the value stored.

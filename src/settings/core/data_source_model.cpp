@@ -4,8 +4,8 @@
 #include <qcoro/qcorosignal.h>
 
 #include "platform/pool.h"
-#include "settings/core/trim.h"
-#include "shell/core/translation.h"
+#include "text/trim.h"
+#include "text/translation.h"
 #include "sources/google_auth.h"
 #include "sources/google_error.h"
 #include "sources/google_sheet.h"
@@ -57,7 +57,7 @@ std::optional<bool> DataSourceModel::keyStored() const {
     return *it;
 }
 
-bool DataSourceModel::canSave() const { return !testing_ && !Trim::spacesAndTabs(key_).isEmpty(); }
+bool DataSourceModel::canSave() const { return !testing_ && !trimBlanks(key_).isEmpty(); }
 
 DataSourceModel::StatusLine DataSourceModel::statusLine() const {
     if (testing_) return StatusLine::testing;

@@ -2,7 +2,7 @@
 
 #include <QSet>
 
-#include "shell/core/translation.h"
+#include "text/translation.h"
 #include "store/store.h"
 
 QList<MenuBarChoice::Candidate> MenuBarChoice::candidates(const Store& store) {

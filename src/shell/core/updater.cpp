@@ -3,13 +3,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include "platform/pool.h"
-#include "platform/prefs.h"
-
-namespace {
-const QString autoKey = QStringLiteral("autoUpdateCheck");
-// The newest version an automatic check has announced, so it nags only once.
-const QString announcedKey = QStringLiteral("updateAnnounced");
-}  // namespace
+#include "sources/settings.h"
 
 Updater& Updater::shared() {
     static Updater* instance = new Updater();  // lives until exit, never destroyed
@@ -32,11 +26,11 @@ void Updater::start() {
     schedule();
 }
 
-bool Updater::autoCheck() const { return Prefs::shared().boolean(autoKey).value_or(true); }
+bool Updater::autoCheck() const { return Settings::autoUpdateCheck.get(); }
 
 void Updater::setAutoCheck(bool on) {
     const bool was = autoCheck();
-    Prefs::shared().setBool(autoKey, on);
+    Settings::autoUpdateCheck.set(on);
     if (was != on) Q_EMIT autoCheckChanged(on);
     schedule();
 }
@@ -74,9 +68,9 @@ QCoro::Task<Updater::Result> Updater::check(bool userAsked) {
 
     switch (result.outcome) {
     case Outcome::newer: {
-        const QString seen = Prefs::shared().text(announcedKey).value_or(QString());
+        const QString seen = Settings::updateAnnounced.get();
         if (userAsked || UpdateFeed::compare(result.info.version, seen) > 0) {
-            if (!userAsked) Prefs::shared().setText(announcedKey, result.info.version);
+            if (!userAsked) Settings::updateAnnounced.set(result.info.version);
             Q_EMIT updateAvailable(result.info.version, result.info.page);
         }
         break;

@@ -1,0 +1,257 @@
+// Vendane as its user meets it, beside the least Qt tray application, both
+// on an X server of their own (Xvfb) and a private bus with a stand-in tray,
+// 50 favorites in two portfolios and fake services on 127.0.0.1: start to the
+// tray item, wake-ups and CPU at rest, resident memory, and the time from
+// `vendane --toggle` to the panel on screen. Prints figures; judges nothing.
+//
+//   bench_launch [seconds at rest, default 60]
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+#include <xcb/xcb.h>
+
+#include "platform/prefs.h"
+#include "records/item.h"
+#include "records/portfolio.h"
+#include "records/record_lists.h"
+#include "support/fake_service.h"
+#include "support/private_bus.h"
+
+namespace {
+const QString vendane = QStringLiteral(VENDANE_PROGRAM);
+const QString bare = QStringLiteral(BARE_TRAY_PROGRAM);
+
+bool spinUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+    }
+    return true;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// An Xvfb on the first free display from :90.
+class Xvfb {
+public:
+    Xvfb() {
+        for (int n = 90; n < 200; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            server_.start(QStringLiteral("Xvfb"), {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"),
+                                                   QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                                   QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!server_.waitForStarted(5000)) return;
+            if (spinUntil([n] { return QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)); }, 10000))
+                display_ = QStringLiteral(":%1").arg(n);
+            return;
+        }
+    }
+    ~Xvfb() {
+        server_.terminate();
+        if (!server_.waitForFinished(5000)) server_.kill();
+    }
+    QString display() const { return display_; }
+
+private:
+    QProcess server_;
+    QString display_;
+};
+
+// What /proc says of a process and all its threads.
+struct Sample {
+    qint64 switches = 0;  // voluntary and involuntary: each one a wake-up
+    qint64 cpuNs = 0;
+    qint64 rssKb = 0;
+};
+
+Sample sample(qint64 pid) {
+    Sample s;
+    const QString base = QStringLiteral("/proc/%1").arg(pid);
+    for (const QString& task : QDir(base + QStringLiteral("/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.contains("ctxt_switches:")) s.switches += line.split(':').last().trimmed().toLongLong();
+        QFile sched(base + QStringLiteral("/task/") + task + QStringLiteral("/schedstat"));
+        if (sched.open(QIODevice::ReadOnly)) s.cpuNs += sched.readAll().split(' ').first().toLongLong();
+    }
+    QFile status(base + QStringLiteral("/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmRSS:")) s.rssKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+    return s;
+}
+
+class Bench {
+public:
+    bool setUp() {
+        if (display_.display().isEmpty()) {
+            std::printf("needs Xvfb and dbus-daemon\n");
+            return false;
+        }
+        if (!bus_.ready() || !tray_.serve(bus_.bus())) return false;
+        tray_.setClock(&clock_);
+        clock_.start();
+        seedPreferences();
+        env_ = bus_.childEnvironment(home_.path());
+        env_.insert(QStringLiteral("DISPLAY"), display_.display());
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env_.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        for (const char* svc : {"EODHD", "FINNHUB", "COINGECKO", "ECB", "OPENFIGI", "SHEETS", "UPDATE"})
+            env_.insert(QStringLiteral("VENDANE_%1_URL").arg(QLatin1String(svc)), QString::fromStdString(services_.url()));
+        return true;
+    }
+
+    // Start to the tray item, in ms; the process is left running when `keep`.
+    double start(QProcess& process, const QString& program, bool keep = false) {
+        const qsizetype before = tray_.items().size();
+        process.setProcessEnvironment(env_);
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        const qint64 t0 = clock_.nsecsElapsed();
+        process.start(program, {});
+        const bool shown = spinUntil([&] { return tray_.items().size() > before; }, 30000);
+        const double ms = shown ? double(tray_.registeredAtNs() - t0) / 1e6 : -1;
+        if (!keep) stop(process);
+        return ms;
+    }
+
+    static void stop(QProcess& process) {
+        process.terminate();
+        if (!process.waitForFinished(5000)) process.kill();
+        process.waitForFinished(5000);
+    }
+
+    void startRatio(int runs) {
+        std::vector<double> app, yardstick;
+        for (int i = 0; i < runs; ++i) {
+            QProcess a, b;
+            yardstick.push_back(start(b, bare));
+            app.push_back(start(a, vendane));
+        }
+        const double a = median(app), b = median(yardstick);
+        std::printf("start to tray item (median of %d): vendane %.1f ms, bare Qt tray %.1f ms, ratio %.2f\n", runs, a,
+                    b, b > 0 ? a / b : 0.0);
+    }
+
+    void atRest(int seconds) {
+        QProcess a, b;
+        start(b, bare, true);
+        start(a, vendane, true);
+        // Let the first refresh and the start-up work end.
+        spinUntil([] { return false; }, 5000);
+        const Sample a0 = sample(a.processId()), b0 = sample(b.processId());
+        spinUntil([] { return false; }, seconds * 1000);
+        const Sample a1 = sample(a.processId()), b1 = sample(b.processId());
+        const double perMinute = 60.0 / seconds;
+        const double aWake = double(a1.switches - a0.switches) * perMinute,
+                     bWake = double(b1.switches - b0.switches) * perMinute;
+        const double aCpu = double(a1.cpuNs - a0.cpuNs) / 1e6 * perMinute,
+                     bCpu = double(b1.cpuNs - b0.cpuNs) / 1e6 * perMinute;
+        std::printf("at rest over %d s, per minute: vendane %.0f wake-ups, %.1f ms CPU; bare Qt tray %.0f wake-ups, "
+                    "%.1f ms CPU; beyond the bare one %.0f wake-ups, %.1f ms CPU\n",
+                    seconds, aWake, aCpu, bWake, bCpu, aWake - bWake, aCpu - bCpu);
+        std::printf("resident memory at rest: vendane %lld KiB, bare Qt tray %lld KiB, ratio %.2f\n",
+                    static_cast<long long>(a1.rssKb), static_cast<long long>(b1.rssKb),
+                    b1.rssKb > 0 ? double(a1.rssKb) / double(b1.rssKb) : 0.0);
+        toggle(a, 10);
+        stop(a);
+        stop(b);
+    }
+
+    // `vendane --toggle` until the panel is mapped, with the instance running.
+    void toggle(QProcess& running, int runs) {
+        xcb_connection_t* x = xcb_connect(qPrintable(display_.display()), nullptr);
+        if (xcb_connection_has_error(x)) return;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(x)).data->root;
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(x, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(x);
+        const auto waitFor = [x](uint8_t type) {
+            bool seen = false;
+            spinUntil(
+                [&] {
+                    while (xcb_generic_event_t* e = xcb_poll_for_event(x)) {
+                        if ((e->response_type & 0x7f) == type) seen = true;
+                        free(e);
+                    }
+                    return seen;
+                },
+                10000);
+            return seen;
+        };
+        std::vector<double> toMap, command;
+        for (int i = 0; i < runs && running.state() == QProcess::Running; ++i) {
+            QProcess later;
+            later.setProcessEnvironment(env_);
+            QElapsedTimer t;
+            t.start();
+            later.start(vendane, {QStringLiteral("--toggle")});
+            const bool mapped = waitFor(XCB_MAP_NOTIFY);
+            const double ms = double(t.nsecsElapsed()) / 1e6;
+            later.waitForFinished(10000);
+            command.push_back(double(t.nsecsElapsed()) / 1e6);
+            if (mapped) toMap.push_back(ms);
+            QProcess close;
+            close.setProcessEnvironment(env_);
+            close.start(vendane, {QStringLiteral("--toggle")});
+            waitFor(XCB_UNMAP_NOTIFY);
+            close.waitForFinished(10000);
+        }
+        std::printf("vendane --toggle to the panel mapped (median of %zu): %.1f ms; the command itself %.1f ms\n",
+                    toMap.size(), median(toMap), median(command));
+        xcb_disconnect(x);
+    }
+
+private:
+    void seedPreferences() {
+        Prefs prefs(home_.path() + QStringLiteral("/config/vendane/preferences.json"));
+        QList<Item> items;
+        for (int i = 0; i < 50; ++i) {
+            Item item{QStringLiteral("SYM%1.US").arg(i), QStringLiteral("Company %1").arg(i), true, false, {}};
+            if (i % 5 == 0) item.positions.insert(i % 2 ? QStringLiteral("main") : QStringLiteral("second"), {10, 100});
+            items << item;
+        }
+        const QList<Portfolio> portfolios{{QStringLiteral("main"), QStringLiteral("Main")},
+                                          {QStringLiteral("second"), QStringLiteral("Second")}};
+        prefs.setJson(QStringLiteral("items"), *listToJson(items));
+        prefs.setJson(QStringLiteral("portfolios"), *listToJson(portfolios));
+        prefs.setBool(QStringLiteral("introDone"), true);
+        prefs.setBool(QStringLiteral("starterDone"), true);
+        prefs.setBool(QStringLiteral("wantsLogin"), false);
+        prefs.setBool(QStringLiteral("migratedTallyra"), true);
+    }
+
+    Xvfb display_;
+    PrivateBus bus_;
+    TrayWatcher tray_;
+    FakeService services_;
+    QTemporaryDir home_;
+    QProcessEnvironment env_;
+    QElapsedTimer clock_;
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const int seconds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 60;
+    Bench bench;
+    if (!bench.setUp()) return 0;
+    bench.startRatio(5);
+    bench.atRest(seconds);
+    return 0;
+}

@@ -1,0 +1,163 @@
+#include "detail/core/detail_loader.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include "platform/clock.h"
+#include "platform/pool.h"
+#include "store/store.h"
+
+QString DetailCache::chartKey(const QString& symbol, ChartRange range) {
+    return symbol + QLatin1Char('|') + ChartRanges::toString(range);
+}
+
+bool DetailCache::fresh(qint64 storedMs, qint64 seconds) {
+    return Clock::monotonicMs() - storedMs < seconds * 1000;
+}
+
+DetailLoader::DetailLoader(Store& store, DetailRef ref, QObject* parent)
+    : QObject(parent), store_(&store), ref_(std::move(ref)) {}
+
+void DetailLoader::start() {
+    loadChart();
+    loadExtras();
+}
+
+void DetailLoader::setRange(ChartRange range) {
+    if (range == state_.range) return;
+    state_.range = range;
+    loadChart();
+}
+
+void DetailLoader::setSelected(std::optional<int> position) {
+    const int count = state_.history ? int(state_.history->points.size()) : 0;
+    if (position && (*position < 0 || *position >= count)) position.reset();
+    if (position == state_.selected) return;
+    state_.selected = position;
+    Q_EMIT selectedChanged();
+}
+
+QCoro::Task<> DetailLoader::loadChart() {
+    QPointer<DetailLoader> self(this);
+    QPointer<Store> store = store_;
+    const quint64 run = ++chartRun_;
+    const QString symbol = ref_.symbol;
+    const ChartRange range = state_.range;
+    const QString key = DetailCache::chartKey(symbol, range);
+
+    if (state_.selected) {
+        state_.selected.reset();
+        Q_EMIT selectedChanged();
+    }
+    if (!store) co_return;
+    const auto cached = store->historyCache().constFind(key);
+    if (cached != store->historyCache().constEnd()) {
+        state_.history = cached->value;
+        if (DetailCache::fresh(cached->storedMs, DetailCache::chartSeconds)) {
+            state_.loadingChart = false;
+            state_.chartError.reset();
+            Q_EMIT chartChanged();
+            co_return;
+        }
+        // A stale chart stays on screen while the new one loads.
+        state_.loadingChart = false;
+    } else {
+        state_.history.reset();
+        state_.loadingChart = true;
+    }
+    state_.chartError.reset();
+    Q_EMIT chartChanged();
+
+    const auto access = store->marketAccess();
+    const QString code = ChartRanges::code(range);
+    std::optional<History> fetched;
+    std::optional<MarketError> error;
+    try {
+        auto loading = Pool::run([access, symbol, code] { return access->history(symbol, code); });
+        History result = co_await loading;
+        fetched = std::move(result);
+    } catch (const MarketError& e) {
+        error = e;
+    } catch (...) {
+        // Network and parse failures are not shown: the chart says it has no data.
+    }
+
+    if (fetched && store) store->historyCache().insert(key, {Clock::monotonicMs(), *fetched});
+    if (!self || run != chartRun_) co_return;
+    if (fetched) {
+        state_.history = std::move(*fetched);
+    } else if (error && store && !store->historyCache().contains(key)) {
+        state_.history.reset();
+        state_.chartError = error;
+    }
+    state_.loadingChart = false;
+    Q_EMIT chartChanged();
+}
+
+QCoro::Task<> DetailLoader::loadExtras() {
+    QPointer<DetailLoader> self(this);
+    QPointer<Store> store = store_;
+    const QString symbol = ref_.symbol;
+    if (!store) co_return;
+    const auto access = store->marketAccess();
+
+    bool shown = false;
+    if (const auto it = store->longCache().constFind(symbol); it != store->longCache().constEnd()) {
+        state_.longHistory = it->value;
+        shown = true;
+    }
+    if (const auto it = store->summaryCache().constFind(symbol); it != store->summaryCache().constEnd()) {
+        state_.summary = it->value;
+        shown = true;
+    }
+    if (shown) Q_EMIT extrasChanged();
+
+    if (!store->quotes().contains(symbol)) {
+        try {
+            auto quoting = Pool::run([access, symbol] { return access->quote(symbol); });
+            const Quote quote = co_await quoting;
+            if (store) store->setQuote(symbol, quote);
+        } catch (...) {
+            // Without a quote the page shows what the chart and summary give.
+        }
+        if (!self || !store) co_return;
+    }
+
+    const auto longEntry = store->longCache().constFind(symbol);
+    if (longEntry == store->longCache().constEnd() ||
+        !DetailCache::fresh(longEntry->storedMs, DetailCache::extrasSeconds)) {
+        std::optional<QList<PricePoint>> points;
+        std::optional<MarketError> error;
+        try {
+            auto loading = Pool::run([access, symbol] { return access->history(symbol, QStringLiteral("10y")); });
+            History result = co_await loading;
+            points = std::move(result.points);
+        } catch (const MarketError& e) {
+            error = e;
+        } catch (...) {
+        }
+        if (points && store) store->longCache().insert(symbol, {Clock::monotonicMs(), *points});
+        if (!self || !store) co_return;
+        if (points) state_.longHistory = std::move(*points);
+        if (error) state_.longError = error;
+        Q_EMIT extrasChanged();
+    }
+
+    const auto summaryEntry = store->summaryCache().constFind(symbol);
+    if (summaryEntry == store->summaryCache().constEnd() ||
+        !DetailCache::fresh(summaryEntry->storedMs, DetailCache::extrasSeconds)) {
+        std::optional<QJsonObject> summary;
+        try {
+            auto loading = Pool::run([access, symbol] { return access->summary(symbol); });
+            QJsonObject result = co_await loading;
+            summary = std::move(result);
+        } catch (...) {
+            // Key statistics show their no-data state.
+        }
+        if (summary && store) store->summaryCache().insert(symbol, {Clock::monotonicMs(), *summary});
+        if (!self || !store) co_return;
+        if (summary) state_.summary = std::move(*summary);
+    }
+
+    state_.extrasDone = true;
+    Q_EMIT extrasChanged();
+}

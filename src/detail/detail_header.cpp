@@ -1,0 +1,111 @@
+#include "detail/detail_header.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "detail/core/detail_loader.h"
+#include "detail/core/listing_facts.h"
+#include "detail/page_style.h"
+#include "records/broker.h"
+#include "ui/broker_open.h"
+#include "ui/hover.h"
+#include "store/store.h"
+#include "ui/icons.h"
+
+namespace {
+HoverButton* iconButton(QWidget* parent) {
+    auto* b = new HoverButton(parent);
+    b->setIconSize({15, 15});
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
+void apply(HoverButton* button, const HeaderButtons::Look& look) {
+    QColor tint = PageStyle::primary(button);
+    switch (look.tint) {
+    case HeaderButtons::Tint::normal: break;
+    case HeaderButtons::Tint::secondary: tint = PageStyle::secondary(button); break;
+    case HeaderButtons::Tint::yellow: tint = PageStyle::yellow(); break;
+    case HeaderButtons::Tint::orange: tint = PageStyle::orange(); break;
+    }
+    button->setIcon(Icons::icon(look.icon, tint));
+    button->setToolTip(look.tip);
+    button->setAccessibleName(look.tip);
+    button->setProperty("icon-name", look.icon);
+}
+}  // namespace
+
+DetailHeader::DetailHeader(const DetailContext& context, std::function<void()> onClose, QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      name_(new QLabel(this)),
+      meta_(new QLabel(this)),
+      star_(iconButton(this)),
+      pin_(iconButton(this)),
+      broker_(iconButton(this)),
+      close_(iconButton(this)) {
+    name_->setFont(PageStyle::font(20, QFont::Bold));
+    name_->setWordWrap(true);
+    name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
+    name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    meta_->setFont(PageStyle::font(12));
+
+    auto* text = new QVBoxLayout;
+    text->setContentsMargins(0, 0, 0, 0);
+    text->setSpacing(4);
+    text->addWidget(name_);
+    text->addWidget(meta_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    for (HoverButton* b : {star_, pin_, broker_, close_}) buttons->addWidget(b, 0, Qt::AlignVCenter);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addLayout(text, 1);
+    row->addLayout(buttons);
+    row->setAlignment(buttons, Qt::AlignTop);
+
+    Store& store = context_.store;
+    const DetailRef ref = context_.ref;
+    connect(star_, &QAbstractButton::clicked, this, [&store, ref] {
+        Item item = store.item(ref);
+        item.favorite = !item.favorite;
+        store.update(item);
+    });
+    connect(pin_, &QAbstractButton::clicked, this, [&store, ref] { store.togglePin(store.item(ref)); });
+    connect(broker_, &QAbstractButton::clicked, this, [&store] { BrokerLogin::open(store.broker()); });
+    connect(close_, &QAbstractButton::clicked, this, [onClose = std::move(onClose)] {
+        if (onClose) onClose();
+    });
+
+    for (auto signal : {&Store::itemsChanged, &Store::quotesChanged, &Store::brokerIDChanged, &Store::languageChanged})
+        connect(&store, signal, this, &DetailHeader::refresh);
+    connect(&context_.loader, &DetailLoader::chartChanged, this, &DetailHeader::refresh);
+    connect(&context_.loader, &DetailLoader::extrasChanged, this, &DetailHeader::refresh);
+    refresh();
+}
+
+void DetailHeader::refresh() {
+    const auto quote = context_.quote();
+    const auto& history = context_.loader.state().history;
+    name_->setText(context_.displayName());
+    meta_->setText(ListingFacts::metaLine(context_.ref, history, context_.currency(),
+                                          ListingFacts::instrumentType(quote, history)));
+    PageStyle::setTextColor(meta_, PageStyle::secondary(this));
+    const Item item = context_.store.item(context_.ref);
+    apply(star_, HeaderButtons::star(item.favorite));
+    apply(pin_, HeaderButtons::pin(item.pinned));
+    apply(broker_, HeaderButtons::broker(context_.store.broker().name));
+    apply(close_, HeaderButtons::close());
+}
+
+void DetailHeader::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange) refresh();
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,101 @@
+#include "detail/range_picker.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <iterator>
+
+#include "detail/page_style.h"
+
+namespace {
+constexpr int kCount = int(std::size(ChartRanges::allCases));
+constexpr int kHeight = 24;
+constexpr int kInset = 2;
+
+int indexOf(ChartRange range) {
+    for (int i = 0; i < kCount; ++i)
+        if (ChartRanges::allCases[i] == range) return i;
+    return 0;
+}
+}  // namespace
+
+RangePicker::RangePicker(QWidget* parent) : QWidget(parent) {
+    setFont(PageStyle::font(12, QFont::Medium));
+    setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(kHeight);
+    setCursor(Qt::PointingHandCursor);
+    relabel();
+}
+
+void RangePicker::relabel() {
+    labels_.clear();
+    for (ChartRange r : ChartRanges::allCases) labels_.append(ChartRanges::label(r));
+    setAccessibleName(labels_.join(QLatin1Char(' ')));
+    update();
+}
+
+void RangePicker::setCurrent(ChartRange range) {
+    if (range == current_) return;
+    current_ = range;
+    update();
+}
+
+QSize RangePicker::sizeHint() const { return {kCount * 56, kHeight}; }
+
+QRect RangePicker::segmentRect(int index) const {
+    const int inner = width() - 2 * kInset;
+    const int left = kInset + inner * index / kCount;
+    const int right = kInset + inner * (index + 1) / kCount;
+    return {left, kInset, right - left, height() - 2 * kInset};
+}
+
+void RangePicker::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(PageStyle::withAlpha(PageStyle::primary(this), 0.07));
+    p.drawRoundedRect(QRectF(rect()), 7, 7);
+
+    const int selected = indexOf(current_);
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
+    for (int i = 0; i < kCount; ++i) {
+        const QRect r = segmentRect(i);
+        if (i == selected) {
+            p.setBrush(dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
+            p.setPen(PageStyle::withAlpha(PageStyle::primary(this), 0.08));
+            p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
+        } else if (i != selected - 1 && i < kCount - 1) {
+            p.setPen(PageStyle::withAlpha(PageStyle::primary(this), 0.12));
+            p.drawLine(QPointF(r.right() + 0.5, r.top() + 5), QPointF(r.right() + 0.5, r.bottom() - 5));
+        }
+        p.setPen(PageStyle::primary(this));
+        p.drawText(r, Qt::AlignCenter, labels_.value(i));
+    }
+    if (hasFocus()) {
+        p.setBrush(Qt::NoBrush);
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1.5));
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), 7, 7);
+    }
+}
+
+void RangePicker::mousePressEvent(QMouseEvent* event) {
+    for (int i = 0; i < kCount; ++i)
+        if (segmentRect(i).contains(event->position().toPoint())) pick(i);
+}
+
+void RangePicker::keyPressEvent(QKeyEvent* event) {
+    const int i = indexOf(current_);
+    if (event->key() == Qt::Key_Left && i > 0) return pick(i - 1);
+    if (event->key() == Qt::Key_Right && i < kCount - 1) return pick(i + 1);
+    QWidget::keyPressEvent(event);
+}
+
+void RangePicker::pick(int index) {
+    const ChartRange range = ChartRanges::allCases[index];
+    if (range == current_) return;
+    current_ = range;
+    update();
+    Q_EMIT picked(range);
+}

@@ -1,0 +1,210 @@
+#include "panel/core/manual_price_form.h"
+
+#include <QPointer>
+#include <cmath>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotask.h>
+#include <unicode/dcfmtsym.h>
+
+#include "text/number_parse.h"
+#include "platform/pool.h"
+#include "text/translation.h"
+#include "sources/sym.h"
+#include "sources/symbol_info.h"
+#include "store/store.h"
+
+const QString ManualPriceForm::searchMarker = QStringLiteral("\u0001other");
+
+namespace {
+// Spaces and tabs at both ends.
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+
+// The interface language's decimal mark when parseNumber reads it, else ".".
+QChar decimalMark() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icu::Locale(L::numberLocale().toUtf8().constData()), status);
+    if (U_FAILURE(status)) return u'.';
+    const icu::UnicodeString mark = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
+    return mark == icu::UnicodeString(u",") ? u',' : u'.';
+}
+
+QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, Store* store, QString symbol, double price,
+                     std::optional<QString> ref, std::optional<QString> refName, std::function<void(bool)> done) {
+    QPointer<Store> owner(store);
+    auto storing = store->setManual(symbol, price, ref, refName);
+    const bool ok = co_await storing;
+    if (form && owner) done(ok);
+}
+
+QCoro::Task<> searchTask(QPointer<ManualPriceForm> form, std::shared_ptr<const MarketAccess> access, QString text,
+                        std::function<void(QList<SearchResult>)> done) {
+    auto asking = Pool::run([access, text]() -> QList<SearchResult> {
+        try {
+            return access->search(text);
+        } catch (...) {
+            return {};
+        }
+    });
+    const QList<SearchResult> hits = co_await asking;
+    if (form) done(hits);
+}
+}  // namespace
+
+const QList<ManualPriceForm::Preset>& ManualPriceForm::presets() {
+    static const QList<Preset> list{
+        {std::nullopt, QStringLiteral("None (fixed price)")},
+        {QStringLiteral("GC=F"), QStringLiteral("Gold")},
+        {QStringLiteral("SI=F"), QStringLiteral("Silver")},
+        {QStringLiteral("^STOXX"), QStringLiteral("STOXX Europe 600")},
+        {QStringLiteral("^GSPC"), QStringLiteral("S&P 500")},
+        {QStringLiteral("^GDAXI"), QStringLiteral("DAX")},
+        {QStringLiteral("URTH"), QStringLiteral("MSCI World")},
+    };
+    return list;
+}
+
+ManualPriceForm::ManualPriceForm(Store& store, Item item, QObject* parent)
+    : QObject(parent), store_(store), item_(std::move(item)) {
+    searchDelay_.setSingleShot(true);
+    searchDelay_.setInterval(searchDelayMs);
+    connect(&searchDelay_, &QTimer::timeout, this, &ManualPriceForm::runSearch);
+    prefill();
+}
+
+void ManualPriceForm::prefill() {
+    const auto stored = store_.manualQuotes().constFind(item_.symbol);
+    if (stored == store_.manualQuotes().cend()) {
+        ref_ = Store::suggestedRef(item_.name);
+        return;
+    }
+    ref_ = stored->ref;
+    refName_ = stored->refName;
+    const auto quote = store_.quotes().constFind(item_.symbol);
+    priceText_ = fieldNumber(quote != store_.quotes().cend() ? quote->price : stored->price);
+}
+
+QString ManualPriceForm::fieldNumber(double value) {
+    if (!std::isfinite(value)) return {};
+    QString text;
+    for (int digits = 2; digits <= 17; ++digits) {
+        text = QString::number(value, 'f', digits);
+        if (text.toDouble() == value) break;
+    }
+    if (decimalMark() == u',') text.replace(u'.', u',');
+    return text;
+}
+
+QString ManualPriceForm::currency() const {
+    const std::optional<SymbolInfo::Entry> info = SymbolInfo::get(item_.symbol);
+    return info && !info->currency.isEmpty() ? info->currency : Sym::guessCurrency(item_.symbol);
+}
+
+void ManualPriceForm::setPriceText(const QString& text) {
+    if (priceText_ == text) return;
+    priceText_ = text;
+    Q_EMIT changed();
+}
+
+void ManualPriceForm::setRef(const std::optional<QString>& ref) {
+    if (ref_ == ref) return;
+    ref_ = ref;
+    failed_ = false;
+    for (const Preset& p : presets())
+        if (p.symbol == ref) refName_.reset();
+    Q_EMIT changed();
+}
+
+QList<ManualPriceForm::Choice> ManualPriceForm::choices() const {
+    QList<Choice> list;
+    bool preset = !ref_;
+    for (const Preset& p : presets()) {
+        list.append({p.symbol, t(p.name)});
+        preset = preset || p.symbol == ref_;
+    }
+    if (ref_ && !preset && *ref_ != searchMarker) list.append({ref_, refName_.value_or(*ref_)});
+    list.append({searchMarker, t(QStringLiteral("Other value…")), true});
+    return list;
+}
+
+int ManualPriceForm::choiceIndex() const {
+    const QList<Choice> list = choices();
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].ref == ref_) return int(i);
+    return 0;
+}
+
+void ManualPriceForm::setSearchText(const QString& text) {
+    searchText_ = text;
+    ++searchGeneration_;
+    searchDelay_.stop();
+    if (trimBlanks(text).size() < 2) {
+        found_.clear();
+        Q_EMIT changed();
+        return;
+    }
+    searchDelay_.start();
+    Q_EMIT changed();
+}
+
+void ManualPriceForm::runSearch() {
+    const quint64 generation = searchGeneration_;
+    QPointer<ManualPriceForm> self(this);
+    searchTask(self, store_.marketAccess(), trimBlanks(searchText_), [this, generation](QList<SearchResult> hits) {
+        if (generation != searchGeneration_) return;
+        hits.removeIf([&](const SearchResult& r) { return r.symbol == item_.symbol; });
+        found_ = std::move(hits);
+        Q_EMIT changed();
+    });
+}
+
+void ManualPriceForm::choose(const SearchResult& result) {
+    ++searchGeneration_;
+    searchDelay_.stop();
+    setRef(result.symbol);
+    refName_ = result.name;
+    searchText_.clear();
+    found_.clear();
+    Q_EMIT changed();
+}
+
+bool ManualPriceForm::canSave() const {
+    const std::optional<double> price = parseNumber(priceText_);
+    return !saving_ && price && *price > 0 && ref_ != searchMarker;
+}
+
+bool ManualPriceForm::removable() const { return store_.manualQuotes().contains(item_.symbol); }
+
+void ManualPriceForm::save() {
+    const std::optional<double> price = parseNumber(priceText_);
+    if (!price || !(*price > 0) || saving_ || ref_ == searchMarker) return;
+    saving_ = true;
+    Q_EMIT changed();
+    storeTask(QPointer<ManualPriceForm>(this), &store_, item_.symbol, *price, ref_, refName_, [this](bool ok) {
+        saving_ = false;
+        if (ok) {
+            close();
+            return;
+        }
+        failed_ = true;
+        Q_EMIT changed();
+    });
+}
+
+void ManualPriceForm::remove() {
+    store_.removeManual(item_.symbol);
+    close();
+}
+
+void ManualPriceForm::cancel() { close(); }
+
+void ManualPriceForm::close() {
+    store_.setManualEdit(std::nullopt);
+    Q_EMIT closed();
+}

@@ -1,0 +1,102 @@
+#include "panel/core/summary_model.h"
+
+#include "text/fmt.h"
+#include "text/translation.h"
+#include "store/store.h"
+
+namespace Summary {
+namespace {
+const QString kAll = QStringLiteral("all");
+const QString kDash = QStringLiteral("\u2013");
+
+// Spaces and tabs only: a pasted line break stays and shows the user.
+QString trimBlanks(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    while (begin < end && blank(text[begin])) ++begin;
+    while (end > begin && blank(text[end - 1])) --end;
+    return text.mid(begin, end - begin);
+}
+}  // namespace
+
+std::optional<Portfolio> deleteTarget(const Store& store) {
+    const QList<Portfolio>& all = store.portfolios();
+    if (store.activePortfolio() == kAll) {
+        if (all.size() == 1) return all.first();
+        return std::nullopt;
+    }
+    for (const Portfolio& p : all)
+        if (p.id == store.activePortfolio()) return p;
+    return std::nullopt;
+}
+
+QString metricName(int metric, const QString& currency) {
+    const QString name = t(metric > 1 ? QStringLiteral("Since purchase") : QStringLiteral("Today"));
+    return name + (metric % 2 == 1 ? u' ' + currency : QStringLiteral(" %"));
+}
+
+Figure depotMetric(const Store& store, int metric) {
+    const QString currency = store.displayCurrency();
+    switch (metric) {
+    case 1: {
+        const double change = store.depotDayChange();
+        return {Fmt::price(change, currency, true), change};
+    }
+    case 2: {
+        const std::optional<double> gain = store.depotTotalGain();
+        const double cost = store.depotCost();
+        if (!gain || !(cost > 0)) return {kDash, std::nullopt};
+        return {Fmt::percent(*gain / cost * 100), gain};
+    }
+    case 3: {
+        const std::optional<double> gain = store.depotTotalGain();
+        if (!gain) return {kDash, std::nullopt};
+        return {Fmt::price(*gain, currency, true), gain};
+    }
+    default: {
+        const double change = store.depotDayChange();
+        const double base = store.depotValue() - change;
+        if (!(base > 0)) return {kDash, std::nullopt};
+        return {Fmt::percent(change / base * 100), change};
+    }
+    }
+}
+
+QString menuLabel(const Store& store) {
+    if (store.portfolios().size() < 2) return store.portfolios().isEmpty() ? QString() : store.portfolios().first().name;
+    return store.activePortfolioName();
+}
+
+QList<Choice> choices(const Store& store) {
+    QList<Choice> list{{kAll, t(QStringLiteral("All portfolios"))}};
+    for (const Portfolio& p : store.portfolios()) list.append({p.id, p.name});
+    return list;
+}
+
+QString valueText(const Store& store) { return Fmt::price(store.depotValue(), store.displayCurrency(), false); }
+
+std::optional<QString> dividendsText(const Store& store) {
+    const std::optional<double> dividends = store.depotDividends();
+    if (!dividends) return std::nullopt;
+    return t(QStringLiteral("Dividends p.a.")) + QStringLiteral(" \u2248 ") +
+           Fmt::price(*dividends, store.displayCurrency(), false);
+}
+
+QString renamePlaceholder(const Store& store) {
+    const std::optional<Portfolio> target = deleteTarget(store);
+    return target ? target->name : QStringLiteral("Trade Republic");
+}
+
+bool finishRename(Store& store, const QString& newName) {
+    const std::optional<Portfolio> target = deleteTarget(store);
+    const QString name = trimBlanks(newName);
+    if (!target || name.isEmpty()) return false;
+    store.renamePortfolio(target->id, name);
+    return true;
+}
+
+void deleteTargetPortfolio(Store& store) {
+    if (const std::optional<Portfolio> target = deleteTarget(store)) store.deletePortfolio(target->id);
+}
+}  // namespace Summary

@@ -1,0 +1,77 @@
+#pragma once
+// The content of the card above the holdings (the panel draws the card):
+// which portfolio is shown (with rename and delete), its value, expected
+// dividends and one chosen performance figure, all in the display currency.
+// What it shows comes from Summary (core).
+#include <QFrame>
+#include <QString>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class HoverButton;
+class Store;
+class ViewState;
+
+namespace SummaryCardParts {
+class MenuButton;
+}
+
+class SummaryCard : public QFrame {
+    Q_OBJECT
+
+public:
+    // Keeps its rename and delete flags and the row metric in `view`.
+    explicit SummaryCard(ViewState& view, QWidget* parent = nullptr);
+
+    // Starts renaming the addressed portfolio (the pencil).
+    void startRename();
+    // Commits the rename field (Return, the checkmark).
+    void finishRename();
+    // Leaves the rename field without storing (Escape).
+    void cancelRename();
+    // Asks for confirmation (the trash), then deletes or cancels.
+    void askDelete();
+    void confirmDelete();
+    void cancelDelete();
+
+    // Parts, for tests and the panel.
+    QAbstractButton* portfolioButton() const;
+    QAbstractButton* metricButton() const;
+    QMenu* portfolioMenu() const { return portfolioMenu_; }
+    QMenu* metricMenu() const { return metricMenu_; }
+    QLineEdit* renameField() const { return rename_; }
+    HoverButton* renameButton() const { return renameButton_; }
+    HoverButton* deleteButton() const { return deleteButton_; }
+    HoverButton* cancelButton() const { return cancelButton_; }
+    HoverButton* confirmButton() const { return confirmButton_; }
+    QLabel* valueLabel() const { return value_; }
+    QLabel* dividendsLabel() const { return dividends_; }
+    QLabel* figureLabel() const { return figure_; }
+    QLabel* warningLabel() const { return warning_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void sync();
+    void fillPortfolioMenu();
+    void fillMetricMenu();
+
+    ViewState& view_;
+    Store& store_;
+    SummaryCardParts::MenuButton* portfolio_;
+    QMenu* portfolioMenu_;
+    QLineEdit* rename_;
+    HoverButton* renameButton_;
+    HoverButton* deleteButton_;
+    HoverButton* cancelButton_;
+    HoverButton* confirmButton_;
+    QLabel* warning_;
+    QLabel* value_;
+    QLabel* dividends_;
+    SummaryCardParts::MenuButton* metricButton_;
+    QMenu* metricMenu_;
+    QLabel* figure_;
+};

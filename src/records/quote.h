@@ -1,0 +1,27 @@
+#pragma once
+// The latest price of one symbol, as every quote source produces it.
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "records/market_state.h"
+
+struct Quote {
+    // In currency; a minor unit such as "GBp" means the number is in pence.
+    double price = 0;
+    // Equal to price when the source gives no previous close, so the day
+    // change is zero.
+    double previousClose = 0;
+    QString currency;
+    std::optional<QString> name;
+    // Today's samples, oldest first, for the row sparkline.
+    QList<double> closes;
+    MarketState state = MarketState::closed;
+    // Instrument-type word: EQUITY, ETF, INDEX, MUTUALFUND, CURRENCY,
+    // CRYPTOCURRENCY or FUTURE (not checked here).
+    QString type;
+    std::optional<QDateTime> time;
+    // Derived from a manual price, never from a source.
+    bool estimated = false;
+};

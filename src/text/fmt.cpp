@@ -1,0 +1,116 @@
+#include "text/fmt.h"
+
+#include <unicode/numberformatter.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/locked.h"
+#include "text/translation.h"
+
+namespace Fmt {
+namespace {
+
+using icu::number::LocalizedNumberFormatter;
+using icu::number::NumberFormatter;
+using icu::number::Precision;
+
+// Settings of one formatter; currency empty for a plain number.
+using Key = std::tuple<QString, QString, int, bool>;
+
+// Building an ICU formatter costs far more than using one, and rows format
+// the same few combinations on every repaint. Formatters are immutable and
+// may be shared across threads.
+std::shared_ptr<const LocalizedNumberFormatter> formatter(const Key& key) {
+    static Locked<std::map<Key, std::shared_ptr<const LocalizedNumberFormatter>>> cache;
+    if (auto found = cache.with([&](auto& c) {
+            auto it = c.find(key);
+            return it == c.end() ? nullptr : it->second;
+        }))
+        return found;
+
+    const auto& [localeId, currency, digits, grouping] = key;
+    auto settings = NumberFormatter::withLocale(icu::Locale(localeId.toUtf8().constData()))
+                        .precision(Precision::fixedFraction(digits))
+                        .grouping(grouping ? UNUM_GROUPING_AUTO : UNUM_GROUPING_OFF);
+    if (!currency.isEmpty()) {
+        UErrorCode status = U_ZERO_ERROR;
+        icu::CurrencyUnit unit(reinterpret_cast<const char16_t*>(currency.utf16()), status);
+        if (U_FAILURE(status)) return nullptr;
+        settings = settings.unit(unit);
+    }
+    auto made = std::make_shared<const LocalizedNumberFormatter>(std::move(settings));
+    cache.with([&](auto& c) {
+        if (c.size() > 512) c.clear();  // codes come from data; keep it bounded
+        c.emplace(key, made);
+    });
+    return made;
+}
+
+QString format(const LocalizedNumberFormatter& f, double value) {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::UnicodeString text = f.formatDouble(value, status).toString(status);
+    if (U_FAILURE(status)) return QString::number(value);
+    return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// A negative zero is still zero: without this a signed figure would read
+// "+-0.00".
+double unsignedZero(double value) { return value == 0 ? 0.0 : value; }
+
+QString plain(double value, int digits, bool grouping) {
+    value = unsignedZero(value);
+    const auto f = formatter(Key{L::numberLocale(), QString(), digits, grouping});
+    return f ? format(*f, value) : QString::number(value, 'f', digits);
+}
+
+}  // namespace
+
+QString price(double value, const QString& currency, bool withSign) {
+    value = unsignedZero(value);
+    const QString sign = withSign && value >= 0 ? QStringLiteral("+") : QString();
+    const int digits = value != 0 && std::fabs(value) < 10 ? 3 : 2;
+    if (currency.size() == 3 && currency != u"GBp") {
+        if (const auto f = formatter(Key{L::numberLocale(), currency, digits, true}))
+            return sign + format(*f, value);
+    }
+    QString text = sign + plain(value, digits, true);
+    if (!currency.isEmpty()) text += u' ' + currency;
+    return text;
+}
+
+QString big(double value) {
+    struct Step {
+        double divisor;
+        const char* suffix;
+        const char* german;
+    };
+    static constexpr Step steps[] = {
+        {1e12, "T", " Bio."},
+        {1e9, "B", " Mrd."},
+        {1e6, "M", " Mio."},
+        {1e3, "K", " Tsd."},
+    };
+    const bool german = L::lang() == u"de";
+    for (const Step& step : steps) {
+        if (std::fabs(value) >= step.divisor)
+            return plain(value / step.divisor, 2, true) +
+                   QString::fromLatin1(german ? step.german : step.suffix);
+    }
+    return plain(value, 0, true);
+}
+
+QString number(double value, int fractionDigits, bool grouping) {
+    return plain(value, fractionDigits, grouping);
+}
+
+QString percent(double value) {
+    value = unsignedZero(value);
+    const QString sign = value >= 0 ? QStringLiteral("+") : QString();
+    const QString mark = L::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%");
+    return sign + plain(value, 2, true) + mark;
+}
+
+}  // namespace Fmt

@@ -1,0 +1,121 @@
+#include "text/translation.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <optional>
+
+#include "platform/locked.h"
+
+namespace L {
+namespace {
+
+struct State {
+    QString lang = QStringLiteral("en");
+    QHash<QString, QString> table;
+    QString folder = QStringLiteral(":/i18n");
+};
+
+Locked<State>& state() {
+    static Locked<State> s;
+    return s;
+}
+
+// The decoded lines of one file: split at every line feed (a final one gives
+// a last, empty line), each "\n" pair turned into a real line break.
+std::optional<QStringList> lines(const QString& code) {
+    QFile file(folder() + u'/' + code + QStringLiteral(".txt"));
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return std::nullopt;
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) return std::nullopt;
+    QStringList pieces = text.split(u'\n', Qt::KeepEmptyParts);
+    for (QString& piece : pieces) piece.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
+    return pieces;
+}
+
+}  // namespace
+
+const QList<Language>& languages() {
+    static const QList<Language> rows{
+        {"en", "English", "en_US"},
+        {"de", "Deutsch", "de_DE"},
+        {"fr", QString::fromUtf8("Français"), "fr_FR"},
+        {"es", QString::fromUtf8("Español"), "es_ES"},
+        {"it", "Italiano", "it_IT"},
+        {"pt", QString::fromUtf8("Português"), "pt_BR"},
+        {"nl", "Nederlands", "nl_NL"},
+        {"pl", "Polski", "pl_PL"},
+        {"tr", QString::fromUtf8("Türkçe"), "tr_TR"},
+        {"ru", QString::fromUtf8("Русский"), "ru_RU"},
+        {"uk", QString::fromUtf8("Українська"), "uk_UA"},
+        {"zh", QString::fromUtf8("简体中文"), "zh_CN"},
+        {"ja", QString::fromUtf8("日本語"), "ja_JP"},
+        {"ko", QString::fromUtf8("한국어"), "ko_KR"},
+        {"ar", QString::fromUtf8("العربية"), "ar_SA"},
+        {"hi", QString::fromUtf8("हिन्दी"), "hi_IN"},
+    };
+    return rows;
+}
+
+bool isLanguage(const QString& code) {
+    for (const Language& row : languages())
+        if (row.code == code) return true;
+    return false;
+}
+
+QString lang() {
+    return state().with([](const State& s) { return s.lang; });
+}
+
+void setLang(const QString& code) {
+    const QString chosen = isLanguage(code) ? code : QStringLiteral("en");
+    // Read the files outside the lock.
+    QHash<QString, QString> table = load(chosen);
+    state().with([&](State& s) {
+        s.lang = chosen;
+        s.table = std::move(table);
+    });
+}
+
+QHash<QString, QString> table() {
+    return state().with([](const State& s) { return s.table; });
+}
+
+QHash<QString, QString> load(const QString& code) {
+    QHash<QString, QString> table;
+    if (code == u"en" || !isLanguage(code)) return table;
+    const auto english = lines(QStringLiteral("en"));
+    const auto translated = lines(code);
+    if (!english || !translated) return table;
+    const qsizetype n = std::min(english->size(), translated->size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString& key = english->at(i);
+        const QString& value = translated->at(i);
+        if (!key.isEmpty() && !value.isEmpty()) table.insert(key, value);
+    }
+    return table;
+}
+
+QString localeFor(const QString& code) {
+    for (const Language& row : languages())
+        if (row.code == code) return row.locale;
+    return QStringLiteral("en_US");
+}
+
+QString numberLocale() { return localeFor(lang()); }
+
+QString folder() {
+    return state().with([](const State& s) { return s.folder; });
+}
+
+void setFolder(const QString& dir) {
+    state().with([&](State& s) { s.folder = dir; });
+}
+
+}  // namespace L
+
+QString t(const QString& english) {
+    return L::state().with([&](const L::State& s) { return s.table.value(english, english); });
+}

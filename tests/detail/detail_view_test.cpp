@@ -1,0 +1,316 @@
+// The detail page on the real Store against fake services.
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QScrollArea>
+#include <QStyleFactory>
+#include <QTest>
+
+#include "detail/core/chart_model.h"
+#include "detail/detail_header.h"
+#include "detail/detail_view.h"
+#include "detail/price_block.h"
+#include "detail/price_chart.h"
+#include "detail/range_picker.h"
+#include "detail_world.h"
+#include "ui/hover.h"
+#include "ui/theme.h"
+
+namespace {
+QList<double> rising(int n, double from, double step) {
+    QList<double> out;
+    for (int i = 0; i < n; ++i) out.append(from + step * i);
+    return out;
+}
+
+void clickRange(DetailView& view, ChartRange range) {
+    RangePicker* picker = view.rangePicker();
+    int index = 0;
+    while (ChartRanges::allCases[index] != range) ++index;
+    QTest::mouseClick(picker, Qt::LeftButton, {}, picker->segmentRect(index).center());
+}
+
+bool settled(DetailView& view) {
+    return spinUntil([&] {
+        const DetailState& s = view.loader().state();
+        return !s.loadingChart && s.extrasDone;
+    });
+}
+}  // namespace
+
+class DetailViewTest : public DetailWorld {
+protected:
+    std::unique_ptr<DetailView> open(const QString& symbol, const QString& name, bool large = false) {
+        auto view = std::make_unique<DetailView>(*store, DetailRef{symbol, name}, false, large, [this] { ++closed; });
+        view->resize(large ? 1200 : 461, 900);
+        view->show();
+        return view;
+    }
+    void stockAnswers() {
+        realtime("AAPL.US", 101.5, 100);
+        intraday("AAPL.US", {100.5, 101, 100.8, 101.5}, 100);
+        daily("AAPL.US", rising(22, 90, 1));
+    }
+    int closed = 0;
+};
+
+TEST_F(DetailViewTest, OpensWithQuoteChartAndCaches) {
+    makeStore();
+    stockAnswers();
+    auto view = open("AAPL", "Apple");
+    ASSERT_TRUE(settled(*view));
+
+    const DetailState& s = view->loader().state();
+    ASSERT_TRUE(s.history);
+    EXPECT_EQ(s.history->points.size(), 4);
+    EXPECT_EQ(s.history->previousClose, 100);
+    EXPECT_TRUE(store->quotes().contains("AAPL"));
+    EXPECT_TRUE(store->historyCache().contains("AAPL|1T"));
+    EXPECT_TRUE(store->longCache().contains("AAPL"));
+
+    EXPECT_EQ(view->header()->nameLabel()->text(), "Apple");
+    EXPECT_EQ(view->header()->metaLabel()->text(), "AAPL \u00B7 USD \u00B7 Stock");
+    EXPECT_EQ(view->priceBlock()->priceLabel()->text(), "$101.50");
+    EXPECT_EQ(view->priceBlock()->changeLabel()->text(), "+1.50 (+1.50%)");
+    EXPECT_EQ(view->priceBlock()->whenLabel()->text(), "today");
+    EXPECT_TRUE(view->chart()->area().chart);
+    EXPECT_TRUE(view->positionSection()->isVisible());
+
+    // Reopened within the minute: everything from the caches, no request.
+    view.reset();
+    eod.clear();
+    view = open("AAPL", "Apple");
+    EXPECT_TRUE(view->loader().state().history);
+    EXPECT_FALSE(view->loader().state().loadingChart);
+    ASSERT_TRUE(settled(*view));
+    EXPECT_EQ(eod.count(), 0u);
+}
+
+TEST_F(DetailViewTest, RangePickerUsesFreshCacheAndRefetchesStaleOnes) {
+    makeStore();
+    stockAnswers();
+    auto view = open("AAPL", "Apple");
+    ASSERT_TRUE(settled(*view));
+
+    clickRange(*view, ChartRange::month);
+    EXPECT_EQ(view->loader().state().range, ChartRange::month);
+    EXPECT_TRUE(view->loader().state().loadingChart);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    EXPECT_EQ(view->loader().state().history->points.size(), 22);
+    EXPECT_TRUE(store->historyCache().contains("AAPL|1M"));
+    EXPECT_EQ(view->priceBlock()->whenLabel()->text(), "1 month");
+
+    // Back to the day within the minute: no request, no spinner.
+    eod.clear();
+    clickRange(*view, ChartRange::day);
+    EXPECT_FALSE(view->loader().state().loadingChart);
+    EXPECT_EQ(view->loader().state().history->points.size(), 4);
+    drain();
+    EXPECT_EQ(eod.count(), 0u);
+
+    // Two minutes on: the old month chart shows at once while a new request
+    // runs; when that fails, the old chart stays and no error shows.
+    clock.advance(120);
+    answer("/api/eod/AAPL.US", 429, "{}");
+    clickRange(*view, ChartRange::month);
+    EXPECT_FALSE(view->loader().state().loadingChart);
+    EXPECT_EQ(view->loader().state().history->points.size(), 22);
+    ASSERT_TRUE(spinUntil([&] { return asked("/api/eod/AAPL.US") == 1; }));
+    drain(200);
+    EXPECT_EQ(view->loader().state().history->points.size(), 22);
+    EXPECT_FALSE(view->loader().state().chartError);
+    EXPECT_TRUE(view->chart()->area().chart);
+}
+
+TEST_F(DetailViewTest, FailedLoadsSayWhatTheyCan) {
+    makeStore();
+    realtime("MSFT.US", 400, 398);
+    answer("/api/intraday/MSFT.US", 402, "{}");
+    answer("/api/eod/MSFT.US", 200, "this is not JSON");
+    auto view = open("MSFT", "Microsoft");
+    ASSERT_TRUE(settled(*view));
+    // A provider error without a cached chart is shown.
+    ASSERT_TRUE(view->loader().state().chartError);
+    EXPECT_EQ(view->chart()->area().message, view->loader().state().chartError->message());
+    EXPECT_EQ(view->priceBlock()->priceLabel()->text(), "$400.00");
+    // An unreadable ten-year history is no provider error.
+    EXPECT_FALSE(view->loader().state().longError);
+
+    // An unreadable answer is not shown as an error either.
+    clickRange(*view, ChartRange::month);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    EXPECT_FALSE(view->loader().state().chartError);
+    EXPECT_EQ(view->chart()->area().message, "No price data");
+
+    answer("/api/eod/MSFT.US", 402, "{}");
+    clickRange(*view, ChartRange::year);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    ASSERT_TRUE(view->loader().state().chartError);
+    EXPECT_EQ(view->loader().state().chartError->kind(), MarketError::notInPlan);
+    EXPECT_EQ(view->chart()->area().message, MarketError::message(MarketError::notInPlan));
+}
+
+TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {
+    makeStore();
+    realtime("AAPL.US", 101.5, 100);
+    intraday("AAPL.US", {100.5, 101}, 100, 600);
+    daily("AAPL.US", rising(22, 90, 1));
+
+    // Another range picked while the day loads: the day's late answer goes
+    // to the cache only.
+    auto view = open("AAPL", "Apple");
+    clickRange(*view, ChartRange::month);
+    ASSERT_TRUE(spinUntil([&] { return store->historyCache().contains("AAPL|1T"); }));
+    drain();
+    EXPECT_EQ(view->loader().state().range, ChartRange::month);
+    EXPECT_EQ(view->loader().state().history->points.size(), 22);
+
+    // The page closed while its load runs: nothing is written into it.
+    clock.advance(120);
+    store->historyCache().clear();
+    view.reset();
+    view = open("AAPL", "Apple");
+    view.reset();
+    ASSERT_TRUE(spinUntil([&] { return store->historyCache().contains("AAPL|1T"); }));
+    drain(100);
+}
+
+TEST_F(DetailViewTest, StarAndPinForUnknownFavoriteAndHeldListings) {
+    makeStore();
+    stockAnswers();
+    auto view = open("AAPL", "Apple");
+    HoverButton* star = view->header()->starButton();
+    HoverButton* pin = view->header()->pinButton();
+    EXPECT_EQ(star->toolTip(), "Add to favorites");
+    EXPECT_EQ(star->accessibleName(), "Add to favorites");
+    EXPECT_EQ(pin->toolTip(), "Pin");
+
+    QTest::mouseClick(star, Qt::LeftButton);
+    EXPECT_TRUE(store->isFavorite("AAPL"));
+    EXPECT_EQ(star->toolTip(), "Remove from favorites");
+    QTest::mouseClick(star, Qt::LeftButton);
+    EXPECT_TRUE(store->items().isEmpty());
+
+    // Pinning a listing the store does not hold keeps it as a pinned favorite.
+    QTest::mouseClick(pin, Qt::LeftButton);
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_TRUE(store->items()[0].pinned);
+    EXPECT_TRUE(store->items()[0].favorite);
+    EXPECT_EQ(pin->toolTip(), "Unpin");
+
+    // A held favorite loses only its star.
+    store->setPosition(DetailRef{"AAPL", "Apple"}, "main", Position{3, 90});
+    QTest::mouseClick(star, Qt::LeftButton);
+    ASSERT_EQ(store->items().size(), 1);
+    EXPECT_FALSE(store->items()[0].favorite);
+    EXPECT_EQ(star->toolTip(), "Add to favorites");
+}
+
+TEST_F(DetailViewTest, PriceBlockByMarketStateAndRates) {
+    makeStore();
+    store->setDisplayCurrency("EUR");
+    spinUntil([&] { return store->rate("USD").has_value(); });
+    auto make = [](double price, const QString& currency, MarketState state, const QString& type = "EQUITY") {
+        Quote q;
+        q.price = price;
+        q.previousClose = price;
+        q.currency = currency;
+        q.state = state;
+        q.type = type;
+        return q;
+    };
+    const struct {
+        const char* symbol;
+        Quote quote;
+        const char* badge;
+        std::optional<QString> converted;
+    } cases[] = {
+        {"OPEN", make(108, "USD", MarketState::open), "Market open", QString("\u2248 €100.00")},
+        {"SHUT", make(108, "USD", MarketState::closed), "Market closed", QString("\u2248 €100.00")},
+        {"EARLY", make(108, "USD", MarketState::pre), "Pre-market", QString("\u2248 €100.00")},
+        {"NORATE", make(50, "CHF", MarketState::open), "Market open", std::nullopt},
+        {"SAME", make(50, "EUR", MarketState::open), "Market open", std::nullopt},
+        {"INDEXED", make(5000, "USD", MarketState::open, "INDEX"), "Market open", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        store->setQuote(c.symbol, c.quote);
+        auto view = open(c.symbol, c.symbol);
+        PriceBlock* block = view->priceBlock();
+        EXPECT_EQ(block->badge()->text(), c.badge) << c.symbol;
+        EXPECT_EQ(block->convertedLabel()->isVisible(), c.converted.has_value()) << c.symbol;
+        if (c.converted) {
+            EXPECT_EQ(block->convertedLabel()->text(), *c.converted) << c.symbol;
+        }
+    }
+
+    // A manual price's estimated quote shows like any other; no chart yet.
+    Quote estimated = make(42, "USD", MarketState::closed);
+    estimated.estimated = true;
+    store->setQuote("GUESS", estimated);
+    auto view = open("GUESS", "Guess");
+    EXPECT_EQ(view->priceBlock()->priceLabel()->text(), "$42.00");
+    EXPECT_FALSE(view->priceBlock()->changeLabel()->isVisible());
+
+    // Nothing known at all: a dash, the range label and a closed market.
+    auto unknown = open("NOPE", "Nope");
+    EXPECT_EQ(unknown->priceBlock()->priceLabel()->text(), "\u2013");
+    EXPECT_EQ(unknown->priceBlock()->whenLabel()->text(), "today");
+    EXPECT_EQ(unknown->priceBlock()->badge()->text(), "Market closed");
+}
+
+TEST_F(DetailViewTest, HoverSelectsAPointAndAlertsDrawLines) {
+    makeStore();
+    stockAnswers();
+    PriceAlert above;
+    above.symbol = "AAPL";
+    above.value = 101.2;
+    store->addAlert(above);
+    PriceAlert far = above;
+    far.id = QUuid::createUuid();
+    far.value = 130;
+    store->addAlert(far);
+
+    auto view = open("AAPL", "Apple");
+    ASSERT_TRUE(settled(*view));
+    PriceChart* chart = view->chart();
+    EXPECT_EQ(chart->alertLines(), QList<double>{101.2});
+
+    const QRectF plot = chart->plotRect();
+    QTest::mouseMove(chart, QPoint(int(plot.left() + 1), int(plot.center().y())));
+    ASSERT_TRUE(spinUntil([&] { return view->loader().state().selected == 0; }, 2000));
+    EXPECT_EQ(view->priceBlock()->priceLabel()->text(), "$100.50");
+    EXPECT_EQ(view->priceBlock()->changeLabel()->text(), "+0.50 (+0.50%)");
+    EXPECT_NE(view->priceBlock()->whenLabel()->text(), "today");
+    // The converted line keeps the quote's price; the selection goes with a
+    // new range.
+    clickRange(*view, ChartRange::month);
+    EXPECT_EQ(view->loader().state().selected, std::nullopt);
+}
+
+TEST_F(DetailViewTest, LayoutEscapeAndIndexWithoutPosition) {
+    makeStore();
+    Quote index;
+    index.price = 5000;
+    index.previousClose = 4990;
+    index.currency = "USD";
+    index.type = "INDEX";
+    store->setQuote("^GSPC", index);
+
+    auto compact = open("^GSPC", "S&P 500");
+    EXPECT_FALSE(compact->positionSection()->isVisible());
+    EXPECT_EQ(compact->chart()->height() - ChartModel::plotHeight, compact->chart()->height() - 220);
+    EXPECT_EQ(compact->column()->geometry().left(), 20);
+
+    auto large = open("^GSPC", "S&P 500", true);
+    QApplication::processEvents();
+    EXPECT_EQ(large->column()->width(), 980 - 2 * 28);
+    EXPECT_GT(large->column()->geometry().left(), 28);
+    EXPECT_GT(large->chart()->height(), ChartModel::largePlotHeight);
+
+    compact->setFocus();
+    QTest::keyClick(compact.get(), Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return closed == 1; }, 2000));
+    QTest::mouseClick(compact->header()->closeButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return closed == 2; }, 2000));
+    EXPECT_EQ(compact->header()->closeButton()->accessibleName(), "Close (Esc)");
+}

@@ -1,0 +1,333 @@
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "panel/core/view_state.h"
+#include "panel/item_list.h"
+#include "panel/manual_price_editor.h"
+#include "priced_store.h"
+#include "ui/links.h"
+#include "ui/theme.h"
+
+namespace {
+// A mouse event with the left button held, as a drag sends them.
+void send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons = Qt::LeftButton) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+QStringList order(const Store& store, bool holdings = false) {
+    QStringList out;
+    for (const Item& i : holdings ? store.holdings() : store.favorites()) out << i.symbol;
+    return out;
+}
+
+// Picks a menu entry once the row menu is open.
+void chooseInMenu(const QString& text) {
+    QTimer::singleShot(50, [text] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                a->trigger();
+                menu->close();
+                return;
+            }
+        ADD_FAILURE() << "no entry " << text.toStdString();
+        menu->close();
+    });
+}
+
+class ItemListTest : public PricedStoreTest {
+protected:
+    void SetUp() override {
+        PricedStoreTest::SetUp();
+        view = std::make_unique<ViewState>(*store);
+        list = std::make_unique<ItemList>(*view);
+        list->resize(380, 420);
+        list->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
+    }
+    void TearDown() override {
+        list.reset();
+        view.reset();
+        PricedStoreTest::TearDown();
+    }
+    // n favorites S0, S1, … in one write, then their quotes.
+    void fill(int n) {
+        QList<Item> items = store->items();
+        for (int i = 0; i < n; ++i) items.append(fav(QStringLiteral("S%1").arg(i)));
+        store->setItems(items);
+        for (int i = 0; i < n; ++i) store->setQuote(QStringLiteral("S%1").arg(i), priced(10 + i, 10, "USD", {10, 11, 10.5, 11.5}));
+        drain();
+    }
+    QWidget* vp() const { return list->viewport(); }
+    QPoint centre(int row) const { return list->rowRect(row).center(); }
+
+    std::unique_ptr<ViewState> view;
+    std::unique_ptr<ItemList> list;
+};
+}  // namespace
+
+TEST_F(ItemListTest, HoverButtonsPinAndOpenThePosition) {
+    fill(3);
+    QTest::mouseMove(vp(), centre(1));
+    EXPECT_EQ(view->hovered(), "S1");
+    ASSERT_EQ(list->buttonsOf(1).size(), 2);
+    EXPECT_TRUE(list->buttonsOf(0).isEmpty());
+
+    // The pin button: pinned rows move to the top.
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(1).buttons[0].center().toPoint());
+    drain();
+    EXPECT_EQ(order(*store), (QStringList{"S1", "S0", "S2"}));
+
+    // The position button opens the detail with its editor.
+    QTest::mouseMove(vp(), centre(2));
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(2).buttons[1].center().toPoint());
+    ASSERT_TRUE(view->side());
+    EXPECT_EQ(view->side()->ref.symbol, "S2");
+    EXPECT_TRUE(view->side()->edit);
+
+    // Leaving the list clears the key.
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list.get(), &leave);
+    EXPECT_EQ(view->hovered(), std::nullopt);
+}
+
+TEST_F(ItemListTest, AClickOpensTheDetailAndASecondClickClosesIt) {
+    fill(2);
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).left.center().toPoint());
+    EXPECT_EQ(view->openSymbol(), "S0");
+    EXPECT_EQ(store->lastDetail()->symbol, "S0");
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).left.center().toPoint());
+    EXPECT_EQ(view->openSymbol(), std::nullopt);
+}
+
+TEST_F(ItemListTest, TheBadgeSwitchesTheFigureOfEveryRow) {
+    add(held("H", 2, 5), priced(10, 8));
+    view->setRowMetric(3);
+    drain();
+    // A favorites row knows two figures: 3 shows as 1, a click goes to 0.
+    add(fav("F"), priced(10, 8));
+    drain();
+    EXPECT_EQ(list->model().listing(0).badge.text, "+$2.000");
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).badge.center().toPoint());
+    EXPECT_EQ(view->rowMetric(), 0);
+    EXPECT_EQ(list->model().listing(0).badge.text, "+25.00%");
+
+    view->setTab(Tab::portfolio);
+    view->setRowMetric(2);
+    drain();
+    EXPECT_EQ(list->model().listing(0).badge.text, "+100.00%");
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).badge.center().toPoint());
+    EXPECT_EQ(view->rowMetric(), 3);
+    EXPECT_EQ(store->defaults().number("rowMetric"), 3);
+}
+
+TEST_F(ItemListTest, DraggingShowsTheLineAndMovesOnDrop) {
+    fill(6);
+    const QPoint from = list->rowGeometry(2).left.center().toPoint();
+    send(vp(), QEvent::MouseButtonPress, from);
+    send(vp(), QEvent::MouseMove, from + QPoint(0, 27));
+    ASSERT_TRUE(view->listDrag());
+    EXPECT_EQ(view->listDrag()->insertion, 3);
+    for (int r = 0; r <= 6; ++r) EXPECT_FALSE(list->lineAt(r)) << r;
+    EXPECT_EQ(view->hovered(), std::nullopt);
+    EXPECT_TRUE(list->buttonsOf(2).isEmpty());
+
+    send(vp(), QEvent::MouseMove, from + QPoint(0, 28));
+    EXPECT_EQ(view->listDrag()->insertion, 4);
+    EXPECT_TRUE(list->lineAt(4));
+    savePanelShot(list.get(), "list-drag");
+
+    // A refresh that lands now leaves the dragged order alone.
+    store->togglePin(store->items()[5]);
+    store->setQuote("S0", priced(30, 10));
+    drain();
+    EXPECT_EQ(list->model().item(5).symbol, "S5");
+    EXPECT_EQ(list->model().listing(0).badge.text, "+200.00%");
+
+    send(vp(), QEvent::MouseMove, from + QPoint(0, 84));
+    EXPECT_EQ(view->listDrag()->insertion, 5);
+    send(vp(), QEvent::MouseButtonRelease, from + QPoint(0, 84), Qt::NoButton);
+    drain();
+    EXPECT_EQ(view->listDrag(), std::nullopt);
+    EXPECT_EQ(order(*store), (QStringList{"S5", "S0", "S1", "S3", "S4", "S2"}));
+
+    // Below the last row: the lower line; the last row itself cannot move down.
+    const QPoint last = list->rowGeometry(5).left.center().toPoint();
+    send(vp(), QEvent::MouseMove, last);
+    send(vp(), QEvent::MouseButtonPress, last);
+    send(vp(), QEvent::MouseMove, last + QPoint(0, 300));
+    EXPECT_EQ(view->listDrag()->insertion, 6);
+    EXPECT_FALSE(list->lineAt(6));
+    send(vp(), QEvent::MouseButtonRelease, last + QPoint(0, 300), Qt::NoButton);
+    EXPECT_EQ(order(*store), (QStringList{"S5", "S0", "S1", "S3", "S4", "S2"}));
+}
+
+TEST_F(ItemListTest, TheRowMenuRemovesAfterClosingTheDetail) {
+    fill(3);
+    view->open("S1", "S1", false);
+    ASSERT_EQ(view->openSymbol(), "S1");
+    chooseInMenu("Remove");
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, centre(1), vp()->mapToGlobal(centre(1)));
+    QApplication::sendEvent(vp(), &menu);
+    EXPECT_EQ(view->openSymbol(), std::nullopt);
+    EXPECT_EQ(order(*store), (QStringList{"S0", "S2"}));
+
+    QUrl opened;
+    Links::setOpener([&](const QUrl& url) { opened = url; });
+    chooseInMenu("Open in Stocks");
+    QContextMenuEvent again(QContextMenuEvent::Mouse, centre(0), vp()->mapToGlobal(centre(0)));
+    QApplication::sendEvent(vp(), &again);
+    Links::setOpener({});
+    EXPECT_TRUE(opened.toString().contains("S0")) << opened.toString().toStdString();
+}
+
+TEST_F(ItemListTest, AHiddenHoldingKeepsItsEyeButton) {
+    add(held("H", 2), priced(10, 10));
+    store->toggleHidden(store->items()[0]);
+    view->setTab(Tab::portfolio);
+    drain();
+    ASSERT_EQ(list->buttonsOf(0).size(), 1);
+    EXPECT_EQ(list->buttonsOf(0)[0].icon, "eye-slash");
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).buttons[0].center().toPoint());
+    EXPECT_FALSE(store->hidden().contains("H"));
+}
+
+TEST_F(ItemListTest, EnterPriceOpensTheEditorReturnSavesEscapeCancels) {
+    add(fav("PRIV", "Private Holding"), std::nullopt);
+    awaitTask(store->refresh());
+    drain();
+    ASSERT_EQ(list->model().listing(0).right, Row::Right::noQuote);
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).link.center().toPoint());
+    EXPECT_EQ(store->manualEdit(), "PRIV");
+    ASSERT_TRUE(list->editor());
+    ManualPriceEditor* editor = list->editor();
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    EXPECT_FALSE(editor->removeButton()->isVisible());
+    savePanelShot(editor, "manual-price-editor");
+
+    // Escape cancels.
+    QTest::keyClick(editor->priceField(), Qt::Key_Escape);
+    drain();
+    EXPECT_EQ(store->manualEdit(), std::nullopt);
+    EXPECT_EQ(list->editor(), nullptr);
+
+    // Return saves.
+    store->setManualEdit(QStringLiteral("PRIV"));
+    ASSERT_TRUE(list->editor());
+    QTest::keyClicks(list->editor()->priceField(), "12,5");
+    EXPECT_TRUE(list->editor()->saveButton()->isEnabled());
+    QTest::keyClick(list->editor()->priceField(), Qt::Key_Return);
+    ASSERT_TRUE(spinUntil([&] { return !store->manualEdit(); }));
+    EXPECT_EQ(store->manualQuotes().value("PRIV").price, 12.5);
+    drain();
+    EXPECT_EQ(list->editor(), nullptr);
+    EXPECT_TRUE(list->model().listing(0).estimated);
+
+    // The row's edit-price button opens it again, pre-filled; Remove drops it.
+    QTest::mouseMove(vp(), centre(0));
+    ASSERT_EQ(list->buttonsOf(0)[0].action, Row::Action::editPrice);
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).buttons[0].center().toPoint());
+    ASSERT_TRUE(list->editor());
+    EXPECT_EQ(list->editor()->priceField()->text(), "12.50");
+    EXPECT_TRUE(list->editor()->removeButton()->isVisible());
+    QTest::mouseClick(list->editor()->removeButton(), Qt::LeftButton);
+    drain();
+    EXPECT_TRUE(store->manualQuotes().isEmpty());
+    EXPECT_EQ(store->manualEdit(), std::nullopt);
+}
+
+TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
+    add(fav("PRIV", "Private Holding"), std::nullopt);
+    drain();
+    store->setManualEdit(QStringLiteral("PRIV"));
+    ManualPriceEditor* editor = list->editor();
+    ASSERT_TRUE(editor);
+    QTest::keyClicks(editor->priceField(), "40");
+    const int urth = editor->picker()->findText("MSCI World");
+    ASSERT_GE(urth, 0);
+    editor->picker()->setCurrentIndex(urth);
+    Q_EMIT editor->picker()->activated(urth);
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return editor->failureLine()->isVisible(); }));
+    EXPECT_TRUE(store->manualQuotes().isEmpty());
+    EXPECT_EQ(store->manualEdit(), "PRIV");
+    savePanelShot(editor, "manual-price-editor-failed");
+
+    // "Other value…" shows the search field and blocks Save until a hit is chosen.
+    const int other = editor->picker()->findText(QString::fromUtf8("Other value…"));
+    editor->picker()->setCurrentIndex(other);
+    Q_EMIT editor->picker()->activated(other);
+    EXPECT_FALSE(editor->failureLine()->isVisible());
+    EXPECT_TRUE(editor->searchField()->isVisible());
+    EXPECT_FALSE(editor->saveButton()->isEnabled());
+    env.eodhd.search("SAP", {{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
+    QTest::keyClicks(editor->searchField(), "SAP");
+    ASSERT_TRUE(spinUntil([&] { return editor->resultButtons().size() == 1; }));
+    savePanelShot(editor, "manual-price-editor-search");
+    QTest::mouseClick(editor->resultButtons()[0], Qt::LeftButton);
+    drain();
+    EXPECT_EQ(editor->picker()->currentText(), "SAP SE");
+    EXPECT_FALSE(editor->searchField()->isVisible());
+    EXPECT_TRUE(editor->saveButton()->isEnabled());
+}
+
+TEST_F(ItemListTest, EmptyListsSayWhatToDo) {
+    savePanelShot(list.get(), "list-empty-favorites");
+    view->setTab(Tab::portfolio);
+    auto* hint = new QLabel("Import help");
+    list->setEmptyExtra(hint);
+    drain();
+    EXPECT_TRUE(hint->isVisible());
+    savePanelShot(list.get(), "list-empty-portfolio");
+    add(held("H", 1), priced(1, 1));
+    drain();
+    EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(ItemListTest, PicturesInLightAndDark) {
+    Item pinned = fav("AAPL", "Apple Inc.");
+    pinned.pinned = true;
+    add(pinned, priced(189.84, 187.2, "USD", {187, 188.5, 188, 189.9, 189.84}));
+    store->addAlert(PriceAlert{QUuid::createUuid(), "AAPL", "Apple", PriceAlert::Kind::above, 200, true});
+    add(fav("VOD.L", "Vodafone Group Public Limited Company Ordinary Shares of a very long name"),
+        priced(71.5, 73.2, "GBp", {73, 72.1, 72.5, 71.5}));
+    Quote estimated = priced(101.3, 100);
+    estimated.estimated = true;
+    add(fav("PRIV", "Private Equity Fund"), estimated);
+    add(fav("NOPE", "Unlisted Startup"), std::nullopt);
+    awaitTask(store->refresh());
+    add(fav("WAIT", "Still Loading"), std::nullopt);
+    Item both = held("SAP.DE", 12.5, 150);
+    both.name = "SAP SE";
+    both.favorite = true;
+    add(both, priced(180.5, 178, "EUR", {178, 179, 181, 180.5}));
+    drain();
+    QTest::mouseMove(vp(), centre(2));
+    view->open("SAP.DE", "SAP SE", false);
+    drain();
+    list->setPalette(Theme::light());
+    savePanelShot(list.get(), "list-light");
+    list->setPalette(Theme::dark());
+    savePanelShot(list.get(), "list-dark");
+    view->setTab(Tab::portfolio);
+    view->setRowMetric(3);
+    drain();
+    savePanelShot(list.get(), "list-portfolio-dark");
+
+    view->setTab(Tab::favorites);
+    fill(500);
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum() / 2);
+    list->setPalette(Theme::light());
+    savePanelShot(list.get(), "list-many-light");
+}

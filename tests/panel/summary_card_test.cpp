@@ -1,0 +1,127 @@
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QVBoxLayout>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include "panel/core/view_state.h"
+#include "panel/item_list.h"
+#include "panel/onboarding.h"
+#include "panel/summary_card.h"
+#include "priced_store.h"
+#include "ui/hover.h"
+
+namespace {
+QAction* entry(QMenu* menu, const QString& text) {
+    for (QAction* a : menu->actions())
+        if (a->text() == text) return a;
+    ADD_FAILURE() << "no entry " << text.toStdString();
+    return nullptr;
+}
+
+class SummaryCardTest : public PricedStoreTest {
+protected:
+    void SetUp() override {
+        PricedStoreTest::SetUp();
+        view = std::make_unique<ViewState>(*store);
+        // In its card, as the panel shows it.
+        frame = std::make_unique<Card>(Card::Fill::faint);
+        auto* layout = new QVBoxLayout(frame.get());
+        layout->setContentsMargins(10, 10, 10, 10);
+        card = new SummaryCard(*view, frame.get());
+        layout->addWidget(card);
+        frame->resize(352, 110);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override {
+        frame.reset();
+        view.reset();
+        PricedStoreTest::TearDown();
+    }
+
+    std::unique_ptr<ViewState> view;
+    std::unique_ptr<Card> frame;
+    SummaryCard* card = nullptr;
+};
+}  // namespace
+
+TEST_F(SummaryCardTest, FiguresInAMinorUnitDisplayCurrency) {
+    add(held("VOD.L", 100, 240), priced(251, 201, "GBp"));
+    store->setDisplayCurrency("GBp");
+    EXPECT_EQ(card->valueLabel()->text(), "25,100.00 GBp");
+    EXPECT_EQ(card->metricButton()->text(), "Today %");
+    EXPECT_EQ(card->figureLabel()->text(), "+24.88%");
+    EXPECT_FALSE(card->dividendsLabel()->isVisible());
+
+    // The metric menu switches the rows' badges as well.
+    ItemList list(*view);
+    view->setTab(Tab::portfolio);
+    entry(card->metricMenu(), "Since purchase GBp")->trigger();
+    EXPECT_EQ(view->rowMetric(), 3);
+    EXPECT_EQ(card->metricButton()->text(), "Since purchase GBp");
+    EXPECT_EQ(card->figureLabel()->text(), "+1,100.00 GBp");
+    drain();
+    EXPECT_EQ(list.model().listing(0).badge.text, "+1,100.00 GBp");
+    Appearance_ light(false);
+    savePanelShot(frame.get(), "summary-card-light");
+}
+
+TEST_F(SummaryCardTest, RenameWithReturnKeepsTheOldNameOnEscape) {
+    store->renamePortfolio("main", "Main");
+    EXPECT_EQ(card->portfolioButton()->text(), "Main");
+    QTest::mouseClick(card->renameButton(), Qt::LeftButton);
+    ASSERT_TRUE(view->renaming());
+    EXPECT_TRUE(card->renameField()->isVisible());
+    EXPECT_EQ(card->renameField()->text(), "Main");
+    card->renameField()->selectAll();
+    QTest::keyClicks(card->renameField(), "  Long-term savings  ");
+    QTest::keyClick(card->renameField(), Qt::Key_Return);
+    EXPECT_FALSE(view->renaming());
+    EXPECT_EQ(store->portfolios()[0].name, "Long-term savings");
+    EXPECT_EQ(card->portfolioButton()->text(), "Long-term savings");
+
+    QTest::mouseClick(card->renameButton(), Qt::LeftButton);
+    card->renameField()->selectAll();
+    QTest::keyClicks(card->renameField(), "Other");
+    QTest::keyClick(card->renameField(), Qt::Key_Escape);
+    EXPECT_FALSE(view->renaming());
+    EXPECT_EQ(store->portfolios()[0].name, "Long-term savings");
+}
+
+TEST_F(SummaryCardTest, DeleteAsksFirstAndTheMenuSwitchesPortfolios) {
+    store->renamePortfolio("main", "Main");
+    store->addPortfolio("Second");
+    add(held("H", 2, std::nullopt, store->activePortfolio()), priced(10, 10));
+    store->setActivePortfolio("all");
+    EXPECT_EQ(card->portfolioButton()->text(), "All portfolios");
+    EXPECT_FALSE(card->renameButton()->isEnabled());
+    EXPECT_FALSE(card->deleteButton()->isEnabled());
+
+    entry(card->portfolioMenu(), "Second")->trigger();
+    EXPECT_EQ(card->portfolioButton()->text(), "Second");
+    EXPECT_TRUE(card->deleteButton()->isEnabled());
+
+    QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+    EXPECT_TRUE(view->confirmDelete());
+    EXPECT_TRUE(card->warningLabel()->isVisible());
+    EXPECT_TRUE(card->confirmButton()->isVisible());
+    Appearance_ dark(true);
+    savePanelShot(frame.get(), "summary-card-delete-dark");
+    QTest::mouseClick(card->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->confirmDelete());
+    EXPECT_EQ(store->portfolios().size(), 2);
+
+    QTest::mouseClick(card->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(card->confirmButton(), Qt::LeftButton);
+    EXPECT_EQ(store->portfolios().size(), 1);
+    EXPECT_EQ(card->portfolioButton()->text(), "Main");
+    EXPECT_EQ(card->valueLabel()->text(), "$0.00");
+    EXPECT_EQ(card->figureLabel()->text(), QString::fromUtf8("\u2013"));
+
+    entry(card->portfolioMenu(), QString::fromUtf8("New portfolio…"))->trigger();
+    ASSERT_TRUE(view->side());
+    EXPECT_TRUE(view->side()->isSettings());
+}

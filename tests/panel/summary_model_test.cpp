@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include "panel/core/summary_model.h"
+#include "priced_store.h"
+
+namespace {
+const QString kDash = QStringLiteral("\u2013");
+
+class SummaryModelTest : public PricedStoreTest {};
+}  // namespace
+
+TEST_F(SummaryModelTest, FiguresOfEachMetric) {
+    add(held("H", 1), priced(1012.5, 1000));
+    EXPECT_EQ(Summary::valueText(*store), "$1,012.50");
+    EXPECT_EQ(Summary::depotMetric(*store, 0), (Summary::Figure{"+1.25%", 12.5}));
+    EXPECT_EQ(Summary::depotMetric(*store, 1), (Summary::Figure{"+$12.50", 12.5}));
+    // No buy price anywhere: nothing since purchase.
+    EXPECT_EQ(Summary::depotMetric(*store, 2), (Summary::Figure{kDash, std::nullopt}));
+    EXPECT_EQ(Summary::depotMetric(*store, 3), (Summary::Figure{kDash, std::nullopt}));
+    EXPECT_FALSE(Summary::dividendsText(*store));
+
+    store->setPosition(DetailRef{"H", "H"}, "main", Position{1, 1100});
+    EXPECT_EQ(Summary::depotMetric(*store, 2), (Summary::Figure{"-7.95%", -87.5}));
+    EXPECT_EQ(Summary::depotMetric(*store, 3), (Summary::Figure{"-$87.50", -87.5}));
+
+    L::setLang("de");
+    EXPECT_EQ(Summary::depotMetric(*store, 0).text, "+1,25 %");
+    L::setLang("en");
+
+    // Everything gained today: no base to measure against.
+    store->setQuote("H", priced(10, 0));
+    EXPECT_EQ(Summary::depotMetric(*store, 0), (Summary::Figure{kDash, std::nullopt}));
+    EXPECT_EQ(Summary::depotMetric(*store, 1).text, "+$10.00");
+
+    EXPECT_EQ(Summary::metricName(0, "EUR"), "Today %");
+    EXPECT_EQ(Summary::metricName(3, "GBP"), "Since purchase GBP");
+}
+
+TEST_F(SummaryModelTest, AMinorUnitDisplayCurrency) {
+    add(held("VOD.L", 100), priced(251, 201, "GBp"));
+    store->setDisplayCurrency("GBp");
+    EXPECT_EQ(Summary::valueText(*store), "25,100.00 GBp");
+    EXPECT_EQ(Summary::depotMetric(*store, 1).text, "+5,000.00 GBp");
+    store->setDisplayCurrency("USD");
+    // 251 pence at 0.8 pounds and 1.25 dollars per euro.
+    EXPECT_EQ(Summary::valueText(*store), "$392.19");
+}
+
+TEST_F(SummaryModelTest, RenameAndDeleteAddressOnePortfolio) {
+    store->renamePortfolio("main", "Main");
+    store->setActivePortfolio("all");
+    ASSERT_EQ(store->portfolios().size(), 1);
+    EXPECT_EQ(Summary::menuLabel(*store), "Main");
+    EXPECT_EQ(Summary::deleteTarget(*store)->name, "Main");
+
+    EXPECT_FALSE(Summary::finishRename(*store, " \t "));
+    EXPECT_EQ(store->portfolios()[0].name, "Main");
+    EXPECT_TRUE(Summary::finishRename(*store, "  Depot \t"));
+    EXPECT_EQ(store->portfolios()[0].name, "Depot");
+
+    store->addPortfolio("Second");
+    store->setActivePortfolio("all");
+    EXPECT_EQ(Summary::menuLabel(*store), "All portfolios");
+    EXPECT_FALSE(Summary::deleteTarget(*store));
+    EXPECT_EQ(Summary::renamePlaceholder(*store), "Trade Republic");
+    EXPECT_FALSE(Summary::finishRename(*store, "X"));
+    EXPECT_EQ(Summary::choices(*store).size(), 3);
+
+    // Deleting the active one of two leaves "all" with one portfolio, which
+    // the card then addresses.
+    store->setActivePortfolio(store->portfolios()[1].id);
+    Summary::deleteTargetPortfolio(*store);
+    EXPECT_EQ(store->activePortfolio(), "all");
+    EXPECT_EQ(Summary::menuLabel(*store), "Depot");
+    EXPECT_EQ(Summary::deleteTarget(*store)->name, "Depot");
+
+    // The last one stays, without its positions.
+    add(held("H", 3), priced(1, 1));
+    Summary::deleteTargetPortfolio(*store);
+    EXPECT_EQ(store->portfolios().size(), 1);
+    EXPECT_TRUE(store->holdings().isEmpty());
+}

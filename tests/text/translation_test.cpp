@@ -1,0 +1,119 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "text/translation.h"
+
+namespace {
+
+// Each test writes its own translation files and leaves the shared state
+// as the application starts: English, files from the resources.
+class Translation : public ::testing::Test {
+protected:
+    void SetUp() override { L::setFolder(dir.path()); }
+    void TearDown() override {
+        L::setFolder(QStringLiteral(":/i18n"));
+        L::setLang(QStringLiteral("en"));
+    }
+    void write(const QString& name, const QByteArray& bytes) {
+        QFile f(dir.path() + u'/' + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST(Languages, SixteenRowsWithTheirNumberLocales) {
+    QStringList codes;
+    for (const auto& row : L::languages()) codes << row.code;
+    EXPECT_EQ(codes.join(u' '), QStringLiteral("en de fr es it pt nl pl tr ru uk zh ja ko ar hi"));
+    EXPECT_EQ(L::languages()[2].name, QString::fromUtf8("Français"));
+    EXPECT_EQ(L::languages()[14].name, QString::fromUtf8("العربية"));
+
+    const std::pair<const char*, const char*> locales[] = {
+        {"en", "en_US"}, {"de", "de_DE"}, {"pt", "pt_BR"}, {"zh", "zh_CN"},
+        {"ar", "ar_SA"}, {"hi", "hi_IN"}, {"xx", "en_US"}, {"", "en_US"},
+    };
+    for (const auto& [code, locale] : locales) EXPECT_EQ(L::localeFor(code), QString(locale)) << code;
+}
+
+TEST(Languages, StartsInEnglishFromTheCompiledFiles) {
+    EXPECT_EQ(L::lang(), QStringLiteral("en"));
+    EXPECT_EQ(L::folder(), QStringLiteral(":/i18n"));
+    EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/en.txt")));
+    EXPECT_TRUE(L::table().isEmpty());
+    EXPECT_EQ(t("Settings"), QStringLiteral("Settings"));
+    EXPECT_EQ(L::numberLocale(), QStringLiteral("en_US"));
+}
+
+TEST_F(Translation, LinesPairUpByPosition) {
+    write("en.txt", "Settings\nQuit\nAll portfolios\nDone\nSame\nSame\n");
+    write("de.txt", "Einstellungen\n\nAlle Depots\nFertig\nErst\nZuletzt\n");
+    L::setLang("de");
+    EXPECT_EQ(L::lang(), QStringLiteral("de"));
+    EXPECT_EQ(L::numberLocale(), QStringLiteral("de_DE"));
+    EXPECT_EQ(t("Settings"), QStringLiteral("Einstellungen"));
+    EXPECT_EQ(t("All portfolios"), QStringLiteral("Alle Depots"));
+    EXPECT_EQ(t("Quit"), QStringLiteral("Quit"));  // empty German line
+    EXPECT_EQ(t("Not in the file"), QStringLiteral("Not in the file"));
+    EXPECT_EQ(t("Same"), QStringLiteral("Zuletzt"));  // the last duplicate wins
+    EXPECT_EQ(L::table().size(), 4);
+
+    L::setLang("en");
+    EXPECT_TRUE(L::table().isEmpty());
+    EXPECT_EQ(t("Settings"), QStringLiteral("Settings"));
+}
+
+TEST_F(Translation, ShorterTranslationCoversOnlyItsLines) {
+    write("en.txt", "One\nTwo\nThree");
+    write("fr.txt", "Un\nDeux");
+    L::setLang("fr");
+    EXPECT_EQ(t("Two"), QStringLiteral("Deux"));
+    EXPECT_EQ(t("Three"), QStringLiteral("Three"));
+}
+
+TEST_F(Translation, BackslashNStandsForALineBreak) {
+    write("en.txt", "First line.\\nSecond line.\n");
+    write("de.txt", "Erste Zeile.\\nZweite Zeile.\n");
+    L::setLang("de");
+    EXPECT_EQ(t("First line.\nSecond line."), QStringLiteral("Erste Zeile.\nZweite Zeile."));
+    EXPECT_EQ(t("First line.\\nSecond line."), QStringLiteral("First line.\\nSecond line."));
+}
+
+TEST_F(Translation, BrokenFilesLeaveEnglish) {
+    struct Case {
+        const char* what;
+        const char* en;  // nullptr: no file
+        const char* de;
+    };
+    const Case cases[] = {
+        {"no English master", nullptr, "Einstellungen\n"},
+        {"no German file", "Settings\n", nullptr},
+        {"carriage returns", "Settings\r\n", "Einstellungen\r\n"},
+        {"not UTF-8", "Settings\n", "Einstellungen \xff\xfe\n"},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(dir.path() + "/en.txt");
+        QFile::remove(dir.path() + "/de.txt");
+        if (c.en) write("en.txt", c.en);
+        if (c.de) write("de.txt", c.de);
+        L::setLang("de");
+        EXPECT_EQ(t("Settings"), QStringLiteral("Settings")) << c.what;
+    }
+}
+
+TEST_F(Translation, CodesOutsideTheListReadAsEnglish) {
+    write("en.txt", "Settings\n");
+    write("xx.txt", "Reglages\n");
+    QDir(dir.path()).mkdir("sub");
+    write("sub/de.txt", "Einstellungen\n");
+    for (const char* code : {"xx", "sub/de", "../de", "DE", "", "de "}) {
+        L::setLang(code);
+        EXPECT_EQ(L::lang(), QStringLiteral("en")) << code;
+        EXPECT_EQ(t("Settings"), QStringLiteral("Settings")) << code;
+        EXPECT_TRUE(L::load(code).isEmpty()) << code;
+    }
+}

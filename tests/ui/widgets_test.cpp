@@ -1,0 +1,248 @@
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/appearance.h"
+#include "ui/colors.h"
+#include "ui/flow_chips.h"
+#include "ui/hover.h"
+#include "ui/links.h"
+#include "ui/theme.h"
+
+namespace {
+// The highlight's opacity where the widget has no text: its left padding.
+int highlightAlpha(QWidget& w) {
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return qAlpha(image.pixel(3, w.height() / 2));
+}
+
+void enter(QWidget& w) {
+    QEnterEvent e(QPointF(2, 2), QPointF(2, 2), w.mapToGlobal(QPointF(2, 2)));
+    QApplication::sendEvent(&w, &e);
+}
+void leave(QWidget& w) {
+    QEvent e(QEvent::Leave);
+    QApplication::sendEvent(&w, &e);
+}
+}  // namespace
+
+TEST(HoverButton, HighlightsUnderThePointerAndDarkensAtOnceWhilePressed) {
+    HoverButton button("Refresh");
+    button.resize(button.sizeHint());
+    EXPECT_EQ(button.highlight(), 0.0);
+    enter(button);
+    EXPECT_TRUE(button.hovered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.highlight() == Hover::hovered; }, 2000));
+    button.setDown(true);
+    EXPECT_EQ(button.highlight(), Hover::pressed);  // no fade for the press
+    button.setDown(false);
+    leave(button);
+    EXPECT_FALSE(button.hovered());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button.highlight() == 0.0; }, 2000));
+}
+
+TEST(HoverButton, ADisabledButtonIsDrawnAtFortyPercentHighlightIncluded) {
+    HoverButton button("Refresh");
+    button.resize(button.sizeHint());
+    enter(button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return button.highlight() == Hover::hovered; }, 2000));
+    const int enabled = highlightAlpha(button);
+    button.setEnabled(false);
+    const int disabled = highlightAlpha(button);
+    EXPECT_NEAR(enabled, 0.1 * 255, 2);
+    EXPECT_NEAR(disabled, 0.1 * 0.4 * 255, 2);
+}
+
+TEST(HoverButton, PadsItsLabelSevenByFour) {
+    HoverButton button("Refresh");
+    const QSize text = button.fontMetrics().size(Qt::TextShowMnemonic, "Refresh");
+    EXPECT_EQ(button.sizeHint(), text + QSize(14, 8));
+}
+
+TEST(HoverBackground, HighlightsItsContentUnderThePointer) {
+    auto* label = new QLabel("Apple");
+    HoverBackground row(label);
+    row.resize(120, 24);
+    EXPECT_EQ(label->parentWidget(), &row);
+    EXPECT_EQ(row.layout()->contentsMargins(), QMargins(4, 2, 4, 2));
+    enter(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.highlight() == Hover::hovered; }, 2000));
+    EXPECT_NEAR(highlightAlpha(row), 0.1 * 255, 2);
+    leave(row);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return row.highlight() == 0.0; }, 2000));
+}
+
+TEST(FlowLayout, PlacesFixedItemsInRows) {
+    QWidget box;
+    auto* flow = new FlowLayout(6, &box);
+    QList<QWidget*> items;
+    for (int i = 0; i < 3; ++i) {
+        auto* w = new QWidget(&box);
+        w->setFixedSize(150, 20);
+        flow->addWidget(w);
+        items << w;
+    }
+    EXPECT_EQ(flow->sizeHint(), QSize(400, 46));  // open width: 400
+    EXPECT_EQ(flow->heightForWidth(310), 46);
+    flow->setGeometry(QRect(0, 0, 310, 46));
+    EXPECT_EQ(items[0]->geometry(), QRect(0, 0, 150, 20));
+    EXPECT_EQ(items[1]->geometry(), QRect(156, 0, 150, 20));
+    EXPECT_EQ(items[2]->geometry(), QRect(0, 26, 150, 20));
+    flow->setGeometry(QRect(0, 0, 500, 20));
+    EXPECT_EQ(items[2]->geometry(), QRect(312, 0, 150, 20));
+}
+
+TEST(FlowChips, AClickHandsOverItsPairAndTheChipFollowsTheCallersState) {
+    QSet<QString> on = {"^GDAXI"};
+    QList<FlowChips::Item> toggled;
+    FlowChips chips({{"^GSPC", "S&P 500"}, {"^GDAXI", "DAX"}},
+                    [&](const FlowChips::Item& item) {
+                        toggled << item;
+                        if (!on.remove(item.first)) on.insert(item.first);
+                    },
+                    [&](const QString& key) { return on.contains(key); });
+    chips.resize(400, 100);
+    chips.show();
+    chips.grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/flow_chips.png"));  // for people to look at
+    QAbstractButton* dax = chips.chip("^GDAXI");
+    ASSERT_NE(dax, nullptr);
+    QTest::mouseClick(dax, Qt::LeftButton);
+    ASSERT_EQ(toggled.size(), 1);
+    EXPECT_EQ(toggled[0], FlowChips::Item("^GDAXI", "DAX"));
+    EXPECT_FALSE(chips.isOn("^GDAXI"));
+    QTest::mouseClick(chips.chip("^GSPC"), Qt::LeftButton);
+    EXPECT_TRUE(chips.isOn("^GSPC"));
+}
+
+TEST(FlowChips, NoItemsTakeNoHeight) {
+    FlowChips chips({}, {}, {});
+    EXPECT_EQ(chips.layout()->sizeHint().height(), 0);
+    EXPECT_EQ(chips.layout()->heightForWidth(300), 0);
+}
+
+TEST(Links, StocksAddressesKeepTheSymbolOneQueryValue) {
+    const struct {
+        const char* symbol;
+        const char* url;
+    } cases[] = {
+        {"^GDAXI", "stocks://?symbol=%5EGDAXI"},
+        {"EURUSD=X", "stocks://?symbol=EURUSD=X"},
+        {"BRK-B", "stocks://?symbol=BRK-B"},
+        {"SAP.DE", "stocks://?symbol=SAP.DE"},
+        {"A&B+C#D", "stocks://?symbol=A%26B%2BC%23D"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Links::stocksURL(c.symbol).toEncoded(), QByteArray(c.url)) << c.symbol;
+    EXPECT_EQ(Links::financeURL(QString("^GDAXI")).toEncoded(), "https://www.google.com/finance?q=%5EGDAXI");
+    EXPECT_EQ(Links::financeURL(QString("A&B=C")).toEncoded(), "https://www.google.com/finance?q=A%26B%3DC");
+    EXPECT_EQ(Links::financeURL(std::nullopt).toEncoded(), "https://www.google.com/finance");
+}
+
+namespace {
+// Points the XDG folders at an empty temporary tree for one test.
+class XdgFolders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_CONFIG_DIRS", "XDG_DATA_HOME", "XDG_DATA_DIRS"}) {
+            saved_.append({v, qgetenv(v)});
+        }
+        qputenv("XDG_CONFIG_HOME", (dir_.path() + "/config").toUtf8());
+        qputenv("XDG_CONFIG_DIRS", (dir_.path() + "/etc").toUtf8());
+        qputenv("XDG_DATA_HOME", (dir_.path() + "/data").toUtf8());
+        qputenv("XDG_DATA_DIRS", (dir_.path() + "/share").toUtf8());
+        Links::setOpener([this](const QUrl& url) { opened << url; });
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : saved_) qputenv(name, value);
+        Links::setOpener({});
+    }
+    void write(const QString& relative, const QByteArray& text) {
+        const QString path = dir_.path() + "/" + relative;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+
+    QTemporaryDir dir_;
+    QList<QPair<const char*, QByteArray>> saved_;
+    QList<QUrl> opened;
+};
+}  // namespace
+
+TEST_F(XdgFolders, WithoutAStocksHandlerTheListingOpensInGoogleFinance) {
+    write("config/mimeapps.list", "[Default Applications]\ntext/csv=office.desktop\n"
+                                  "[Removed Associations]\nx-scheme-handler/stocks=old.desktop\n");
+    EXPECT_FALSE(Links::schemeHandled("stocks"));
+    Links::openStocks(QString("^GDAXI"));
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0].toEncoded(), "https://www.google.com/finance?q=%5EGDAXI");
+}
+
+TEST_F(XdgFolders, ARegisteredStocksHandlerGetsTheStocksAddress) {
+    const struct {
+        const char* file;
+        const char* text;
+    } registrations[] = {
+        {"config/mimeapps.list", "[Default Applications]\nx-scheme-handler/stocks=tickers.desktop\n"},
+        {"share/applications/mimeinfo.cache", "[MIME Cache]\nx-scheme-handler/stocks=tickers.desktop;\n"},
+        {"data/applications/mimeapps.list", "[Added Associations]\nx-scheme-handler/stocks=tickers.desktop;\n"},
+    };
+    for (const auto& r : registrations) {
+        QDir(dir_.path()).removeRecursively();
+        QDir().mkpath(dir_.path());
+        write(r.file, r.text);
+        EXPECT_TRUE(Links::schemeHandled("stocks")) << r.file;
+    }
+    opened.clear();
+    Links::openStocks(QString("EURUSD=X"));
+    Links::openStocks(std::nullopt);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0].toEncoded(), "stocks://?symbol=EURUSD=X");
+    EXPECT_EQ(opened[1].scheme(), "stocks");
+}
+
+TEST(Color, RiseAndFallAreFixedWhateverTheAppearance) {
+    const QPalette before = QApplication::palette();
+    for (const QPalette& p : {Theme::light(), Theme::dark()}) {
+        QApplication::setPalette(p);
+        EXPECT_EQ(Color::up(), QColor::fromRgbF(0.20f, 0.78f, 0.35f));
+        EXPECT_EQ(Color::down(), QColor::fromRgbF(0.95f, 0.27f, 0.23f));
+    }
+    QApplication::setPalette(before);
+}
+
+TEST(Theme, DarkOnlyWhenChosenOrWhenTheDesktopAsksForIt) {
+    const struct {
+        const char* mode;
+        std::optional<uint> scheme;
+        bool dark;
+    } cases[] = {
+        {"dark", std::nullopt, true}, {"dark", 2u, true},          {"light", 1u, false},
+        {"system", 1u, true},         {"system", 2u, false},        {"system", 0u, false},
+        {"system", std::nullopt, false}, {"anything", 1u, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Theme::isDark(c.mode, c.scheme), c.dark) << c.mode;
+}
+
+TEST(Theme, TheAppearanceSettingSwitchesThePalette) {
+    const QPalette before = QApplication::palette();
+    Theme::install();
+    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    Appearance::apply("dark");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::dark().color(QPalette::Window));
+    Appearance::apply("light");
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::light().color(QPalette::Window));
+    Appearance::setBackend({});
+    QApplication::setPalette(before);
+}
