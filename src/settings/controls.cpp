@@ -8,31 +8,14 @@
 
 #include "ui/icons.h"
 
-QColor Page::orange() { return QColor(0xff, 0x95, 0x00); }
-QColor Page::green() { return QColor::fromRgbF(0.20f, 0.78f, 0.35f, 1.0f); }
-
-QFont Page::font(int px, QFont::Weight weight) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
-QLabel* Page::note(const QString& text, int px, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font(px));
+ToneLabel* Page::note(const QString& text, int px, Tone::Kind tone, QWidget* parent) {
+    auto* l = new ToneLabel(text, px, QFont::Normal, tone, parent);
     l->setWordWrap(true);
-    l->setTextFormat(Qt::PlainText);
-    // Read at paint time, so it follows a change of appearance.
-    l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
 
-QLabel* Page::label(const QString& text, int px, QFont::Weight weight, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font(px, weight));
-    l->setTextFormat(Qt::PlainText);
-    return l;
+ToneLabel* Page::label(const QString& text, int px, QFont::Weight weight, QWidget* parent) {
+    return new ToneLabel(text, px, weight, Tone::Kind::primary, parent);
 }
 
 namespace {
@@ -114,7 +97,7 @@ public:
         setText(title);
         setAccessibleName(title);
         setCheckable(true);
-        setFont(Page::font(12));
+        setFont(Tone::font(12));
         setFocusPolicy(Qt::StrongFocus);
     }
     QSize sizeHint() const override { return {fontMetrics().horizontalAdvance(text()) + 20, 22}; }
@@ -177,7 +160,7 @@ void Segmented::paintEvent(QPaintEvent*) {
 // ---- LinkButton ----------------------------------------------------------------------
 
 LinkButton::LinkButton(const QString& text, int px, QWidget* parent) : QPushButton(text, parent) {
-    setFont(Page::font(px));
+    setFont(Tone::font(px));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -203,7 +186,7 @@ void LinkButton::paintEvent(QPaintEvent*) {
 
 ProminentButton::ProminentButton(const QString& icon, const QString& text, QWidget* parent)
     : QPushButton(text, parent), icon_(icon) {
-    setFont(Page::font(12, QFont::Medium));
+    setFont(Tone::font(12, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
@@ -259,7 +242,7 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
     p.setBrush(fill);
     p.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
     const QRect r((width() - iconSize_) / 2, (height() - iconSize_) / 2, iconSize_, iconSize_);
-    p.drawPixmap(r, Icons::pixmap(icon_, r.size(), palette().color(QPalette::PlaceholderText), devicePixelRatioF()));
+    p.drawPixmap(r, Icons::pixmap(icon_, r.size(), Tone::of(Tone::Kind::secondary, palette()), devicePixelRatioF()));
 }
 
 // ---- Disclosure ----------------------------------------------------------------------
@@ -267,7 +250,7 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
 Disclosure::Disclosure(const QString& title, int px, QWidget* parent) : QAbstractButton(parent) {
     setText(title);
     setCheckable(true);
-    setFont(Page::font(px, QFont::Medium));
+    setFont(Tone::font(px, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
@@ -280,7 +263,7 @@ QSize Disclosure::sizeHint() const {
 void Disclosure::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect chevron(0, (height() - 10) / 2, 10, 10);
-    const QColor dim = palette().color(QPalette::PlaceholderText);
+    const QColor dim = Tone::of(Tone::Kind::secondary, palette());
     p.drawPixmap(chevron, Icons::pixmap(isChecked() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"),
                                         chevron.size(), dim, devicePixelRatioF()));
     QFont f = font();
@@ -321,30 +304,19 @@ void Spinner::paintEvent(QPaintEvent*) {
 // ---- IconLabel -----------------------------------------------------------------------
 
 IconLabel::IconLabel(int px, QWidget* parent)
-    : QWidget(parent), icon_(new QLabel(this)), text_(new QLabel(this)), px_(px) {
+    : QWidget(parent), icon_(new ToneIcon(QString(), px + 2, Tone::Kind::secondary, 0, this)),
+      text_(new ToneLabel(QString(), px, QFont::Normal, Tone::Kind::secondary, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(4);
-    icon_->setFixedSize(px + 2, px + 2);
-    text_->setFont(Page::font(px));
     text_->setWordWrap(true);
-    text_->setTextFormat(Qt::PlainText);
     text_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     row->addWidget(icon_, 0, Qt::AlignTop);
     row->addWidget(text_, 1, Qt::AlignTop);
 }
 
-void IconLabel::set(const QString& icon, const QString& text, const QColor& color) {
-    iconName_ = icon;
+void IconLabel::set(const QString& icon, const QString& text, Tone::Kind tone) {
+    icon_->setIcon(icon, tone);
     text_->setText(text);
-    QPalette p = text_->palette();
-    if (color.isValid()) {
-        text_->setForegroundRole(QPalette::WindowText);
-        p.setColor(QPalette::WindowText, color);
-        text_->setPalette(p);
-    } else {
-        text_->setForegroundRole(QPalette::PlaceholderText);
-    }
-    const QColor tint = color.isValid() ? color : palette().color(QPalette::PlaceholderText);
-    icon_->setPixmap(Icons::pixmap(icon, QSize(px_ + 2, px_ + 2), tint, devicePixelRatioF()));
+    text_->setTone(tone);
 }

@@ -10,17 +10,15 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/tones.h"
+
 class QLineEdit;
 
 namespace Page {
-QColor orange();
-QColor green();
-// A font of `px` logical pixels.
-QFont font(int px, QFont::Weight weight = QFont::Normal);
-// A wrapping text of `px` pixels in the secondary colour.
-QLabel* note(const QString& text, int px, QWidget* parent = nullptr);
-// A text of `px` pixels in the text colour.
-QLabel* label(const QString& text, int px, QFont::Weight weight = QFont::Normal, QWidget* parent = nullptr);
+// A wrapping text of `px` pixels in a tone (the secondary one unless said).
+ToneLabel* note(const QString& text, int px, Tone::Kind tone = Tone::Kind::secondary, QWidget* parent = nullptr);
+// A one-line text of `px` pixels in the text colour.
+ToneLabel* label(const QString& text, int px, QFont::Weight weight = QFont::Normal, QWidget* parent = nullptr);
 // A text field with no frame on a faint rounded background, padded 8 by 4.
 QLineEdit* softField(QWidget* parent = nullptr);
 }  // namespace Page
@@ -133,21 +131,18 @@ private:
     int angle_ = 0;
 };
 
-// An icon and a wrapping text beside it, both in one colour.
+// An icon and a wrapping text beside it, both in one tone.
 class IconLabel : public QWidget {
     Q_OBJECT
 
 public:
     explicit IconLabel(int px, QWidget* parent = nullptr);
-    // The icon's name under resources/icons; an invalid colour means the
-    // secondary colour.
-    void set(const QString& icon, const QString& text, const QColor& color = {});
+    // The icon's name under resources/icons.
+    void set(const QString& icon, const QString& text, Tone::Kind tone = Tone::Kind::secondary);
     QString text() const { return text_->text(); }
-    QString icon() const { return iconName_; }
+    QString icon() const { return icon_->icon(); }
 
 private:
-    QLabel* icon_;
-    QLabel* text_;
-    QString iconName_;
-    int px_;
+    ToneIcon* icon_;
+    ToneLabel* text_;
 };

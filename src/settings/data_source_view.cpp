@@ -1,6 +1,5 @@
 #include "settings/data_source_view.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
@@ -61,11 +60,7 @@ void DataSourceView::build() {
     stack->addWidget(googleSection());
     const QString heading = t(QStringLiteral("Optional: more data with your own key"));
     if (!compact_) {
-        auto* line = new QFrame;
-        line->setFrameShape(QFrame::HLine);
-        line->setFrameShadow(QFrame::Plain);
-        line->setForegroundRole(QPalette::Mid);
-        stack->addWidget(line);
+        stack->addWidget(new HairLine(Qt::Horizontal));
         stack->addWidget(Page::label(heading, 12, QFont::DemiBold));
         stack->addWidget(keySection());
     } else {
@@ -104,7 +99,7 @@ QWidget* DataSourceView::googleSection() {
     auto* row = hbox(6);
     connected->setLayout(row);
     auto* state = new IconLabel(11);
-    state->set(QStringLiteral("check-circle-fill"), t(QStringLiteral("Connected with Google")), Page::green());
+    state->set(QStringLiteral("check-circle-fill"), t(QStringLiteral("Connected with Google")), Tone::Kind::up);
     auto* openSheet = new LinkButton(t(QStringLiteral("Open sheet")), 11);
     openSheet->setObjectName(QStringLiteral("openSheet"));
     auto* disconnect = new LinkButton(t(QStringLiteral("Disconnect")), 11);
@@ -134,12 +129,8 @@ QWidget* DataSourceView::googleSection() {
     auto* notSetUp = Page::note(t(QStringLiteral("Google sign-in is not set up yet: set VENDANE_GOOGLE_CLIENT_ID and "
                                                  "VENDANE_GOOGLE_CLIENT_SECRET as the README describes, then start "
                                                  "Vendane again.")),
-                                10);
+                                10, Tone::Kind::orange);
     notSetUp->setObjectName(QStringLiteral("notSetUp"));
-    notSetUp->setForegroundRole(QPalette::WindowText);
-    QPalette orange = notSetUp->palette();
-    orange.setColor(QPalette::WindowText, Page::orange());
-    notSetUp->setPalette(orange);
     readyStack->addWidget(notSetUp);
     stack->addWidget(ready);
 
@@ -179,17 +170,15 @@ QWidget* DataSourceView::keySection() {
         if (chosen != store_.dataProvider()) store_.setDataProvider(chosen);
     });
 
-    auto* about = new QLabel;
+    auto* about = Page::note(QString(), 11, Tone::Kind::primary);
     about->setObjectName(QStringLiteral("providerText"));
-    about->setFont(Page::font(11));
-    about->setWordWrap(true);
     stack->addWidget(about);
 
     auto* links = hbox(6);
     const auto linkButton = [&](const char* name, const QString& title, QUrl (*page)(DataProvider)) {
         auto* b = new QPushButton(title);
         b->setObjectName(QString::fromLatin1(name));
-        b->setFont(Page::font(11));
+        b->setFont(Tone::font(11));
         b->setCursor(Qt::PointingHandCursor);
         connect(b, &QPushButton::clicked, this, [this, page] { Links::open(page(store_.dataProvider())); });
         links->addWidget(b);
@@ -205,11 +194,11 @@ QWidget* DataSourceView::keySection() {
     field->setObjectName(QStringLiteral("keyField"));
     field->setEchoMode(QLineEdit::Password);
     field->setPlaceholderText(t(QStringLiteral("Paste API key")));
-    field->setFont(Page::font(12));
+    field->setFont(Tone::font(12));
     field->setText(model_->key());
     auto* save = new QPushButton(t(QStringLiteral("Save")));
     save->setObjectName(QStringLiteral("saveKey"));
-    save->setFont(Page::font(11));
+    save->setFont(Tone::font(11));
     keyRow->addWidget(field, 1);
     keyRow->addWidget(save);
     stack->addLayout(keyRow);
@@ -249,12 +238,9 @@ QWidget* DataSourceView::keySection() {
     connect(remove, &QPushButton::clicked, model_, [this] { model_->removeKey(); });
 
     if (!compact_) {
-        auto* terms = new QLabel;
+        auto* terms = Page::note(QString(), 10);
         terms->setObjectName(QStringLiteral("terms"));
-        terms->setFont(Page::font(10));
-        terms->setWordWrap(true);
         terms->setTextFormat(Qt::RichText);
-        terms->setForegroundRole(QPalette::PlaceholderText);
         terms->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
         connect(terms, &QLabel::linkActivated, this, [this] { Links::open(Provider::termsURL(store_.dataProvider())); });
         stack->addWidget(terms);
@@ -280,7 +266,7 @@ void DataSourceView::sync() {
     named<QWidget>(b, "notSetUp")->setVisible(row == Row::notConfigured);
     auto* error = named<IconLabel>(b, "googleError");
     const auto problem = model_->googleError();
-    if (problem) error->set(QStringLiteral("warning"), *problem, Page::orange());
+    if (problem) error->set(QStringLiteral("warning"), *problem, Tone::Kind::orange);
     error->setVisible(problem.has_value());
 
     const DataProvider provider = store_.dataProvider();
@@ -296,9 +282,9 @@ void DataSourceView::sync() {
         if (line == Line::result) {
             const QString text = model_->status().value_or(QString());
             if (model_->ok())
-                result->set(QStringLiteral("check-circle-fill"), text, Page::green());
+                result->set(QStringLiteral("check-circle-fill"), text, Tone::Kind::up);
             else
-                result->set(QStringLiteral("warning"), text, Page::orange());
+                result->set(QStringLiteral("warning"), text, Tone::Kind::orange);
         }
         named<QWidget>(b, "keyTesting")->setVisible(line == Line::testing);
         result->setVisible(line == Line::result);

@@ -17,7 +17,6 @@
 #include "ui/flow_chips.h"
 #include "ui/hover.h"
 #include "store/store.h"
-#include "ui/icons.h"
 #include "ui/import_hint.h"
 #include "ui/section_card.h"
 
@@ -100,7 +99,7 @@ Section2* SettingsPage::portfoliosCard() {
             h->setContentsMargins(0, 0, 0, 0);
             auto* field = Page::softField();
             field->setObjectName(QStringLiteral("name-") + p.id);
-            field->setFont(Page::font(13));
+            field->setFont(Tone::font(13));
             field->setText(p.name);
             field->setCursorPosition(0);  // a long name shows its beginning
             field->setAccessibleName(t(QStringLiteral("Portfolio name")));
@@ -109,12 +108,9 @@ Section2* SettingsPage::portfoliosCard() {
                 store_.renamePortfolio(id, text);
             });
             h->addWidget(field, 1);
-            auto* trash = new HoverButton;
+            auto* trash = new SymbolButton(QStringLiteral("trash"), 14, Tone::Kind::secondary,
+                                           t(QStringLiteral("Delete portfolio")));
             trash->setObjectName(QStringLiteral("delete-") + p.id);
-            trash->setIcon(Icons::icon(QStringLiteral("trash"), palette().color(QPalette::PlaceholderText)));
-            trash->setIconSize(QSize(14, 14));
-            trash->setToolTip(t(QStringLiteral("Delete portfolio")));
-            trash->setAccessibleName(trash->toolTip());
             trash->setVisible(several);
             connect(trash, &QAbstractButton::clicked, this, [this, id = p.id] { store_.deletePortfolio(id); });
             h->addWidget(trash);
@@ -129,12 +125,12 @@ Section2* SettingsPage::portfoliosCard() {
     h->setContentsMargins(0, 0, 0, 0);
     auto* field = Page::softField();
     field->setObjectName(QStringLiteral("newPortfolio"));
-    field->setFont(Page::font(13));
+    field->setFont(Tone::font(13));
     field->setPlaceholderText(t(QStringLiteral("New portfolio, e.g. Trade Republic")));
     field->setText(newPortfolio_);
     auto* add = new QPushButton(t(QStringLiteral("Add")));
     add->setObjectName(QStringLiteral("addPortfolio"));
-    add->setFont(Page::font(11));
+    add->setFont(Tone::font(11));
     add->setEnabled(!Trim::spaces(newPortfolio_).isEmpty());
     connect(field, &QLineEdit::textChanged, this, [this, add](const QString& text) {
         newPortfolio_ = text;
@@ -166,7 +162,7 @@ Section2* SettingsPage::backupCard() {
     auto* importing = new QPushButton(t(QStringLiteral("Import…")));
     importing->setObjectName(QStringLiteral("importBackup"));
     for (QPushButton* b : {exporting, importing}) {
-        b->setFont(Page::font(11));
+        b->setFont(Tone::font(11));
         h->addWidget(b);
     }
     h->addStretch(1);
@@ -229,10 +225,7 @@ Section2* SettingsPage::aboutCard() {
     auto* h = new QHBoxLayout(identity);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(10);
-    auto* mark = new QLabel;
-    mark->setPixmap(Icons::pixmap(QStringLiteral("chart-axes"), QSize(26, 26), palette().color(QPalette::Highlight),
-                                  devicePixelRatioF()));
-    h->addWidget(mark);
+    h->addWidget(new ToneIcon(QStringLiteral("chart-axes"), 26, Tone::Kind::accent));
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(Page::label(QStringLiteral("Vendane"), 13, QFont::DemiBold));
@@ -248,13 +241,13 @@ Section2* SettingsPage::aboutCard() {
     u->setContentsMargins(0, 0, 0, 0);
     auto* automatic = new QCheckBox(t(QStringLiteral("Check for updates automatically")));
     automatic->setObjectName(QStringLiteral("autoCheck"));
-    automatic->setFont(Page::font(12));
+    automatic->setFont(Tone::font(12));
     automatic->setChecked(updater_.autoCheck());
     connect(automatic, &QCheckBox::toggled, this, [this](bool on) { updater_.setAutoCheck(on); });
     connect(&updater_, &Updater::autoCheckChanged, automatic, &QCheckBox::setChecked);
     auto* check = new QPushButton(t(QStringLiteral("Check for Updates…")));
     check->setObjectName(QStringLiteral("checkUpdates"));
-    check->setFont(Page::font(11));
+    check->setFont(Tone::font(11));
     check->setEnabled(updater_.canCheck());
     connect(&updater_, &Updater::canCheckChanged, check, &QPushButton::setEnabled);
     connect(check, &QPushButton::clicked, this, [this] {

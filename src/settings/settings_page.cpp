@@ -25,7 +25,6 @@
 #include "text/translation.h"
 #include "shell/core/updater.h"
 #include "store/store.h"
-#include "ui/icons.h"
 #include "ui/section_card.h"
 
 SettingsPage::FileDialogs SettingsPage::FileDialogs::qt() {
@@ -113,7 +112,7 @@ QComboBox* SettingsPage::picker(const char* name, const QList<Choices::Option>& 
                                 std::function<QString()> value, std::function<void(const QString&)> choose) {
     auto* box = new QComboBox;
     box->setObjectName(QString::fromLatin1(name));
-    box->setFont(Page::font(12));
+    box->setFont(Tone::font(12));
     box->setFixedWidth(150);
     for (const Choices::Option& o : options) box->addItem(o.text, o.value);
     // Follows the store, also when the value changes elsewhere.
@@ -172,14 +171,8 @@ Section2* SettingsPage::generalCard() {
 
     auto* login = new Switch;
     login->setObjectName(QStringLiteral("launchAtLogin"));
-    auto* loginError = new QLabel;
+    auto* loginError = Page::note(QString(), 10, Tone::Kind::down);
     loginError->setObjectName(QStringLiteral("loginError"));
-    loginError->setFont(Page::font(10));
-    loginError->setWordWrap(true);
-    loginError->setTextFormat(Qt::PlainText);
-    QPalette down = loginError->palette();
-    down.setColor(QPalette::WindowText, Color::down());
-    loginError->setPalette(down);
     const auto showLogin = [this, login, loginError] {
         login->setChecked(store_.launchAtLogin());
         loginError->setText(loginError_.value_or(QString()));
@@ -203,10 +196,7 @@ Section2* SettingsPage::generalCard() {
         hotKey->setChecked(store_.hotkeyEnabled());
         const Choices::HotKeyNote note = Choices::hotKeyNote(store_.hotkeyEnabled(), HotKey::shared().registered());
         hotKeyNote->setText(note.text);
-        hotKeyNote->setForegroundRole(note.warning ? QPalette::WindowText : QPalette::PlaceholderText);
-        QPalette p = hotKeyNote->palette();
-        p.setColor(QPalette::WindowText, Page::orange());
-        hotKeyNote->setPalette(p);
+        hotKeyNote->setTone(note.warning ? Tone::Kind::orange : Tone::Kind::secondary);
     };
     showHotKey();
     connect(&store_, &Store::hotkeyEnabledChanged, hotKey, showHotKey);
@@ -221,7 +211,7 @@ Section2* SettingsPage::pricesCard() {
 
     auto* interval = new QComboBox;
     interval->setObjectName(QStringLiteral("interval"));
-    interval->setFont(Page::font(12));
+    interval->setFont(Tone::font(12));
     interval->setFixedWidth(150);
     for (const auto& [text, seconds] : Choices::refreshIntervals()) interval->addItem(text, seconds);
     const auto showInterval = [this, interval] {
@@ -236,7 +226,7 @@ Section2* SettingsPage::pricesCard() {
 
     auto* menuBar = new QPushButton;
     menuBar->setObjectName(QStringLiteral("menuBar"));
-    menuBar->setFont(Page::font(12));
+    menuBar->setFont(Tone::font(12));
     menuBar->setFixedWidth(150);
     auto* menu = new QMenu(menuBar);
     menuBar->setMenu(menu);
@@ -275,7 +265,7 @@ QWidget* SettingsPage::quitRow() {
     row->addStretch(1);
     auto* quit = new QPushButton(t(QStringLiteral("Quit Vendane")));
     quit->setObjectName(QStringLiteral("quit"));
-    quit->setFont(Page::font(11));
+    quit->setFont(Tone::font(11));
     connect(quit, &QPushButton::clicked, this, &SettingsPage::quitPressed);
     row->addWidget(quit);
     return w;

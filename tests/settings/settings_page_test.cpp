@@ -170,7 +170,7 @@ TEST_F(SettingsPageTest, AFailedLoginItemChangeShowsWhyUntilOneSucceeds) {
 TEST_F(SettingsPageTest, TheHotKeyRowSaysWhenTheKeyCouldNotBeRegistered) {
     SettingsPage page(*store, options());
     present(page, 460);
-    auto* note = part<QLabel>(page, "hotKeyNote");
+    auto* note = part<ToneLabel>(page, "hotKeyNote");
     EXPECT_TRUE(note->text().startsWith("Ctrl+Alt+S opens Vendane"));
 
     part<Switch>(page, "hotKey")->click();
@@ -181,7 +181,7 @@ TEST_F(SettingsPageTest, TheHotKeyRowSaysWhenTheKeyCouldNotBeRegistered) {
     part<Switch>(page, "hotKey")->click();
     EXPECT_TRUE(store->hotkeyEnabled());
     EXPECT_TRUE(note->text().contains("vendane --toggle")) << note->text().toStdString();
-    EXPECT_EQ(note->foregroundRole(), QPalette::WindowText);  // the warning colour, not the dim one
+    EXPECT_EQ(note->tone(), Tone::Kind::orange);
 }
 
 TEST_F(SettingsPageTest, TheMenuBarMenuOffersFavoritesThenBarEntries) {
