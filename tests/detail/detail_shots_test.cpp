@@ -6,7 +6,7 @@
 
 #include "detail/detail_view.h"
 #include "detail_world.h"
-#include "shell/theme.h"
+#include "ui/theme.h"
 
 namespace {
 QList<double> wave(int n, double from, double amplitude) {
