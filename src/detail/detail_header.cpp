@@ -1,57 +1,49 @@
 #include "detail/detail_header.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 #include "detail/core/detail_loader.h"
 #include "detail/core/listing_facts.h"
-#include "detail/page_style.h"
 #include "records/broker.h"
 #include "ui/broker_open.h"
 #include "ui/hover.h"
 #include "store/store.h"
-#include "ui/icons.h"
+#include "ui/tones.h"
 
 namespace {
-HoverButton* iconButton(QWidget* parent) {
-    auto* b = new HoverButton(parent);
-    b->setIconSize({15, 15});
+SymbolButton* iconButton(QWidget* parent) {
+    auto* b = new SymbolButton(QStringLiteral("xmark"), 15, Tone::Kind::primary, QString(), parent);
     b->setCursor(Qt::PointingHandCursor);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
 
-void apply(HoverButton* button, const HeaderButtons::Look& look) {
-    QColor tint = PageStyle::primary(button);
+void apply(SymbolButton* button, const HeaderButtons::Look& look) {
+    Tone::Kind tone = Tone::Kind::primary;
     switch (look.tint) {
     case HeaderButtons::Tint::normal: break;
-    case HeaderButtons::Tint::secondary: tint = PageStyle::secondary(button); break;
-    case HeaderButtons::Tint::yellow: tint = PageStyle::yellow(); break;
-    case HeaderButtons::Tint::orange: tint = PageStyle::orange(); break;
+    case HeaderButtons::Tint::secondary: tone = Tone::Kind::secondary; break;
+    case HeaderButtons::Tint::yellow: tone = Tone::Kind::yellow; break;
+    case HeaderButtons::Tint::orange: tone = Tone::Kind::orange; break;
     }
-    button->setIcon(Icons::icon(look.icon, tint));
-    button->setToolTip(look.tip);
-    button->setAccessibleName(look.tip);
-    button->setProperty("icon-name", look.icon);
+    button->setSymbol(look.icon, tone);
+    button->setTip(look.tip);
 }
 }  // namespace
 
 DetailHeader::DetailHeader(const DetailContext& context, std::function<void()> onClose, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      name_(new QLabel(this)),
-      meta_(new QLabel(this)),
+      name_(new ToneLabel(QString(), 20, QFont::Bold, Tone::Kind::primary, this)),
+      meta_(new ToneLabel(QString(), 12, QFont::Normal, Tone::Kind::secondary, this)),
       star_(iconButton(this)),
       pin_(iconButton(this)),
       broker_(iconButton(this)),
       close_(iconButton(this)) {
-    name_->setFont(PageStyle::font(20, QFont::Bold));
     name_->setWordWrap(true);
     name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
     name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    meta_->setFont(PageStyle::font(12));
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +54,7 @@ DetailHeader::DetailHeader(const DetailContext& context, std::function<void()> o
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(2);
-    for (HoverButton* b : {star_, pin_, broker_, close_}) buttons->addWidget(b, 0, Qt::AlignVCenter);
+    for (SymbolButton* b : {star_, pin_, broker_, close_}) buttons->addWidget(b, 0, Qt::AlignVCenter);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -97,15 +89,9 @@ void DetailHeader::refresh() {
     name_->setText(context_.displayName());
     meta_->setText(ListingFacts::metaLine(context_.ref, history, context_.currency(),
                                           ListingFacts::instrumentType(quote, history)));
-    PageStyle::setTextColor(meta_, PageStyle::secondary(this));
     const Item item = context_.store.item(context_.ref);
     apply(star_, HeaderButtons::star(item.favorite));
     apply(pin_, HeaderButtons::pin(item.pinned));
     apply(broker_, HeaderButtons::broker(context_.store.broker().name));
     apply(close_, HeaderButtons::close());
-}
-
-void DetailHeader::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) refresh();
-    QWidget::changeEvent(event);
 }

@@ -6,8 +6,8 @@
 
 #include "detail/sections.h"
 
-class QLabel;
-class HoverButton;
+class ToneLabel;
+class SymbolButton;
 
 class DetailHeader : public QWidget {
     Q_OBJECT
@@ -15,25 +15,22 @@ class DetailHeader : public QWidget {
 public:
     DetailHeader(const DetailContext& context, std::function<void()> onClose, QWidget* parent = nullptr);
 
-    QLabel* nameLabel() const { return name_; }
-    QLabel* metaLabel() const { return meta_; }
-    HoverButton* starButton() const { return star_; }
-    HoverButton* pinButton() const { return pin_; }
-    HoverButton* brokerButton() const { return broker_; }
-    HoverButton* closeButton() const { return close_; }
+    ToneLabel* nameLabel() const { return name_; }
+    ToneLabel* metaLabel() const { return meta_; }
+    SymbolButton* starButton() const { return star_; }
+    SymbolButton* pinButton() const { return pin_; }
+    SymbolButton* brokerButton() const { return broker_; }
+    SymbolButton* closeButton() const { return close_; }
 
     // Reads everything afresh.
     void refresh();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     DetailContext context_;
-    QLabel* name_;
-    QLabel* meta_;
-    HoverButton* star_;
-    HoverButton* pin_;
-    HoverButton* broker_;
-    HoverButton* close_;
+    ToneLabel* name_;
+    ToneLabel* meta_;
+    SymbolButton* star_;
+    SymbolButton* pin_;
+    SymbolButton* broker_;
+    SymbolButton* close_;
 };

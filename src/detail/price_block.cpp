@@ -1,17 +1,15 @@
 #include "detail/price_block.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
 #include "detail/core/detail_loader.h"
 #include "detail/core/price_text.h"
-#include "detail/page_style.h"
 #include "platform/clock.h"
 #include "ui/colors.h"
 #include "store/store.h"
+#include "ui/tones.h"
 
 namespace {
 constexpr int kDot = 6;
@@ -21,11 +19,11 @@ constexpr int kGap = 5;
 }  // namespace
 
 MarketBadge::MarketBadge(QWidget* parent) : QWidget(parent) {
-    setFont(PageStyle::font(11, QFont::Medium));
+    setFont(Tone::font(11, QFont::Medium));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-void MarketBadge::setState(const QString& text, const QColor& dot) {
+void MarketBadge::setState(const QString& text, Tone::Kind dot) {
     if (text == text_ && dot == dot_) return;
     text_ = text;
     dot_ = dot;
@@ -44,11 +42,11 @@ void MarketBadge::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(PageStyle::withAlpha(PageStyle::primary(this), 0.07));
+    p.setBrush(Tone::primary(palette(), 0.07));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-    p.setBrush(dot_);
+    p.setBrush(Tone::of(dot_, palette()));
     p.drawEllipse(QRectF(kPadX, (height() - kDot) / 2.0, kDot, kDot));
-    p.setPen(PageStyle::secondary(this));
+    p.setPen(Tone::of(Tone::Kind::secondary, palette()));
     p.drawText(QRect(kPadX + kDot + kGap, 0, width() - kPadX * 2 - kDot - kGap + 1, height()),
                Qt::AlignLeft | Qt::AlignVCenter, text_);
 }
@@ -56,16 +54,13 @@ void MarketBadge::paintEvent(QPaintEvent*) {
 PriceBlock::PriceBlock(const DetailContext& context, QWidget* parent)
     : QWidget(parent),
       context_(context),
-      price_(new QLabel(this)),
+      price_(new ToneLabel(QString(), 30, QFont::DemiBold, Tone::Kind::primary, this)),
       badge_(new MarketBadge(this)),
-      change_(new QLabel(this)),
-      when_(new QLabel(this)),
-      asOf_(new QLabel(this)),
-      converted_(new QLabel(this)) {
-    price_->setFont(PageStyle::font(30, QFont::DemiBold));
+      change_(new ToneLabel(QString(), 13, QFont::Medium, Tone::Kind::up, this)),
+      when_(new ToneLabel(QString(), 13, QFont::Medium, Tone::Kind::secondary, this)),
+      asOf_(new ToneLabel(QString(), 11, QFont::Normal, Tone::Kind::tertiary, this)),
+      converted_(new ToneLabel(QString(), 11, QFont::Normal, Tone::Kind::tertiary, this)) {
     price_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    for (QLabel* l : {change_, when_}) l->setFont(PageStyle::font(13, QFont::Medium));
-    for (QLabel* l : {asOf_, converted_}) l->setFont(PageStyle::font(11));
 
     auto* priceRow = new QHBoxLayout;
     priceRow->setContentsMargins(0, 0, 0, 0);
@@ -108,15 +103,13 @@ void PriceBlock::refresh() {
     change_->setVisible(change.has_value());
     if (change) {
         change_->setText(change->text);
-        PageStyle::setTextColor(change_, change->up ? Color::up() : Color::down());
+        change_->setTone(change->up ? Tone::Kind::up : Tone::Kind::down);
     }
     when_->setText(PriceText::whenText(state));
-    PageStyle::setTextColor(when_, PageStyle::secondary(this));
 
     const auto asOf = PriceText::asOf(state, quote, Clock::now());
     asOf_->setVisible(asOf.has_value());
     asOf_->setText(asOf.value_or(QString()));
-    PageStyle::setTextColor(asOf_, PageStyle::tertiary(this));
 
     Store& store = context_.store;
     const auto converted =
@@ -124,16 +117,10 @@ void PriceBlock::refresh() {
                              store.rate(store.displayCurrency()));
     converted_->setVisible(converted.has_value());
     converted_->setText(converted.value_or(QString()));
-    PageStyle::setTextColor(converted_, PageStyle::tertiary(this));
 
     const PriceText::Badge badge = PriceText::badge(quote);
-    QColor dot = PageStyle::secondary(this);
-    if (badge.dot == PriceText::Badge::Dot::up) dot = Color::up();
-    if (badge.dot == PriceText::Badge::Dot::orange) dot = PageStyle::orange();
+    Tone::Kind dot = Tone::Kind::secondary;
+    if (badge.dot == PriceText::Badge::Dot::up) dot = Tone::Kind::up;
+    if (badge.dot == PriceText::Badge::Dot::orange) dot = Tone::Kind::orange;
     badge_->setState(badge.text, dot);
-}
-
-void PriceBlock::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange) refresh();
-    QWidget::changeEvent(event);
 }

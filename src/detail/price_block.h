@@ -4,8 +4,9 @@
 #include <QWidget>
 
 #include "detail/sections.h"
+#include "ui/tones.h"
 
-class QLabel;
+class ToneLabel;
 
 // The small capsule naming the market state.
 class MarketBadge : public QWidget {
@@ -13,9 +14,9 @@ class MarketBadge : public QWidget {
 
 public:
     explicit MarketBadge(QWidget* parent = nullptr);
-    void setState(const QString& text, const QColor& dot);
+    void setState(const QString& text, Tone::Kind dot);
     QString text() const { return text_; }
-    QColor dot() const { return dot_; }
+    Tone::Kind dot() const { return dot_; }
     QSize sizeHint() const override;
 
 protected:
@@ -23,7 +24,7 @@ protected:
 
 private:
     QString text_;
-    QColor dot_;
+    Tone::Kind dot_ = Tone::Kind::secondary;
 };
 
 class PriceBlock : public QWidget {
@@ -32,24 +33,21 @@ class PriceBlock : public QWidget {
 public:
     PriceBlock(const DetailContext& context, QWidget* parent = nullptr);
 
-    QLabel* priceLabel() const { return price_; }
-    QLabel* changeLabel() const { return change_; }
-    QLabel* whenLabel() const { return when_; }
-    QLabel* asOfLabel() const { return asOf_; }
-    QLabel* convertedLabel() const { return converted_; }
+    ToneLabel* priceLabel() const { return price_; }
+    ToneLabel* changeLabel() const { return change_; }
+    ToneLabel* whenLabel() const { return when_; }
+    ToneLabel* asOfLabel() const { return asOf_; }
+    ToneLabel* convertedLabel() const { return converted_; }
     MarketBadge* badge() const { return badge_; }
 
     void refresh();
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     DetailContext context_;
-    QLabel* price_;
+    ToneLabel* price_;
     MarketBadge* badge_;
-    QLabel* change_;
-    QLabel* when_;
-    QLabel* asOf_;
-    QLabel* converted_;
+    ToneLabel* change_;
+    ToneLabel* when_;
+    ToneLabel* asOf_;
+    ToneLabel* converted_;
 };

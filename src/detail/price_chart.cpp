@@ -9,9 +9,9 @@
 
 #include "detail/core/detail_loader.h"
 #include "detail/core/price_text.h"
-#include "detail/page_style.h"
 #include "ui/colors.h"
 #include "text/fmt.h"
+#include "ui/tones.h"
 #include "store/store.h"
 
 namespace {
@@ -20,7 +20,12 @@ constexpr int kAxisGap = 6;
 constexpr int kTopPad = 6;
 constexpr int kBottomPad = 6;
 
-QFont axisFont() { return PageStyle::font(10); }
+QFont axisFont() { return Tone::font(10); }
+
+QColor withAlpha(QColor c, double alpha) {
+    c.setAlphaF(float(alpha));
+    return c;
+}
 
 // Enough fraction digits to tell the axis marks apart.
 int axisDigits(const QList<double>& ticks) {
@@ -87,7 +92,6 @@ void PriceChart::paintLayer(QPainter& p) const {
     const ChartModel::Domain dom = domain();
     const QRectF plot = plotRect();
     const int count = int(points.size());
-    const QColor text = PageStyle::primary(this);
 
     // Grid and value labels.
     const QList<double> ticks = ChartModel::ticks(dom);
@@ -95,9 +99,9 @@ void PriceChart::paintLayer(QPainter& p) const {
     p.setFont(axisFont());
     for (double v : ticks) {
         const double y = ChartModel::yOf(v, dom, plot);
-        p.setPen(QPen(PageStyle::withAlpha(text, 0.08), 1));
+        p.setPen(QPen(Tone::primary(palette(), 0.08), 1));
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
-        p.setPen(PageStyle::secondary(this));
+        p.setPen(Tone::of(Tone::Kind::secondary, palette()));
         p.drawText(QRectF(plot.right() + kAxisGap, y - 8, axisWidth(), 16), Qt::AlignLeft | Qt::AlignVCenter,
                    Fmt::number(v, digits));
     }
@@ -117,22 +121,22 @@ void PriceChart::paintLayer(QPainter& p) const {
     double top = plot.bottom();
     for (const QPointF& pt : polyline) top = std::min(top, pt.y());
     QLinearGradient gradient(0, top, 0, plot.bottom());
-    gradient.setColorAt(0, PageStyle::withAlpha(line, 0.35));
-    gradient.setColorAt(1, PageStyle::withAlpha(line, 0));
+    gradient.setColorAt(0, withAlpha(line, 0.35));
+    gradient.setColorAt(1, withAlpha(line, 0));
     p.fillPath(fill, gradient);
 
     p.setPen(QPen(line, 1.8, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     p.drawPolyline(polyline);
 
     if (const auto previous = ChartModel::previousCloseLine(state)) {
-        QPen pen(PageStyle::withAlpha(text, 0.35), 1);
+        QPen pen(Tone::primary(palette(), 0.35), 1);
         pen.setDashPattern({3, 3});
         p.setPen(pen);
         const double y = ChartModel::yOf(*previous, dom, plot);
         p.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
     for (double level : alertLines()) {
-        QPen pen(PageStyle::withAlpha(PageStyle::orange(), 0.6), 1);
+        QPen pen(withAlpha(Tone::of(Tone::Kind::orange, palette()), 0.6), 1);
         pen.setDashPattern({2, 4});
         p.setPen(pen);
         const double y = ChartModel::yOf(level, dom, plot);
@@ -166,7 +170,7 @@ void PriceChart::paintEvent(QPaintEvent*) {
             const int count = int(state.history->points.size());
             const double x = ChartModel::xOf(*state.selected, count, plot);
             const double y = ChartModel::yOf(point->close, dom, plot);
-            p.setPen(QPen(PageStyle::withAlpha(PageStyle::primary(this), 0.4), 1));
+            p.setPen(QPen(Tone::primary(palette(), 0.4), 1));
             p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
             const bool up = ChartModel::rising(state, PriceText::reference(state));
             p.setPen(Qt::NoPen);
@@ -174,8 +178,8 @@ void PriceChart::paintEvent(QPaintEvent*) {
             p.drawEllipse(QPointF(x, y), 4, 4);
         }
     } else if (!a.message.isEmpty()) {
-        p.setFont(PageStyle::font(a.messagePx));
-        p.setPen(PageStyle::secondary(this));
+        p.setFont(Tone::font(a.messagePx));
+        p.setPen(Tone::of(Tone::Kind::secondary, palette()));
         p.drawText(stack.adjusted(16, 0, -16, 0), Qt::AlignCenter | Qt::TextWordWrap, a.message);
     }
 
@@ -184,7 +188,7 @@ void PriceChart::paintEvent(QPaintEvent*) {
         for (int i = 0; i < 12; ++i) {
             const double angle = (i * 30.0) * M_PI / 180.0;
             const int age = (spinStep_ - i + 12) % 12;
-            p.setPen(QPen(PageStyle::withAlpha(PageStyle::secondary(this), 1.0 - age / 13.0), 2, Qt::SolidLine,
+            p.setPen(QPen(withAlpha(Tone::of(Tone::Kind::secondary, palette()), 1.0 - age / 13.0), 2, Qt::SolidLine,
                           Qt::RoundCap));
             const QPointF dir(std::sin(angle), -std::cos(angle));
             p.drawLine(c + dir * 5, c + dir * 9);
@@ -192,8 +196,8 @@ void PriceChart::paintEvent(QPaintEvent*) {
     }
 
     if (const auto row = ChartModel::dateRow(state)) {
-        p.setFont(PageStyle::font(10));
-        p.setPen(PageStyle::tertiary(this));
+        p.setFont(Tone::font(10));
+        p.setPen(Tone::of(Tone::Kind::tertiary, palette()));
         const QRectF r(0, plotHeight_, plotRect().width(), kDateRow);
         p.drawText(r, Qt::AlignLeft | Qt::AlignBottom, row->first);
         p.drawText(r, Qt::AlignRight | Qt::AlignBottom, row->last);

@@ -6,7 +6,7 @@
 #include <QPainterPath>
 #include <iterator>
 
-#include "detail/page_style.h"
+#include "ui/tones.h"
 
 namespace {
 constexpr int kCount = int(std::size(ChartRanges::allCases));
@@ -21,7 +21,7 @@ int indexOf(ChartRange range) {
 }  // namespace
 
 RangePicker::RangePicker(QWidget* parent) : QWidget(parent) {
-    setFont(PageStyle::font(12, QFont::Medium));
+    setFont(Tone::font(12, QFont::Medium));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kHeight);
@@ -55,7 +55,7 @@ void RangePicker::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
-    p.setBrush(PageStyle::withAlpha(PageStyle::primary(this), 0.07));
+    p.setBrush(Tone::primary(palette(), 0.07));
     p.drawRoundedRect(QRectF(rect()), 7, 7);
 
     const int selected = indexOf(current_);
@@ -64,13 +64,13 @@ void RangePicker::paintEvent(QPaintEvent*) {
         const QRect r = segmentRect(i);
         if (i == selected) {
             p.setBrush(dark ? QColor(0x63, 0x63, 0x66) : QColor(Qt::white));
-            p.setPen(PageStyle::withAlpha(PageStyle::primary(this), 0.08));
+            p.setPen(Tone::primary(palette(), 0.08));
             p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 5.5, 5.5);
         } else if (i != selected - 1 && i < kCount - 1) {
-            p.setPen(PageStyle::withAlpha(PageStyle::primary(this), 0.12));
+            p.setPen(Tone::primary(palette(), 0.12));
             p.drawLine(QPointF(r.right() + 0.5, r.top() + 5), QPointF(r.right() + 0.5, r.bottom() - 5));
         }
-        p.setPen(PageStyle::primary(this));
+        p.setPen(Tone::primary(palette()));
         p.drawText(r, Qt::AlignCenter, labels_.value(i));
     }
     if (hasFocus()) {
