@@ -31,7 +31,11 @@ std::optional<QList<R>> listFromJsonWithProblem(const QJsonValue& value, ListPro
     out.reserve(array.size());
     for (qsizetype i = 0; i < array.size(); ++i) {
         JsonProblem why;
-        std::optional<R> record = R::fromJson(array.at(i), &why);
+        std::optional<R> record;
+        if constexpr (requires { R::fromJson(array.at(i), &why); })
+            record = R::fromJson(array.at(i), &why);
+        else
+            record = R::fromJson(array.at(i));
         if (!record) {
             problem = ListProblem{i, why};
             return std::nullopt;

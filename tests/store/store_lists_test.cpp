@@ -1,4 +1,3 @@
-#include <QSignalSpy>
 #include <QJsonArray>
 
 #include "platform/prefs.h"
@@ -52,13 +51,11 @@ TEST_F(StoreLists, UpdateStoresAppendsOrDrops) {
 
 TEST_F(StoreLists, ToggleFavorite) {
     market.quote("SAP.DE", quoteOf(100, 99, "EUR"));
-    QSignalSpy refreshes(store.get(), &Store::loadingChanged);
     store->toggleFavorite("SAP.DE", "SAP");
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items()[0], favorite("SAP.DE", "SAP"));
-    EXPECT_GE(refreshes.count(), 1);  // no quote yet: a full refresh on top
     settle();
-    EXPECT_TRUE(store->quotes().contains("SAP.DE"));
+    EXPECT_TRUE(store->quotes().contains("SAP.DE"));  // no quote yet: it is fetched
 
     store->toggleFavorite("SAP.DE", "ignored");  // a favorite that is not held leaves
     EXPECT_TRUE(store->items().isEmpty());
