@@ -88,6 +88,21 @@ bool take(QStringView s, qsizetype& i, char c) {
     ++i;
     return true;
 }
+
+// The zone after a time, with any fraction of a second before it: "Z", or
+// "+hh:mm", "+hhmm", "+hh" and the same with "-". Seconds east of UTC.
+std::optional<int> zoneOffset(QStringView s, qsizetype& i) {
+    if (take(s, i, '.') && !digits(s, i, 1, 9)) return std::nullopt;
+    if (take(s, i, 'Z')) return 0;
+    const int sign = take(s, i, '+') ? 1 : take(s, i, '-') ? -1 : 0;
+    if (sign == 0) return std::nullopt;
+    const auto hours = digits(s, i, 2, 2);
+    if (!hours) return std::nullopt;
+    take(s, i, ':');
+    const int minutes = digits(s, i, 2, 2).value_or(0);
+    if (*hours > 18 || minutes > 59) return std::nullopt;
+    return sign * (*hours * 3600 + minutes * 60);
+}
 }  // namespace
 
 std::optional<QDateTime> Tx::readDate(const QString& text) {
@@ -113,6 +128,7 @@ std::optional<QDateTime> Tx::readDate(const QString& text) {
     if (!date.isValid()) return std::nullopt;
     // The day must end here, or be followed by a time after " " or "T".
     QTime time(0, 0);
+    int offset = 0;  // seconds east of UTC; a time without a zone counts as UTC
     if (i < s.size()) {
         if (s[i] != QLatin1Char(' ') && s[i] != QLatin1Char('T')) return std::nullopt;
         ++i;
@@ -123,10 +139,13 @@ std::optional<QDateTime> Tx::readDate(const QString& text) {
             int second = 0;
             if (minute && take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
             const QTime t(*hour, minute.value_or(0), second);
-            if (minute && t.isValid()) time = t;
+            if (minute && t.isValid()) {
+                time = t;
+                offset = zoneOffset(s, i).value_or(0);
+            }
         }
     }
-    return QDateTime(date, time, QTimeZone::utc());
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offset);
 }
 
 QList<QStringList> Tx::inDateOrder(const QList<QStringList>& rows, std::optional<int> dateColumn) {

@@ -36,7 +36,8 @@ bool hasTrades(const QList<QStringList>& rows, int typeColumn);
 bool isTradeRepublic(const QStringList& header);
 
 // A date cell as "d.m.yyyy", "dd.mm.yyyy" or ISO "yyyy-mm-dd", each with an
-// optional time; nothing for anything else.
+// optional time and, after the time, an optional zone ("Z", "+02:00"); in
+// UTC, a time without a zone taken as UTC. Nothing for anything else.
 std::optional<QDateTime> readDate(const QString& text);
 // Rows with a readable date are put in date order within the places they
 // occupy; rows without one keep their places. Stable for equal dates.
