@@ -56,11 +56,32 @@ QString Csv::headerName(const QString& cell) {
     return lower.mid(begin, end - begin);
 }
 
+QStringList Csv::records(const QString& text) {
+    QStringList out;
+    qsizetype start = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (text[i] == QLatin1Char('\n') && !quoted) {
+            out.append(text.mid(start, i - start));
+            start = i + 1;
+        }
+    }
+    // A quote that never closes groups nothing: its lines stay lines.
+    const QString rest = text.mid(start);
+    if (quoted)
+        out.append(rest.split(QLatin1Char('\n')));
+    else
+        out.append(rest);
+    return out;
+}
+
 std::optional<Csv::Table> Csv::read(const QByteArray& bytes) {
     QString text = decode(bytes);
     text.remove(QLatin1Char('\r'));
     QStringList lines;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
+    for (const QString& line : records(text)) {
         if (!trimBlanks(line).isEmpty()) lines.append(line);
     }
     if (lines.isEmpty()) return std::nullopt;

@@ -19,6 +19,9 @@ struct Table {
 QString decode(const QByteArray& bytes);
 QChar delimiterFor(const QString& headerLine);
 QStringList split(const QString& line, QChar delimiter);
+// The records of the text: lines, except that a line break inside quotes
+// belongs to its cell.
+QStringList records(const QString& text);
 QString headerName(const QString& cell);
 
 // Nothing when the bytes hold no non-blank line.

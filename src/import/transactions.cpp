@@ -88,6 +88,21 @@ bool take(QStringView s, qsizetype& i, char c) {
     ++i;
     return true;
 }
+
+// The zone after a time, with any fraction of a second before it: "Z", or
+// "+hh:mm", "+hhmm", "+hh" and the same with "-". Seconds east of UTC.
+std::optional<int> zoneOffset(QStringView s, qsizetype& i) {
+    if (take(s, i, '.') && !digits(s, i, 1, 9)) return std::nullopt;
+    if (take(s, i, 'Z')) return 0;
+    const int sign = take(s, i, '+') ? 1 : take(s, i, '-') ? -1 : 0;
+    if (sign == 0) return std::nullopt;
+    const auto hours = digits(s, i, 2, 2);
+    if (!hours) return std::nullopt;
+    take(s, i, ':');
+    const int minutes = digits(s, i, 2, 2).value_or(0);
+    if (*hours > 18 || minutes > 59) return std::nullopt;
+    return sign * (*hours * 3600 + minutes * 60);
+}
 }  // namespace
 
 namespace {
@@ -101,14 +116,17 @@ std::optional<std::pair<int, int>> slashFields(QStringView s) {
     return std::pair(*a, *b);
 }
 
-// A time after the date: "h:mm", "h:mm:ss" or "hhmmss"; midnight when there
-// is none or it cannot be read.
-QTime timeAt(QStringView s, qsizetype i) {
+// A time after the date: "h:mm", "h:mm:ss" or "hhmmss", then an optional
+// zone; midnight when there is none or it cannot be read. offset: the zone's
+// seconds east of UTC, left alone without one.
+QTime timeAt(QStringView s, qsizetype i, int& offset) {
     while (i < s.size() && s[i] == QLatin1Char(' ')) ++i;
     const qsizetype start = i;
     if (const auto run = digits(s, i, 6, 6); run && i - start == 6 && (i == s.size() || !s[i].isDigit())) {
         const QTime t(*run / 10000, *run / 100 % 100, *run % 100);
-        return t.isValid() ? t : QTime(0, 0);
+        if (!t.isValid()) return QTime(0, 0);
+        offset = zoneOffset(s, i).value_or(0);
+        return t;
     }
     i = start;
     const auto hour = digits(s, i, 1, 2);
@@ -118,7 +136,9 @@ QTime timeAt(QStringView s, qsizetype i) {
     int second = 0;
     if (take(s, i, ':')) second = digits(s, i, 2, 2).value_or(0);
     const QTime t(*hour, *minute, second);
-    return t.isValid() ? t : QTime(0, 0);
+    if (!t.isValid()) return QTime(0, 0);
+    offset = zoneOffset(s, i).value_or(0);
+    return t;
 }
 }  // namespace
 
@@ -167,11 +187,12 @@ std::optional<QDateTime> Tx::readDate(const QString& text, SlashDates slashes) {
     if (!date.isValid()) return std::nullopt;
     // The day must end here, or be followed by a time after a separator.
     QTime time(0, 0);
+    int offset = 0;  // seconds east of UTC; a time without a zone counts as UTC
     if (i < s.size()) {
         if (s[i] != u' ' && s[i] != u'T' && s[i] != u';' && s[i] != u',') return std::nullopt;
-        time = timeAt(s, i + 1);
+        time = timeAt(s, i + 1, offset);
     }
-    return QDateTime(date, time, QTimeZone::utc());
+    return QDateTime(date, time, QTimeZone::utc()).addSecs(-offset);
 }
 
 QList<QStringList> Tx::inDateOrder(const QList<QStringList>& rows, std::optional<int> dateColumn) {

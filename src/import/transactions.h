@@ -44,8 +44,10 @@ SlashDates slashOrder(const QList<QStringList>& rows, std::optional<int> dateCol
 
 // A date cell as "d.m.yyyy", "d-m-yyyy", ISO "yyyy-mm-dd", "yyyymmdd" or a
 // slash date in the given order, each with an optional time ("hh:mm",
-// "hh:mm:ss" or "hhmmss" after a space, "T", ";" or ","); nothing for anything
-// else, and for slash dates while their order is undecided.
+// "hh:mm:ss" or "hhmmss" after a space, "T", ";" or ",") and, after the time,
+// an optional zone ("Z", "+02:00"); in UTC, a time without a zone taken as
+// UTC. Nothing for anything else, and for slash dates while their order is
+// undecided.
 std::optional<QDateTime> readDate(const QString& text, SlashDates slashes = SlashDates::undecided);
 // Rows with a readable date are put in date order within the places they
 // occupy; rows without one keep their places. Stable for equal dates.

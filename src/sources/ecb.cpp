@@ -1,6 +1,7 @@
 #include "sources/ecb.h"
 
 #include <QTimeZone>
+#include <QXmlStreamReader>
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -62,30 +63,42 @@ std::optional<QList<ECB::Day>> daysOrNothing() {
 }  // namespace
 
 QList<ECB::Day> ECB::parse(const QString& xml) {
-    // Read with fixed markers rather than as XML: one broken entry or a cut
-    // costs only what it touches, never the rest of the file.
-    const QString text = QString(xml).replace(QLatin1Char('"'), QLatin1Char('\''));
-    QStringList blocks = text.split(QStringLiteral("<Cube time="));
-    blocks.removeFirst();  // what comes before the first day
-
+    // Tag by tag: each <Cube …> tag is read as XML on its own, its attributes
+    // in any order, so that one broken tag or a cut costs only what it
+    // touches, never the rest of the file.
     QList<Day> out;
-    for (const QString& block : std::as_const(blocks)) {
-        const QDate date = QDate::fromString(block.mid(1, 10), QStringLiteral("yyyy-MM-dd"));
-        if (!date.isValid()) continue;
-        Day day{QDateTime(date, QTime(0, 0), frankfurt()), {{QStringLiteral("EUR"), 1.0}}};
-        QStringList entries = block.split(QStringLiteral("currency='"));
-        entries.removeFirst();
-        for (const QString& entry : std::as_const(entries)) {
-            const qsizetype marker = entry.indexOf(QLatin1String("rate='"));
-            if (marker < 0) continue;
-            const qsizetype from = marker + 6;
-            // A rate without its closing quote may be cut short: skip it.
-            const qsizetype to = entry.indexOf(QLatin1Char('\''), from);
-            if (to < 0) continue;
-            if (const auto r = parseDecimal(entry.mid(from, to - from))) day.rates.insert(entry.left(3), *r);
+    std::optional<Day> day;  // the open day block; none after an unreadable date
+    const auto close = [&] {
+        if (day) out.append(*day);
+        day.reset();
+    };
+    qsizetype at = 0;
+    while ((at = xml.indexOf(QLatin1String("<Cube"), at)) >= 0) {
+        const qsizetype end = xml.indexOf(QLatin1Char('>'), at);
+        const qsizetype next = xml.indexOf(QLatin1Char('<'), at + 1);
+        if (end < 0 || (next >= 0 && next < end)) {  // cut short or broken
+            at += 5;
+            continue;
         }
-        out.append(day);
+        QString tag = xml.mid(at, end - at + 1);
+        at = end + 1;
+        if (!tag.endsWith(QLatin1String("/>"))) tag.insert(tag.size() - 1, QLatin1Char('/'));
+        QXmlStreamReader reader(tag);
+        if (!reader.readNextStartElement() || reader.hasError()) continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+
+        if (attributes.hasAttribute(QLatin1String("time"))) {
+            close();
+            const QDate date = QDate::fromString(attributes.value(QLatin1String("time")).toString(),
+                                                 QStringLiteral("yyyy-MM-dd"));
+            if (date.isValid()) day = Day{QDateTime(date, QTime(0, 0), frankfurt()), {{QStringLiteral("EUR"), 1.0}}};
+        } else if (day && attributes.hasAttribute(QLatin1String("currency"))) {
+            const QString code = attributes.value(QLatin1String("currency")).toString();
+            const auto rate = parseDecimal(attributes.value(QLatin1String("rate")).toString());
+            if (code.size() == 3 && rate) day->rates.insert(code, *rate);
+        }
     }
+    close();
     std::stable_sort(out.begin(), out.end(), [](const Day& a, const Day& b) { return a.date < b.date; });
     return out;
 }

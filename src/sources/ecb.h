@@ -47,7 +47,8 @@ Quote quote(const QString& symbol);
 
 // ---- pieces, open for tests --------------------------------------------------
 
-// Reads the reference-rate file (either kind of attribute quotes). Day blocks
+// Reads the reference-rate file (either kind of attribute quotes, attributes
+// in any order; each element gives its own currency its own rate). Day blocks
 // with an unreadable date and rate entries with an unreadable number or no
 // closing quote are skipped; a day without rates holds only "EUR".
 QList<Day> parse(const QString& xml);

@@ -57,6 +57,20 @@ TEST(CsvTable, ReadsEncodingsLineEndsAndSkipsBlankLines) {
     EXPECT_TRUE(t->rows.isEmpty());
 }
 
+TEST(CsvTable, AQuotedCellMayHoldLineBreaks) {
+    const auto t = Csv::read("Name;Shares;ISIN\r\n\"Apple\r\nInc\";5;US0378331005\nSAP;2;DE0007164600\n");
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->rows.size(), 2);
+    EXPECT_EQ(t->rows[0], (QStringList{"Apple\nInc", "5", "US0378331005"}));
+    EXPECT_EQ(t->rows[1], (QStringList{"SAP", "2", "DE0007164600"}));
+
+    // A quote that never closes groups nothing: the lines after it stay rows.
+    const auto stray = Csv::read("Name;Shares\n5\" screen;3\nApple;5\n");
+    ASSERT_TRUE(stray);
+    ASSERT_EQ(stray->rows.size(), 2);
+    EXPECT_EQ(stray->rows[1], (QStringList{"Apple", "5"}));
+}
+
 TEST(CsvTable, NothingToReadInEmptyOrBlankFiles) {
     EXPECT_FALSE(Csv::read(""));
     EXPECT_FALSE(Csv::read("\n \n\t\r\n"));

@@ -132,6 +132,14 @@ TEST(Transactions, DatesAreReadInEachForm) {
         {"yesterday", undecided, ""},
         {"", undecided, ""},
         {"32.01.2023", undecided, ""},
+        // A zone moves the time to UTC, across midnight too.
+        {"2024-03-01T23:30:00+02:00", undecided, "2024-03-01T21:30:00"},
+        {"2024-03-01T00:30:00+02:00", undecided, "2024-02-29T22:30:00"},
+        {"2024-03-01T22:00:00-05:00", undecided, "2024-03-02T03:00:00"},
+        {"2024-03-01T10:00:00.250+0530", undecided, "2024-03-01T04:30:00"},
+        {"2024-03-01T10:00:00Z", undecided, "2024-03-01T10:00:00"},
+        {"2024-03-01 10:00+01", undecided, "2024-03-01T09:00:00"},
+        {"05/01/2024 16:45:00+01:00", dayFirst, "2024-01-05T15:45:00"},
     };
     for (const auto& c : cases) {
         const auto d = Tx::readDate(c.text, c.slashes);

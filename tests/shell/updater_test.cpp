@@ -33,6 +33,8 @@ TEST(UpdateFeed, ComparesVersionsNumberByNumber) {
         int sign;
     } cases[] = {
         {"1.0.0", "1.0", 0}, {"1.10", "1.9", 1}, {"2", "1.99.99", 1}, {"1.0.1", "1.0.2", -1}, {"0.9", "1", -1},
+        {"1.2.3.0", "1.2.3", 0}, {"10.0", "9.99.99", 1}, {"1.0", "", 1},  // nothing announced yet
+        {"100000.0", "99999.999999", 1},
     };
     for (const auto& c : cases) {
         const int r = UpdateFeed::compare(QString::fromLatin1(c.a), QString::fromLatin1(c.b));

@@ -117,6 +117,20 @@ TEST(EcbParse, RateWithoutClosingQuoteIsSkippedAndTheRestKept) {
     }
 }
 
+TEST(EcbParse, EachElementGivesItsOwnRateWhateverTheAttributeOrder) {
+    const auto days = ECB::parse(QStringLiteral(
+        "<gesmes:Envelope xmlns:gesmes=\"http://www.gesmes.org/xml/2002-08-01\"><Cube>\n"
+        "<Cube time=\"2024-03-08\">\n"
+        "<Cube rate=\"1.08\" currency=\"USD\"/>\n"
+        "<Cube currency=\"JPY\" rate=\"160.5\"/>\n"
+        "<Cube\n   rate='0.94'  note=\"x\" currency='CHF' />\n"
+        "<Cube rate=\"0.85\"/><Cube currency=\"SEK\"/>\n"  // each half alone gives nothing
+        "</Cube></Cube></gesmes:Envelope>"));
+    ASSERT_EQ(days.size(), 1);
+    EXPECT_EQ(days[0].rates,
+              (QHash<QString, double>{{"EUR", 1.0}, {"USD", 1.08}, {"JPY", 160.5}, {"CHF", 0.94}}));
+}
+
 TEST(EcbParse, CutOffFileKeepsEveryRateReadWhole) {
     const std::string file = ecbFile(kThreeDays);
     // Cut inside the oldest day, before its first rate: that day holds only EUR.

@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QVersionNumber>
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
@@ -29,13 +30,9 @@ UpdateInfo UpdateFeed::parse(const QByteArray& body) {
 }
 
 int UpdateFeed::compare(const QString& a, const QString& b) {
-    const QStringList pa = a.split(QLatin1Char('.')), pb = b.split(QLatin1Char('.'));
-    for (qsizetype i = 0; i < std::max(pa.size(), pb.size()); ++i) {
-        const qlonglong x = i < pa.size() ? pa[i].toLongLong() : 0;
-        const qlonglong y = i < pb.size() ? pb[i].toLongLong() : 0;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
+    // Normalised, so that "1.2" and "1.2.0" are the same version.
+    return QVersionNumber::compare(QVersionNumber::fromString(a).normalized(),
+                                   QVersionNumber::fromString(b).normalized());
 }
 
 UpdateInfo UpdateFeed::fetch() {
