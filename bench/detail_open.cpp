@@ -2,13 +2,13 @@
 // to its first painted frame (target: under 30 ms), and one repaint of that
 // chart as the pointer moves to another point (target: under 4 ms). Runs on
 // the offscreen platform unless another is set.
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QTimeZone>
 #include <benchmark/benchmark.h>
 
 #include "bench_env.h"
+#include "widget_main.h"
 #include "detail/detail_view.h"
 #include "detail/price_chart.h"
 #include "platform/clock.h"
@@ -84,11 +84,4 @@ void hoverRepaint(benchmark::State& state) {
 BENCHMARK(hoverRepaint)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

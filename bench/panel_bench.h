@@ -1,12 +1,13 @@
 #pragma once
-// What the panel benchmarks share: a widget application on the offscreen
-// platform, and a way to wait for the next painted frame of a widget.
+// What the panel benchmarks share: the widget main, and a way to wait for the
+// next painted frame of a widget.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QWidget>
 
 #include "bench_env.h"
+#include "widget_main.h"
 
 // Counts paint events of one widget.
 class PaintProbe : public QObject {
@@ -34,12 +35,3 @@ private:
     QWidget* w_;
     int count_ = 0;
 };
-
-inline int runPanelBenchmarks(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

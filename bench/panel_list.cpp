@@ -1,6 +1,5 @@
 // The favorites list with 500 priced rows: the time to paint one frame while
 // scrolling, and the resident memory the rows add over an empty list.
-#include <QApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -11,6 +10,7 @@
 #include <memory>
 
 #include "bench_env.h"
+#include "widget_main.h"
 #include "panel/core/view_state.h"
 #include "panel/item_list.h"
 #include "store/store.h"
@@ -99,11 +99,4 @@ void BM_ListMemory(benchmark::State& state) {
 BENCHMARK(BM_ListMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

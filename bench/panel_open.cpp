@@ -63,4 +63,4 @@ void firstOpen(benchmark::State& state) {
 BENCHMARK(firstOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 }  // namespace
 
-int main(int argc, char** argv) { return runPanelBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

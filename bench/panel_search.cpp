@@ -50,4 +50,4 @@ void keystroke(benchmark::State& state) {
 BENCHMARK(keystroke)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
 }  // namespace
 
-int main(int argc, char** argv) { return runPanelBenchmarks(argc, argv); }
+int main(int argc, char** argv) { return runWidgetBenchmarks(argc, argv); }

@@ -267,7 +267,7 @@ void ItemList::paintEmpty(QPainter& p) {
     p.setFont(f);
     p.setPen(dim);
     const QString text = t(holdings ? QStringLiteral("No positions yet.\nUse + to add one.")
-                                    : QStringLiteral("Search above and tap ☆ to add favorites."));
+                                    : QStringLiteral("Search above and click ☆ to add favorites."));
     const QRect textBox(area.left() + 20, 0, area.width() - 40, 60);
     const QRect bounds = p.fontMetrics().boundingRect(textBox, Qt::AlignHCenter | Qt::TextWordWrap, text);
     const int extra = holdings && emptyExtra_ ? 10 + emptyExtra_->height() : 0;

@@ -9,6 +9,7 @@
 
 #include "panel/content_view.h"
 #include "panel/core/onboarding.h"
+#include "settings/data_source_view.h"
 #include "text/translation.h"
 #include "ui/flow_chips.h"
 #include "store/store.h"
@@ -100,11 +101,7 @@ QWidget* OnboardingCards::buildIntro() {
                                 card));
     column->addWidget(divider(card));
     column->addWidget(new ToneLabel(t(QStringLiteral("Data source")), 12, QFont::DemiBold));
-    auto* form = new ToneLabel(t(QStringLiteral("Choose a data source in Settings → Data source.")), 11, QFont::Normal,
-                               Tone::Kind::secondary);
-    form->setObjectName(QStringLiteral("dataSourceFormPlaceholder"));
-    form->setWordWrap(true);
-    column->addWidget(form);
+    column->addWidget(new DataSourceView(view_.store(), true, card));
     column->addWidget(divider(card));
 
     auto* login = new QHBoxLayout;

@@ -251,7 +251,7 @@ Section2* SettingsPage::pricesCard() {
             connect(a, &QAction::triggered, this, [this, symbol = c.symbol] { store_.toggleMenuBar(symbol); });
         }
     });
-    card->add(row(t(QStringLiteral("Show in menu bar")), menuBar));
+    card->add(row(t(QStringLiteral("Show in tray")), menuBar));
     card->add(Page::note(t(QStringLiteral("Prices, positions and portfolio totals are shown in the display currency. "
                                           "Charts use the trading currency.")),
                          11));

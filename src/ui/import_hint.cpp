@@ -52,7 +52,7 @@ ImportHint::ImportHint(QWidget* parent) : QFrame(parent) {
     column->addLayout(title);
 
     for (const char* text :
-         {"Export your holdings or transactions from your broker as a CSV file and drag it onto the Vendane icon. "
+         {"Export your holdings or transactions from your broker as a CSV file and drag it onto the open Vendane panel. "
           "Holdings and average buy prices are calculated from all buys and sells.",
           "Example Trade Republic: in the app tap your profile → Account statements → Transaction export, choose "
           "“All transactions” and tap Create."}) {

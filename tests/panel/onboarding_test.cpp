@@ -10,6 +10,7 @@
 #include "panel_fixture.h"
 #include "panel_shots.h"
 #include "platform/prefs.h"
+#include "settings/data_source_view.h"
 #include "ui/flow_chips.h"
 #include "store/store.h"
 #include "ui/tones.h"
@@ -65,6 +66,10 @@ TEST_F(OnboardingTest, FirstRunShowsTheIntroThenTheStarterPicker) {
     start();
     EXPECT_TRUE(cards()->introCard()->isVisible());
     EXPECT_FALSE(cards()->starter()->isVisible());
+    const auto* form = cards()->introCard()->findChild<DataSourceView*>();
+    ASSERT_TRUE(form);  // the source is chosen right in the card
+    EXPECT_TRUE(form->compact());
+    EXPECT_TRUE(form->isVisible());
     savePanelShot(view.get(), "first-run-light");
     {
         Appearance_ dark(true);

@@ -9,6 +9,7 @@
 #include "text/number_parse.h"
 #include "platform/pool.h"
 #include "text/translation.h"
+#include "text/trim.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 #include "store/store.h"
@@ -16,16 +17,6 @@
 const QString ManualPriceForm::searchMarker = QStringLiteral("\u0001other");
 
 namespace {
-// Spaces and tabs at both ends.
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
-
 // The interface language's decimal mark when parseNumber reads it, else ".".
 QChar decimalMark() {
     UErrorCode status = U_ZERO_ERROR;

@@ -2,22 +2,13 @@
 
 #include "text/fmt.h"
 #include "text/translation.h"
+#include "text/trim.h"
 #include "store/store.h"
 
 namespace Summary {
 namespace {
 const QString kAll = QStringLiteral("all");
 const QString kDash = QStringLiteral("\u2013");
-
-// Spaces and tabs only: a pasted line break stays and shows the user.
-QString trimBlanks(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin])) ++begin;
-    while (end > begin && blank(text[end - 1])) --end;
-    return text.mid(begin, end - begin);
-}
 }  // namespace
 
 std::optional<Portfolio> deleteTarget(const Store& store) {

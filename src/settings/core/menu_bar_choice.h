@@ -1,5 +1,5 @@
 #pragma once
-// The "Show in menu bar" menu: which listings it offers and what its closed
+// The "Show in tray" menu: which listings it offers and what its closed
 // button reads.
 #include <QList>
 #include <QString>
