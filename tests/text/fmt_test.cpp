@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -140,4 +141,42 @@ TEST(FmtNumber, GroupingOnRequest) {
     LangScope lang("de");
     EXPECT_EQ(s(Fmt::number(1234.5, 2, false)), "1234,50");
     EXPECT_EQ(s(Fmt::number(1234.5, 2)), "1.234,50");
+}
+
+TEST(FmtNumber, InEachLanguagesLocale) {
+    struct Case {
+        const char* lang;
+        const char* thousands;  // 1234.56
+        const char* millions;   // -1234567.891
+    };
+    // Spanish and Polish group only from five digits on; Hindi groups by
+    // lakh and crore; Arabic writes Arabic-Indic digits.
+    const Case cases[] = {
+        {"en", "1,234.56", "-1,234,567.89"},
+        {"de", "1.234,56", "-1.234.567,89"},
+        {"fr", "1\u202f234,56", "-1\u202f234\u202f567,89"},
+        {"es", "1234,56", "-1.234.567,89"},
+        {"it", "1.234,56", "-1.234.567,89"},
+        {"pt", "1.234,56", "-1.234.567,89"},
+        {"nl", "1.234,56", "-1.234.567,89"},
+        {"pl", "1234,56", "-1\u00a0234\u00a0567,89"},
+        {"tr", "1.234,56", "-1.234.567,89"},
+        {"ru", "1\u00a0234,56", "-1\u00a0234\u00a0567,89"},
+        {"uk", "1\u00a0234,56", "-1\u00a0234\u00a0567,89"},
+        {"zh", "1,234.56", "-1,234,567.89"},
+        {"ja", "1,234.56", "-1,234,567.89"},
+        {"ko", "1,234.56", "-1,234,567.89"},
+        {"ar", "١٬٢٣٤٫٥٦", "\u061c-١٬٢٣٤٬٥٦٧٫٨٩"},
+        {"hi", "1,234.56", "-12,34,567.89"},
+    };
+    for (const Case& c : cases) {
+        LangScope lang(c.lang);
+        EXPECT_EQ(s(Fmt::number(1234.56, 2)), c.thousands) << c.lang;
+        EXPECT_EQ(s(Fmt::number(-1234567.891, 2)), c.millions) << c.lang;
+    }
+    // Every interface language has its row.
+    for (const auto& language : L::languages())
+        EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
+                                [&](const Case& c) { return language.code == QLatin1String(c.lang); }))
+            << s(language.code);
 }
