@@ -10,12 +10,14 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include "platform/prefs.h"
@@ -72,11 +74,14 @@ private:
     QString display_;
 };
 
-// What /proc says of a process and all its threads.
+// What /proc says of a process and all its threads. Threads come and go (the
+// pool lets idle ones end), so wake-ups are kept per thread and CPU time is
+// taken from the process, which keeps that of ended threads.
 struct Sample {
-    qint64 switches = 0;  // voluntary and involuntary: each one a wake-up
+    QHash<QString, qint64> switches;  // per thread, voluntary and involuntary: each one a wake-up
     qint64 cpuNs = 0;
     qint64 rssKb = 0;
+    qint64 anonKb = 0;  // of the resident memory, what is not a mapped file
 };
 
 Sample sample(qint64 pid) {
@@ -86,15 +91,30 @@ Sample sample(qint64 pid) {
         QFile status(base + QStringLiteral("/task/") + task + QStringLiteral("/status"));
         if (status.open(QIODevice::ReadOnly))
             for (const QByteArray& line : status.readAll().split('\n'))
-                if (line.contains("ctxt_switches:")) s.switches += line.split(':').last().trimmed().toLongLong();
-        QFile sched(base + QStringLiteral("/task/") + task + QStringLiteral("/schedstat"));
-        if (sched.open(QIODevice::ReadOnly)) s.cpuNs += sched.readAll().split(' ').first().toLongLong();
+                if (line.contains("ctxt_switches:")) s.switches[task] += line.split(':').last().trimmed().toLongLong();
+    }
+    QFile stat(base + QStringLiteral("/stat"));
+    if (stat.open(QIODevice::ReadOnly)) {
+        // utime and stime, the 14th and 15th fields, counted after the command's closing parenthesis.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12)
+            s.cpuNs = (fields[11].toLongLong() + fields[12].toLongLong()) * 1'000'000'000 / sysconf(_SC_CLK_TCK);
     }
     QFile status(base + QStringLiteral("/status"));
     if (status.open(QIODevice::ReadOnly))
-        for (const QByteArray& line : status.readAll().split('\n'))
+        for (const QByteArray& line : status.readAll().split('\n')) {
             if (line.startsWith("VmRSS:")) s.rssKb = line.mid(6).trimmed().split(' ').first().toLongLong();
+            if (line.startsWith("RssAnon:")) s.anonKb = line.mid(8).trimmed().split(' ').first().toLongLong();
+        }
     return s;
+}
+
+// Wake-ups between two samples of the threads alive at the second.
+qint64 wakeUps(const Sample& before, const Sample& after) {
+    qint64 sum = 0;
+    for (auto it = after.switches.begin(); it != after.switches.end(); ++it) sum += it.value() - before.switches.value(it.key(), 0);
+    return sum;
 }
 
 class Bench {
@@ -158,15 +178,16 @@ public:
         spinUntil([] { return false; }, seconds * 1000);
         const Sample a1 = sample(a.processId()), b1 = sample(b.processId());
         const double perMinute = 60.0 / seconds;
-        const double aWake = double(a1.switches - a0.switches) * perMinute,
-                     bWake = double(b1.switches - b0.switches) * perMinute;
+        const double aWake = double(wakeUps(a0, a1)) * perMinute, bWake = double(wakeUps(b0, b1)) * perMinute;
         const double aCpu = double(a1.cpuNs - a0.cpuNs) / 1e6 * perMinute,
                      bCpu = double(b1.cpuNs - b0.cpuNs) / 1e6 * perMinute;
         std::printf("at rest over %d s, per minute: vendane %.0f wake-ups, %.1f ms CPU; bare Qt tray %.0f wake-ups, "
                     "%.1f ms CPU; beyond the bare one %.0f wake-ups, %.1f ms CPU\n",
                     seconds, aWake, aCpu, bWake, bCpu, aWake - bWake, aCpu - bCpu);
-        std::printf("resident memory at rest: vendane %lld KiB, bare Qt tray %lld KiB, ratio %.2f\n",
-                    static_cast<long long>(a1.rssKb), static_cast<long long>(b1.rssKb),
+        std::printf("resident memory at rest: vendane %lld KiB (%lld anonymous), bare Qt tray %lld KiB (%lld "
+                    "anonymous), ratio %.2f\n",
+                    static_cast<long long>(a1.rssKb), static_cast<long long>(a1.anonKb),
+                    static_cast<long long>(b1.rssKb), static_cast<long long>(b1.anonKb),
                     b1.rssKb > 0 ? double(a1.rssKb) / double(b1.rssKb) : 0.0);
         toggle(a, 10);
         stop(a);
