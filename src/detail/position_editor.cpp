@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "store/store.h"
@@ -72,16 +71,16 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     mode_->setFixedWidth(200);
     column->addWidget(mode_);
 
-    pages_ = new QStackedWidget(this);
-    auto* sharesPage = new QWidget;
+    sharesPage_ = new QWidget(this);
+    auto* sharesPage = sharesPage_;
     auto* sharesLayout = new QVBoxLayout(sharesPage);
     sharesLayout->setContentsMargins(0, 0, 0, 0);
     sharesLayout->setSpacing(10);
     shares_ = field(t(QStringLiteral("Shares")), &sharesLabel_, sharesPage, sharesLayout);
     buy_ = field(QString(), &buyLabel_, sharesPage, sharesLayout);
-    sharesLayout->addStretch(1);
 
-    auto* amountPage = new QWidget;
+    amountPage_ = new QWidget(this);
+    auto* amountPage = amountPage_;
     auto* amountLayout = new QVBoxLayout(amountPage);
     amountLayout->setContentsMargins(0, 0, 0, 0);
     amountLayout->setSpacing(10);
@@ -97,10 +96,8 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     note_ = new ToneLabel(QString(), 10, QFont::Normal, Tone::Kind::tertiary, amountPage);
     note_->setWordWrap(true);
     amountLayout->addWidget(note_);
-    amountLayout->addStretch(1);
-    pages_->addWidget(sharesPage);
-    pages_->addWidget(amountPage);
-    column->addWidget(pages_);
+    column->addWidget(sharesPage);
+    column->addWidget(amountPage);
 
     error_ = new ToneLabel(QString(), 11, QFont::Normal, Tone::Kind::down, this);
     error_->setWordWrap(true);
@@ -147,12 +144,8 @@ void PositionEditor::sync() {
     portfolioRow_->setVisible(form_.showsPortfolios());
 
     mode_->setCurrent(form_.byAmount() ? 1 : 0);
-    pages_->setCurrentIndex(form_.byAmount() ? 1 : 0);
-    // Only the shown page counts for the height.
-    for (int i = 0; i < pages_->count(); ++i)
-        pages_->widget(i)->setSizePolicy(QSizePolicy::Preferred,
-                                         i == pages_->currentIndex() ? QSizePolicy::Preferred : QSizePolicy::Ignored);
-    pages_->adjustSize();
+    sharesPage_->setVisible(!form_.byAmount());
+    amountPage_->setVisible(form_.byAmount());
 
     setIfChanged(shares_, form_.sharesText());
     setIfChanged(buy_, form_.buyText());

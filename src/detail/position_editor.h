@@ -10,7 +10,6 @@
 class QComboBox;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class Segmented;
 class Spinner;
 class ToneLabel;
@@ -54,7 +53,8 @@ private:
     QWidget* portfolioRow_;
     QComboBox* portfolio_;
     Segmented* mode_;
-    QStackedWidget* pages_;
+    QWidget* sharesPage_;
+    QWidget* amountPage_;
     QLineEdit* shares_;
     QLineEdit* buy_;
     QLineEdit* amount_;
