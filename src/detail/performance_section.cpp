@@ -8,7 +8,6 @@
 #include "detail/core/detail_loader.h"
 #include "detail/core/performance_figures.h"
 #include "platform/clock.h"
-#include "store/store.h"
 #include "text/translation.h"
 #include "ui/controls.h"
 #include "ui/tones.h"
@@ -52,49 +51,31 @@ void PerformanceTile::paintEvent(QPaintEvent*) {
 }
 
 PerformanceSection::PerformanceSection(const DetailContext& context, QWidget* parent)
-    : Section2(t(QStringLiteral("Performance")), new LinkButton(PerformanceFigures::moreText(false), 12), parent),
-      context_(context) {
-    more_ = static_cast<LinkButton*>(trailing());
+    : MoreCard(context, "Performance", parent) {
     grid_ = new QWidget(this);
     gridLayout_ = new QGridLayout(grid_);
     gridLayout_->setContentsMargins(0, 0, 0, 0);
     gridLayout_->setHorizontalSpacing(8);
     gridLayout_->setVerticalSpacing(8);
     for (int c = 0; c < 4; ++c) gridLayout_->setColumnStretch(c, 1);
-    message_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::Kind::secondary, this);
-    message_->setWordWrap(true);
-    spinner_ = new Spinner(this);
-    add(grid_);
-    add(message_);
-    content()->addWidget(spinner_, 0, Qt::AlignLeft);
-
-    connect(more_, &QAbstractButton::clicked, this, [this] {
-        expanded_ = !expanded_;
-        refresh();
-    });
-    connect(&context_.loader, &DetailLoader::extrasChanged, this, &PerformanceSection::refresh);
-    connect(&context_.store, &Store::quotesChanged, this, &PerformanceSection::refresh);
-    connect(&context_.store, &Store::languageChanged, this, &PerformanceSection::refresh);
-    refresh();
+    place(grid_);
 }
 
 void PerformanceSection::refresh() {
-    setTitle(t(QStringLiteral("Performance")));
-    more_->setText(PerformanceFigures::moreText(expanded_));
-    more_->updateGeometry();
+    relabel();
 
     const DetailState& state = context_.loader.state();
     const PerformanceFigures::Content shown = PerformanceFigures::content(state);
     grid_->setVisible(shown == PerformanceFigures::Content::tiles);
-    message_->setVisible(shown == PerformanceFigures::Content::message);
-    spinner_->setVisible(shown == PerformanceFigures::Content::loading);
-    message_->setText(PerformanceFigures::message(state));
+    message()->setVisible(shown == PerformanceFigures::Content::message);
+    spinner()->setVisible(shown == PerformanceFigures::Content::loading);
+    message()->setText(PerformanceFigures::message(state));
 
     qDeleteAll(tiles_);
     tiles_.clear();
     if (shown != PerformanceFigures::Content::tiles) return;
     const std::optional<double> last = PerformanceFigures::latest(context_.quote(), state.longHistory);
-    const QList<PerformanceFigures::Period> periods = PerformanceFigures::periods(Clock::now(), expanded_);
+    const QList<PerformanceFigures::Period> periods = PerformanceFigures::periods(Clock::now(), expanded());
     for (int i = 0; i < periods.size(); ++i) {
         const auto figure =
             PerformanceFigures::figure(PerformanceFigures::change(state.longHistory, periods[i].start, last));

@@ -4,13 +4,10 @@
 // loads, a message when there is none.
 #include <QList>
 
-#include "detail/sections.h"
-#include "ui/section_card.h"
+#include "detail/more_card.h"
 #include "ui/tones.h"
 
-class LinkButton;
 class QGridLayout;
-class Spinner;
 class ToneLabel;
 
 // One period: its label above its figure on a faint rounded tile.
@@ -31,27 +28,18 @@ private:
     ToneLabel* figure_;
 };
 
-class PerformanceSection : public Section2 {
+class PerformanceSection : public MoreCard {
     Q_OBJECT
 
 public:
     PerformanceSection(const DetailContext& context, QWidget* parent = nullptr);
 
-    LinkButton* moreLink() const { return more_; }
-    bool expanded() const { return expanded_; }
     QList<PerformanceTile*> tiles() const { return tiles_; }
-    ToneLabel* message() const { return message_; }
-    Spinner* spinner() const { return spinner_; }
 
-    void refresh();
+    void refresh() override;
 
 private:
-    DetailContext context_;
-    LinkButton* more_;
-    bool expanded_ = false;
     QWidget* grid_;
     QGridLayout* gridLayout_;
     QList<PerformanceTile*> tiles_;
-    ToneLabel* message_;
-    Spinner* spinner_;
 };

@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QStyleFactory>
 
-#include <QAbstractButton>
 #include <QJsonDocument>
 
 #include "detail/core/position_form.h"
 #include "detail/detail_view.h"
+#include "detail/more_card.h"
 #include "detail/position_card.h"
 #include "detail/position_editor.h"
 #include "platform/clock.h"
@@ -34,16 +34,30 @@ struct Listing {
 };
 }  // namespace
 
-class DetailShots : public DetailWorld, public ::testing::WithParamInterface<bool> {};
+class DetailShots : public DetailWorld, public ::testing::WithParamInterface<bool> {
+protected:
+    // Fusion in the appearance of the run, a store showing euros; the folder
+    // the pictures go to.
+    QString prepare() {
+        previous_ = QApplication::palette();
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(GetParam() ? Theme::dark() : Theme::light());
+        makeStore();
+        store->setDisplayCurrency(QStringLiteral("EUR"));
+        spinUntil([&] { return store->rate(QStringLiteral("USD")).has_value(); });
+        const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots");
+        QDir().mkpath(dir);
+        return dir;
+    }
+    void TearDown() override { QApplication::setPalette(previous_); }
+
+private:
+    QPalette previous_;
+};
 
 TEST_P(DetailShots, StockCurrencyPairAndCrypto) {
     const bool dark = GetParam();
-    const QPalette previous = QApplication::palette();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(dark ? Theme::dark() : Theme::light());
-    makeStore();
-    store->setDisplayCurrency(QStringLiteral("EUR"));
-    spinUntil([&] { return store->rate(QStringLiteral("USD")).has_value(); });
+    const QString dir = prepare();
 
     const Listing listings[] = {
         {"stock", "AAPL", "Apple Inc. Common Stock with a name long enough to wrap", "AAPL.US", 181.42, 179.66,
@@ -51,8 +65,6 @@ TEST_P(DetailShots, StockCurrencyPairAndCrypto) {
         {"currency", "EURUSD=X", "EUR/USD", "EURUSD.FOREX", 1.0842, 1.0861, wave(60, 1.085, 0.001)},
         {"crypto", "BTC-USD", "Bitcoin", "BTC-USD.CC", 62850.5, 63400, wave(60, 63000, 300)},
     };
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots");
-    QDir().mkpath(dir);
     for (const Listing& l : listings) {
         realtime(l.code, l.price, l.previous);
         intraday(l.code, l.day, l.previous);
@@ -77,7 +89,6 @@ TEST_P(DetailShots, StockCurrencyPairAndCrypto) {
     empty.show();
     ASSERT_TRUE(spinUntil([&] { return empty.loader().state().extrasDone && !empty.loader().state().loadingChart; }));
     EXPECT_TRUE(empty.grab().save(dir + (dark ? QStringLiteral("/empty-large-dark.png") : QStringLiteral("/empty-large-light.png"))));
-    QApplication::setPalette(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Appearance, DetailShots, ::testing::Bool());
@@ -108,23 +119,12 @@ void saveSections(DetailView& view, const QString& dir, const QString& name, boo
 // a listing nothing is known about.
 TEST_P(DetailShots, SectionsBelowTheChart) {
     const bool dark = GetParam();
-    const QPalette previous = QApplication::palette();
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(dark ? Theme::dark() : Theme::light());
-    makeStore();
-    store->setDisplayCurrency(QStringLiteral("EUR"));
-    spinUntil([&] { return store->rate(QStringLiteral("USD")).has_value(); });
+    const QString dir = prepare();
     store->addPortfolio(QStringLiteral("Retirement account of the whole family, long-term"));
-    const QString dir = QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots");
-    QDir().mkpath(dir);
 
     const QString symbol = QStringLiteral("AAPL");
     const QString name = QStringLiteral("Apple Inc. Common Stock with a name long enough to wrap twice over");
-    Quote q;
-    q.price = 181.42;
-    q.previousClose = 179.66;
-    q.currency = QStringLiteral("USD");
-    q.type = QStringLiteral("EQUITY");
+    const Quote q = quoteOf(181.42, 179.66);
     store->setQuote(symbol, q);
     store->update(Item{symbol, name, true, false,
                        {{store->activePortfolio(), Position{12.5, 142.37}}, {QStringLiteral("main"), Position{3, std::nullopt}}}});
@@ -158,8 +158,7 @@ TEST_P(DetailShots, SectionsBelowTheChart) {
     view.show();
     ASSERT_TRUE(spinUntil([&] { return view.loader().state().extrasDone; }));
     for (QWidget* w : {view.performanceSection(), view.statisticsSection()})
-        if (auto* more = w->findChild<QAbstractButton*>(); more && more->isVisible()) more->click();
-    // The More links are the sections' trailing buttons.
+        static_cast<MoreCard*>(w)->moreLink()->click();
     saveSections(view, dir, QStringLiteral("sections"), dark);
 
     // The editor in both modes.
@@ -182,5 +181,4 @@ TEST_P(DetailShots, SectionsBelowTheChart) {
     empty.show();
     ASSERT_TRUE(spinUntil([&] { return empty.loader().state().extrasDone; }));
     saveSections(empty, dir, QStringLiteral("sections-empty"), dark);
-    QApplication::setPalette(previous);
 }

@@ -13,15 +13,6 @@
 #include "text/number_parse.h"
 
 namespace {
-Quote quoteOf(double price, double previous, const QString& currency = QStringLiteral("USD")) {
-    Quote q;
-    q.price = price;
-    q.previousClose = previous;
-    q.currency = currency;
-    q.type = QStringLiteral("EQUITY");
-    return q;
-}
-
 QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object(); }
 
 QString labelsOf(const QList<Stat>& stats) {

@@ -24,15 +24,6 @@
 #include "ui/tones.h"
 
 namespace {
-Quote quoteOf(double price, double previous, const QString& currency = QStringLiteral("USD")) {
-    Quote q;
-    q.price = price;
-    q.previousClose = previous;
-    q.currency = currency;
-    q.type = QStringLiteral("EQUITY");
-    return q;
-}
-
 QString valueOf(const StatGrid* grid, const QString& label) {
     for (const Stat& s : grid->stats())
         if (s.label == label) return s.value;

@@ -88,6 +88,13 @@ void PositionForm::stop(std::optional<QString> error) {
     Q_EMIT changed();
 }
 
+bool PositionForm::closedMeanwhile() {
+    // Cancel, Delete or another save closed the editor while this one waited.
+    if (editing_) return false;
+    if (saving_) stop();
+    return true;
+}
+
 void PositionForm::finish() {
     editing_ = false;
     saving_ = false;
@@ -113,7 +120,7 @@ QCoro::Task<> PositionForm::save() {
             // No quote: nothing is stored.
         }
         if (!self || !store) co_return;
-        if (!quote) co_return;
+        if (!quote || closedMeanwhile()) co_return;
     }
 
     saving_ = true;
@@ -137,6 +144,7 @@ QCoro::Task<> PositionForm::save() {
         auto converting = store_.convert(*amount, from, quote->currency);
         const std::optional<double> value = co_await converting;
         if (!self || !store) co_return;
+        if (closedMeanwhile()) co_return;
         const double shares = value ? *value / quote->price : 0;
         if (!value || !(shares > 0) || !std::isfinite(shares)) {
             stop();
@@ -147,6 +155,7 @@ QCoro::Task<> PositionForm::save() {
             auto convertingSum = store_.convert(*sum, from, quote->currency);
             const std::optional<double> paid = co_await convertingSum;
             if (!self || !store) co_return;
+            if (closedMeanwhile()) co_return;
             if (paid) position->buyPrice = *paid / shares;
         }
     } else if (!trimBlanks(sharesText_).isEmpty()) {

@@ -88,6 +88,7 @@ Q_SIGNALS:
 private:
     std::optional<Quote> storedQuote() const;
     void finish();
+    bool closedMeanwhile();
     void stop(std::optional<QString> error = std::nullopt);
 
     Store& store_;
