@@ -282,6 +282,20 @@ TEST_F(SectionsTest, WithoutAnyQuoteSaveDoesNothing) {
     EXPECT_EQ(stored("NOQUOTE"), std::nullopt);
 }
 
+TEST_F(SectionsTest, ASaveWaitingForItsQuoteStoresNothingOnceCancelled) {
+    answer("/api/real-time/SLOW.US", 200,
+           R"({"code":"SLOW.US","timestamp":1709564400,"close":20,"previousClose":19})", 600);
+    auto view = open("SLOW", "Slow");
+    PositionEditor* e = edit(*view);
+    typeInto(e->sharesField(), "5");
+    QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+    QTest::mouseClick(e->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("SLOW"); }));
+    drain(800);
+    EXPECT_EQ(stored("SLOW"), std::nullopt);
+    EXPECT_FALSE(card(*view)->form().saving());
+}
+
 TEST_F(SectionsTest, ReturnSavesEscapeClosesTheEditorFirst) {
     store->setQuote("AAPL", quoteOf(181.42, 179.66));
     int closed = 0;
