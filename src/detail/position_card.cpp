@@ -18,7 +18,7 @@ PositionCard::PositionCard(const DetailContext& context, QWidget* parent)
     setObjectName(QStringLiteral("position"));
     const DetailContext& ctx = context_;
     form_ = new PositionForm(
-        ctx.store, ctx.ref, [&ctx] { return ctx.currency(); }, [&ctx] { return ctx.displayName(); }, this);
+        ctx.store, ctx.ref, [this] { return context_.currency(); }, [this] { return context_.displayName(); }, this);
     link_ = static_cast<ToneTextButton*>(trailing());
     editor_ = new PositionEditor(*form_, ctx.store, this);
     hint_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::Kind::secondary, this);

@@ -59,15 +59,15 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     portfolioRow_ = new QWidget(this);
     auto* prow = new QHBoxLayout(portfolioRow_);
     prow->setContentsMargins(0, 0, 0, 0);
-    prow->addWidget(new ToneLabel(t(QStringLiteral("Portfolio")), 12, QFont::Normal, Tone::Kind::secondary));
+    portfolioLabel_ = new ToneLabel(QString(), 12, QFont::Normal, Tone::Kind::secondary, portfolioRow_);
+    prow->addWidget(portfolioLabel_);
     prow->addStretch(1);
     portfolio_ = new QComboBox(portfolioRow_);
     portfolio_->setFixedWidth(170);
-    portfolio_->setAccessibleName(t(QStringLiteral("Portfolio")));
     prow->addWidget(portfolio_);
     column->addWidget(portfolioRow_);
 
-    mode_ = new Segmented({t(QStringLiteral("Shares")), t(QStringLiteral("Amount"))}, this);
+    mode_ = new Segmented({QString(), QString()}, this);
     mode_->setFixedWidth(200);
     column->addWidget(mode_);
 
@@ -76,7 +76,7 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     auto* sharesLayout = new QVBoxLayout(sharesPage);
     sharesLayout->setContentsMargins(0, 0, 0, 0);
     sharesLayout->setSpacing(10);
-    shares_ = field(t(QStringLiteral("Shares")), &sharesLabel_, sharesPage, sharesLayout);
+    shares_ = field(QString(), &sharesLabel_, sharesPage, sharesLayout);
     buy_ = field(QString(), &buyLabel_, sharesPage, sharesLayout);
 
     amountPage_ = new QWidget(this);
@@ -86,10 +86,9 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     amountLayout->setSpacing(10);
     auto* valueRow = new QHBoxLayout;
     valueRow->setContentsMargins(0, 0, 0, 0);
-    amount_ = field(t(QStringLiteral("Current value")), &amountLabel_, amountPage, valueRow);
+    amount_ = field(QString(), &amountLabel_, amountPage, valueRow);
     currency_ = new QComboBox(amountPage);
     currency_->setFixedWidth(80);
-    currency_->setAccessibleName(t(QStringLiteral("Currency")));
     valueRow->addWidget(currency_, 0, Qt::AlignBottom);
     amountLayout->addLayout(valueRow);
     invested_ = field(QString(), &investedLabel_, amountPage, amountLayout);
@@ -105,9 +104,9 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
 
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(0, 0, 0, 0);
-    delete_ = new ToneTextButton(t(QStringLiteral("Delete position")), 11, Tone::Kind::down, this);
-    cancel_ = new QPushButton(t(QStringLiteral("Cancel")), this);
-    save_ = new QPushButton(t(QStringLiteral("Save")), this);
+    delete_ = new ToneTextButton(QString(), 11, Tone::Kind::down, this);
+    cancel_ = new QPushButton(this);
+    save_ = new QPushButton(this);
     save_->setDefault(true);
     spinner_ = new Spinner(this);
     for (QPushButton* b : {cancel_, save_}) b->setFont(Tone::font(11));
@@ -132,9 +131,10 @@ PositionEditor::PositionEditor(PositionForm& form, Store& store, QWidget* parent
     connect(save_, &QPushButton::clicked, &form_, &PositionForm::submit);
 
     connect(&form_, &PositionForm::changed, this, &PositionEditor::sync);
+    connect(&store_, &Store::languageChanged, this, &PositionEditor::relabel);
     for (auto signal : {&Store::portfoliosChanged, &Store::quotesChanged, &Store::itemsChanged})
         connect(&store_, signal, this, &PositionEditor::sync);
-    sync();
+    relabel();
 }
 
 void PositionEditor::sync() {
@@ -170,6 +170,23 @@ void PositionEditor::sync() {
 
     delete_->setVisible(form_.deletable());
     spinner_->setVisible(form_.saving());
+}
+
+void PositionEditor::relabel() {
+    portfolioLabel_->setText(t(QStringLiteral("Portfolio")));
+    portfolio_->setAccessibleName(t(QStringLiteral("Portfolio")));
+    const QString modes[] = {t(QStringLiteral("Shares")), t(QStringLiteral("Amount"))};
+    for (int i = 0; i < 2; ++i) {
+        mode_->segment(i)->setText(modes[i]);
+        mode_->segment(i)->setAccessibleName(modes[i]);
+    }
+    sharesLabel_->setText(t(QStringLiteral("Shares")));
+    amountLabel_->setText(t(QStringLiteral("Current value")));
+    currency_->setAccessibleName(t(QStringLiteral("Currency")));
+    delete_->setText(t(QStringLiteral("Delete position")));
+    cancel_->setText(t(QStringLiteral("Cancel")));
+    save_->setText(t(QStringLiteral("Save")));
+    sync();
 }
 
 void PositionEditor::focusFirst() {

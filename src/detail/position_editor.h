@@ -46,11 +46,14 @@ protected:
 private:
     // Shows the form's state; fields keep the cursor when their text is current.
     void sync();
+    // The fixed texts in the current language.
+    void relabel();
     QLineEdit* field(const QString& label, ToneLabel** labelOut, QWidget* parent, QLayout* into);
 
     PositionForm& form_;
     Store& store_;
     QWidget* portfolioRow_;
+    ToneLabel* portfolioLabel_;
     QComboBox* portfolio_;
     Segmented* mode_;
     QWidget* sharesPage_;

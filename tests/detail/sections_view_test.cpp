@@ -1,6 +1,7 @@
 // The sections below the chart on the real Store against fake services.
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
@@ -173,6 +174,22 @@ TEST_F(SectionsTest, SeveralPortfoliosAndAMissingRate) {
 
     store->setActivePortfolio("all");
     EXPECT_EQ(c->title(), "My position · All portfolios");
+
+    // Another language while the page is open: the editor's texts follow.
+    QTemporaryDir texts;
+    for (const auto& [file, lines] : {std::pair{"/en.txt", "Save\nAmount\n"}, {"/de.txt", "Speichern\nBetrag\n"}}) {
+        QFile f(texts.path() + file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(lines);
+    }
+    const QString folder = L::folder();
+    L::setFolder(texts.path());
+    e = edit(*view);
+    store->setLanguage("de");
+    EXPECT_EQ(e->saveButton()->text(), "Speichern");
+    EXPECT_EQ(e->modeSwitch()->segment(1)->text(), "Betrag");
+    store->setLanguage("en");
+    L::setFolder(folder);
 }
 
 TEST_F(SectionsTest, SaveWithoutChangeKeepsThePositionInEveryLanguage) {
