@@ -500,6 +500,34 @@ TEST_F(SectionsTest, KeyStatisticsWithMoreAndTheDescriptionCutToEightLines) {
     EXPECT_EQ(a->fullDescription(), longText);
 }
 
+// The page's own load through the EODHD client: its numbers arrive wrapped,
+// a field the provider lacks is left out.
+TEST_F(SectionsTest, KeyStatisticsFromTheEodhdSummary) {
+    answer("/api/real-time/MSFT.US", 200,
+           R"({"code":"MSFT.US","timestamp":1709564400,"open":410.5,"high":415.25,"low":409,"close":414,)"
+           R"("volume":21000000,"previousClose":411.65})");
+    daily("MSFT.US", {400, 420, 390, 414});
+    answer("/api/fundamentals/MSFT.US", 200,
+           R"({"General":{"Name":"Microsoft Corporation","Description":"Software and cloud.","Sector":"Technology",)"
+           R"("Industry":null,"CountryName":"USA"},"Highlights":{"MarketCapitalization":3.1e12,"PERatio":36.4,)"
+           R"("DividendYield":0.0072,"EarningsShare":11.06},"Valuation":{"ForwardPE":33.2}})");
+    auto view = open("MSFT", "Microsoft");
+    ASSERT_TRUE(settled(*view));
+    StatisticsSection* s = statistics(*view);
+    EXPECT_EQ(valueOf(s->grid(), "Opening price"), "$410.50");
+    EXPECT_EQ(valueOf(s->grid(), "Prev. close"), "$411.65");
+    EXPECT_EQ(valueOf(s->grid(), "52W high"), "$420.00");
+    EXPECT_EQ(valueOf(s->grid(), "Market cap"), Fmt::big(3.1e12) + " USD");
+    EXPECT_EQ(valueOf(s->grid(), "P/E"), "36.40");
+    EXPECT_EQ(valueOf(s->grid(), "Div. yield"), "0.72%");
+    EXPECT_EQ(valueOf(s->grid(), "TER"), "<none>");
+    QTest::mouseClick(s->moreLink(), Qt::LeftButton);
+    EXPECT_EQ(valueOf(s->grid(), "Forward P/E"), "33.20");
+    EXPECT_EQ(valueOf(s->grid(), "EPS"), "$11.06");
+    EXPECT_EQ(about(*view)->line()->text(), "Technology · USA");
+    EXPECT_EQ(about(*view)->description()->text(), "Software and cloud.");
+}
+
 TEST_F(SectionsTest, KeyStatisticsWithoutDataAndNoAboutCard) {
     store->setQuote("ZZZ", quoteOf(1, 1));
     cache("ZZZ", {}, QJsonObject{{"summaryDetail", QJsonObject{{"volume", QJsonObject{{"raw", 1200}}}}}});
