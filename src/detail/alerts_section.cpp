@@ -96,6 +96,7 @@ void AlertsSection::rebuildRows() {
     bool same = alerts.size() == rows_.size();
     for (int i = 0; same && i < rows_.size(); ++i)
         same = rows_[i]->alert() == alerts[i] && rows_[i]->text()->text() == texts[i];
+    rowsLayout_->parentWidget()->setVisible(!alerts.isEmpty());
     if (same) return;
     qDeleteAll(rows_);
     rows_.clear();
@@ -108,7 +109,6 @@ void AlertsSection::rebuildRows() {
         rowsLayout_->addWidget(row);
         rows_.append(row);
     }
-    rowsLayout_->parentWidget()->setVisible(!rows_.isEmpty());
 }
 
 void AlertsSection::syncAddRow() {

@@ -6,7 +6,9 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "detail/core/position_form.h"
 #include "detail/detail_header.h"
+#include "detail/position_card.h"
 #include "detail/price_block.h"
 #include "detail/price_chart.h"
 #include "detail/range_picker.h"
@@ -99,6 +101,11 @@ bool DetailView::event(QEvent* event) {
 
 void DetailView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        // An open position editor closes first.
+        if (auto* card = qobject_cast<PositionCard*>(position_); card && card->form().editing()) {
+            card->form().cancel();
+            return;
+        }
         requestClose();
         return;
     }

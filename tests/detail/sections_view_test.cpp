@@ -324,6 +324,15 @@ TEST_F(SectionsTest, ReturnSavesEscapeClosesTheEditorFirst) {
     EXPECT_FALSE(card(view)->form().editing());
     drain(20);
     EXPECT_EQ(closed, 0);
+    // Also with the focus on the page itself; then Escape closes the page.
+    edit(view);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Escape);
+    EXPECT_FALSE(card(view)->form().editing());
+    drain(20);
+    EXPECT_EQ(closed, 0);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return closed == 1; }, 2000));
 
     e = edit(view);
     typeInto(e->sharesField(), "7");
