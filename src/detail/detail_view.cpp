@@ -1,7 +1,9 @@
 #include "detail/detail_view.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QKeyEvent>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -24,7 +26,14 @@ DetailView::DetailView(Store& store, DetailRef ref, bool startEditing, bool larg
     setObjectName(QStringLiteral("detailView"));
     setFocusPolicy(Qt::ClickFocus);
     context_.reveal = [this](QWidget* w) {
-        if (w) scroll_->ensureWidgetVisible(w, 0, 20);
+        if (!w) return;
+        // The widget's top to the top of the view, eased over 0.35 s.
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        auto* glide = new QPropertyAnimation(bar, "value", this);
+        glide->setDuration(350);
+        glide->setEasingCurve(QEasingCurve::InOutQuad);
+        glide->setEndValue(std::clamp(w->mapTo(scroll_->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum()));
+        glide->start(QAbstractAnimation::DeleteWhenStopped);
     };
 
     scroll_->setFrameShape(QFrame::NoFrame);

@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "detail/about_section.h"
@@ -345,11 +347,16 @@ TEST_F(SectionsTest, OpenedForEditingTheCardIsOutlinedForAMoment) {
     store->setQuote("AAPL", quoteOf(181.42, 179.66));
     store->update(Item{"AAPL", "Apple", true, false, {{"main", Position{3, 150.0}}}});
     auto view = open("AAPL", "Apple", true);
+    view->resize(461, 500);
     PositionCard* c = card(*view);
     EXPECT_TRUE(c->form().editing());
     EXPECT_EQ(c->editor()->sharesField()->text(), "3");
     EXPECT_EQ(c->outline(), 0);
+    EXPECT_EQ(view->scrollArea()->verticalScrollBar()->value(), 0);
     ASSERT_TRUE(spinUntil([&] { return c->outline() == 1; }, 3000));
+    // The page glides until the card stands at the top.
+    const int top = c->mapTo(view->scrollArea()->widget(), QPoint(0, 0)).y();
+    ASSERT_TRUE(spinUntil([&] { return view->scrollArea()->verticalScrollBar()->value() == top; }, 3000));
     ASSERT_TRUE(spinUntil([&] { return c->outline() == 0; }, 5000));
 }
 
