@@ -208,6 +208,24 @@ TEST_F(PositionFormTest, TextsAroundTheFields) {
     EXPECT_EQ(f->amountPlaceholder(), "1.250");
 }
 
+TEST_F(PositionFormTest, AmountInPoundsForAListingQuotedInPence) {
+    store->setQuote("VOD.L", quoteOf(250, 249, "GBp"));
+    PositionForm f(*store, DetailRef{"VOD.L", "Vodafone"}, [] { return QStringLiteral("GBp"); },
+                   [] { return QStringLiteral("Vodafone Group"); });
+    f.begin();
+    f.setByAmount(true);
+    f.setAmountCurrency("GBP");
+    f.setAmountText("1000");
+    f.setInvestedText("abc");
+    awaitTask(f.save());
+    EXPECT_FALSE(f.editing());
+    const Item item = store->item(DetailRef{"VOD.L", ""});
+    // 1000 pounds are 100000 pence; an unreadable invested sum leaves no buy price.
+    EXPECT_NEAR(item.positions.value("main").shares, 400, 1e-9);
+    EXPECT_EQ(item.positions.value("main").buyPrice, std::nullopt);
+    EXPECT_EQ(item.name, "Vodafone Group");
+}
+
 // ---- alerts -------------------------------------------------------------------
 
 TEST(AlertTextsTest, DescriptionsPlaceholdersAndNewAlerts) {
