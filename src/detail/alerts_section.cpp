@@ -49,10 +49,10 @@ AlertsSection::AlertsSection(const DetailContext& context, QWidget* parent)
     kind_->setFixedWidth(150);
     kind_->setFont(Tone::font(12));
     for (PriceAlert::Kind k : PriceAlert::allKinds) kind_->addItem(AlertTexts::kindLabel(k), int(k));
+    kind_->setAccessibleName(t(QStringLiteral("Price alerts")));
     value_ = Page::softField(this);
     value_->setTextMargins(8, 4, 8, 4);
     value_->setFont(Tone::font(12));
-    value_->setAccessibleName(t(QStringLiteral("Price alerts")));
     add_ = new QPushButton(t(QStringLiteral("Add")), this);
     add_->setFont(Tone::font(11));
     addRow->addWidget(kind_);
@@ -113,6 +113,8 @@ void AlertsSection::rebuildRows() {
 
 void AlertsSection::syncAddRow() {
     value_->setPlaceholderText(AlertTexts::placeholder(kind(), context_.quote()));
+    // Read out as the condition the number completes.
+    value_->setAccessibleName(AlertTexts::kindLabel(kind()));
     add_->setEnabled(parseNumber(value_->text()).has_value());
 }
 
