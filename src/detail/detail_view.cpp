@@ -1,12 +1,16 @@
 #include "detail/detail_view.h"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QKeyEvent>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "detail/core/position_form.h"
 #include "detail/detail_header.h"
+#include "detail/position_card.h"
 #include "detail/price_block.h"
 #include "detail/price_chart.h"
 #include "detail/range_picker.h"
@@ -22,7 +26,14 @@ DetailView::DetailView(Store& store, DetailRef ref, bool startEditing, bool larg
     setObjectName(QStringLiteral("detailView"));
     setFocusPolicy(Qt::ClickFocus);
     context_.reveal = [this](QWidget* w) {
-        if (w) scroll_->ensureWidgetVisible(w, 0, 20);
+        if (!w) return;
+        // The widget's top to the top of the view, eased over 0.35 s.
+        QScrollBar* bar = scroll_->verticalScrollBar();
+        auto* glide = new QPropertyAnimation(bar, "value", this);
+        glide->setDuration(350);
+        glide->setEasingCurve(QEasingCurve::InOutQuad);
+        glide->setEndValue(std::clamp(w->mapTo(scroll_->widget(), QPoint(0, 0)).y(), bar->minimum(), bar->maximum()));
+        glide->start(QAbstractAnimation::DeleteWhenStopped);
     };
 
     scroll_->setFrameShape(QFrame::NoFrame);
@@ -99,6 +110,11 @@ bool DetailView::event(QEvent* event) {
 
 void DetailView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
+        // An open position editor closes first.
+        if (auto* card = qobject_cast<PositionCard*>(position_); card && card->form().editing()) {
+            card->form().cancel();
+            return;
+        }
         requestClose();
         return;
     }

@@ -1,10 +1,13 @@
 #include "detail/sections.h"
 
+#include "detail/about_section.h"
+#include "detail/alerts_section.h"
 #include "detail/core/detail_loader.h"
 #include "detail/core/listing_facts.h"
-#include "text/translation.h"
+#include "detail/performance_section.h"
+#include "detail/position_card.h"
+#include "detail/statistics_section.h"
 #include "store/store.h"
-#include "ui/section_card.h"
 
 QString DetailContext::currency() const { return ListingFacts::currency(quote(), loader.state().history); }
 
@@ -16,24 +19,20 @@ QString DetailContext::displayName() const {
 
 std::optional<Quote> DetailContext::quote() const { return ListingFacts::quoteOf(store, ref.symbol); }
 
-QWidget* makePositionSection(const DetailContext&, QWidget* parent) {
-    return new Section2(t(QStringLiteral("My position")), nullptr, parent);
+QWidget* makePositionSection(const DetailContext& context, QWidget* parent) {
+    return new PositionCard(context, parent);
 }
 
-QWidget* makeAlertsSection(const DetailContext&, QWidget* parent) {
-    return new Section2(t(QStringLiteral("Price alerts")), nullptr, parent);
+QWidget* makeAlertsSection(const DetailContext& context, QWidget* parent) {
+    return new AlertsSection(context, parent);
 }
 
-QWidget* makePerformanceSection(const DetailContext&, QWidget* parent) {
-    return new Section2(t(QStringLiteral("Performance")), nullptr, parent);
+QWidget* makePerformanceSection(const DetailContext& context, QWidget* parent) {
+    return new PerformanceSection(context, parent);
 }
 
-QWidget* makeStatisticsSection(const DetailContext&, QWidget* parent) {
-    return new Section2(t(QStringLiteral("Key statistics")), nullptr, parent);
+QWidget* makeStatisticsSection(const DetailContext& context, QWidget* parent) {
+    return new StatisticsSection(context, parent);
 }
 
-QWidget* makeAboutSection(const DetailContext&, QWidget* parent) {
-    auto* about = new Section2(t(QStringLiteral("About")), nullptr, parent);
-    about->hide();
-    return about;
-}
+QWidget* makeAboutSection(const DetailContext& context, QWidget* parent) { return new AboutSection(context, parent); }

@@ -18,7 +18,8 @@
 //   when the page comes on screen.
 // - currency(), isTradable(), displayName(), quote(): the page's shared
 //   derived values, read afresh at each call.
-// - reveal(widget): scrolls the page so that the widget is in view.
+// - reveal(widget): scrolls the page, eased, until the widget stands at its
+//   top (as far as the page goes).
 //
 // The factories:
 // - makePositionSection: the "My position" card with its editor. The page

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/controls.h"
+#include "ui/controls.h"
 #include "text/translation.h"
 #include "ui/links.h"
 #include "store/store.h"

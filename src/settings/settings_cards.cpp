@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "settings/controls.h"
+#include "ui/controls.h"
 #include "settings/core/backup_files.h"
 #include "settings/core/choices.h"
 #include "text/trim.h"

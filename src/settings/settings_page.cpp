@@ -17,7 +17,7 @@
 
 #include "platform/prefs.h"
 #include "sources/settings.h"
-#include "settings/controls.h"
+#include "ui/controls.h"
 #include "settings/core/choices.h"
 #include "settings/core/menu_bar_choice.h"
 #include "settings/data_source_view.h"

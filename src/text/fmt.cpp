@@ -1,5 +1,8 @@
 #include "text/fmt.h"
 
+#include <QLocale>
+
+#include <unicode/dcfmtsym.h>
 #include <unicode/numberformatter.h>
 
 #include <cmath>
@@ -104,6 +107,24 @@ QString big(double value) {
 
 QString number(double value, int fractionDigits, bool grouping) {
     return plain(value, fractionDigits, grouping);
+}
+
+QString field(double value, int minFractionDigits) {
+    if (!std::isfinite(value)) return {};
+    // The shortest fixed form that converts back to the same double.
+    QString text = QString::number(unsignedZero(value), 'f', QLocale::FloatingPointShortest);
+    const qsizetype point = text.indexOf(u'.');
+    const qsizetype digits = point < 0 ? 0 : text.size() - point - 1;
+    if (digits < minFractionDigits) {
+        if (point < 0) text += u'.';
+        text += QString(minFractionDigits - digits, u'0');
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::DecimalFormatSymbols symbols(icu::Locale(L::numberLocale().toUtf8().constData()), status);
+    if (U_SUCCESS(status) &&
+        symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) == icu::UnicodeString(u","))
+        text.replace(u'.', u',');
+    return text;
 }
 
 QString percent(double value) {

@@ -20,6 +20,12 @@ QString big(double value);
 // by the locale's rules or not at all.
 QString number(double value, int fractionDigits, bool grouping = true);
 
+// A number to pre-fill an editable field: ASCII digits, no grouping, at
+// least minFractionDigits fraction digits and as many more as it takes for
+// parseNumber to read back the same number; the language's decimal mark when
+// it is "." or ",", else ".". Empty for a number that is not finite.
+QString field(double value, int minFractionDigits);
+
 // A change in per cent: "+" for values >= 0, two fraction digits, then "%"
 // (" %" in German).
 QString percent(double value);

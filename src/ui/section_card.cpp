@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "ui/tones.h"
+
 namespace {
 QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
     QFont f;
@@ -16,12 +18,16 @@ QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
 }  // namespace
 
 Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
-    : QFrame(parent), title_(new QLabel(title)), trailing_(trailing), content_(new QVBoxLayout) {
-    title_->setFont(pixelFont(15, QFont::DemiBold));
+    : QFrame(parent),
+      title_(new ToneLabel(title, 15, QFont::DemiBold, Tone::Kind::primary)),
+      trailing_(trailing),
+      content_(new QVBoxLayout) {
+    // A long title (a portfolio's name) is cut short instead of widening the page.
+    title_->setElided(true);
+    title_->setToolTip(title);
     auto* heading = new QHBoxLayout;
     heading->setContentsMargins(0, 0, 0, 0);
-    heading->addWidget(title_, 0, Qt::AlignVCenter);
-    heading->addStretch(1);
+    heading->addWidget(title_, 1, Qt::AlignVCenter);
     if (trailing_) heading->addWidget(trailing_, 0, Qt::AlignVCenter);
 
     content_->setContentsMargins(0, 0, 0, 0);
@@ -35,7 +41,10 @@ Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void Section2::setTitle(const QString& title) { title_->setText(title); }
+void Section2::setTitle(const QString& title) {
+    title_->setText(title);
+    title_->setToolTip(title);
+}
 QString Section2::title() const { return title_->text(); }
 
 void Section2::paintEvent(QPaintEvent*) {
@@ -85,8 +94,9 @@ void StatGrid::rebuild() {
         auto* value = new ElidedLabel(stats_[n].value);
         value->setFont(pixelFont(12, QFont::Medium));
         value->setToolTip(stats_[n].value);
+        // The value takes the rest of the row and paints right-aligned; a
+        // stretch beside it would take half the room and cut short values.
         h->addWidget(label, 0, Qt::AlignVCenter);
-        h->addStretch(1);
         h->addWidget(value, 1, Qt::AlignVCenter);
         auto [r, c] = cell(n);
         grid->addWidget(row, r, c);

@@ -7,7 +7,7 @@
 
 #include "records/stat.h"
 
-class QLabel;
+class ToneLabel;
 
 class Section2 : public QFrame {
     Q_OBJECT
@@ -28,7 +28,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QLabel* title_;
+    ToneLabel* title_;
     QWidget* trailing_;
     QVBoxLayout* content_;
 };

@@ -28,6 +28,16 @@ inline QDateTime utcAt(int y, int m, int d, int h = 0, int min = 0) {
     return QDateTime(QDate(y, m, d), QTime(h, min), QTimeZone::utc());
 }
 
+// A stock's quote.
+inline Quote quoteOf(double price, double previous, const QString& currency = QStringLiteral("USD")) {
+    Quote q;
+    q.price = price;
+    q.previousClose = previous;
+    q.currency = currency;
+    q.type = QStringLiteral("EQUITY");
+    return q;
+}
+
 class DetailWorld : public ::testing::Test {
 protected:
     // Monday 2024-03-04 15:00 UTC: the US market is open.

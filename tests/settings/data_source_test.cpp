@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/prefs.h"
-#include "settings/controls.h"
+#include "ui/controls.h"
 #include "settings/data_source_view.h"
 #include "settings_fixture.h"
 #include "ui/links.h"

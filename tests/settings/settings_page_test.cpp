@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/prefs.h"
-#include "settings/controls.h"
+#include "ui/controls.h"
 #include "settings/settings_page.h"
 #include "settings_fixture.h"
 #include "platform/hot_key.h"

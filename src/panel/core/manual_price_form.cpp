@@ -4,8 +4,8 @@
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
-#include <unicode/dcfmtsym.h>
 
+#include "text/fmt.h"
 #include "text/number_parse.h"
 #include "platform/pool.h"
 #include "text/translation.h"
@@ -17,15 +17,6 @@
 const QString ManualPriceForm::searchMarker = QStringLiteral("\u0001other");
 
 namespace {
-// The interface language's decimal mark when parseNumber reads it, else ".".
-QChar decimalMark() {
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(icu::Locale(L::numberLocale().toUtf8().constData()), status);
-    if (U_FAILURE(status)) return u'.';
-    const icu::UnicodeString mark = symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol);
-    return mark == icu::UnicodeString(u",") ? u',' : u'.';
-}
-
 QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, Store* store, QString symbol, double price,
                      std::optional<QString> ref, std::optional<QString> refName, std::function<void(bool)> done) {
     QPointer<Store> owner(store);
@@ -81,16 +72,7 @@ void ManualPriceForm::prefill() {
     priceText_ = fieldNumber(quote != store_.quotes().cend() ? quote->price : stored->price);
 }
 
-QString ManualPriceForm::fieldNumber(double value) {
-    if (!std::isfinite(value)) return {};
-    QString text;
-    for (int digits = 2; digits <= 17; ++digits) {
-        text = QString::number(value, 'f', digits);
-        if (text.toDouble() == value) break;
-    }
-    if (decimalMark() == u',') text.replace(u'.', u',');
-    return text;
-}
+QString ManualPriceForm::fieldNumber(double value) { return Fmt::field(value, 2); }
 
 QString ManualPriceForm::currency() const {
     const std::optional<SymbolInfo::Entry> info = SymbolInfo::get(item_.symbol);

@@ -1,5 +1,5 @@
 #pragma once
-// Small controls of the settings and data-source pages: a switch, a
+// Small controls of the settings, data-source and detail pages: a switch, a
 // segmented picker, link-style and prominent buttons, a busy indicator, an
 // icon with a text, and notes in the secondary colour.
 #include <QAbstractButton>

@@ -1,4 +1,4 @@
-#include "settings/controls.h"
+#include "ui/controls.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
