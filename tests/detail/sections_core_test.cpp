@@ -311,6 +311,8 @@ TEST(PerformanceFiguresTest, ChangeSinceADate) {
     EXPECT_EQ(PerformanceFigures::latest(quoteOf(7, 6), week), 7);
     EXPECT_EQ(PerformanceFigures::latest(std::nullopt, week), 105);
     EXPECT_EQ(PerformanceFigures::latest(std::nullopt, {}), std::nullopt);
+    EXPECT_EQ(PerformanceFigures::latest(quoteOf(0, 6), week), 105);  // a zero price counts as none
+    EXPECT_EQ(PerformanceFigures::latest(quoteOf(0, 6), {}), std::nullopt);
 }
 
 TEST(PerformanceFiguresTest, TileFiguresAndCardContent) {

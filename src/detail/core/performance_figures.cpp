@@ -20,8 +20,9 @@ QList<PerformanceFigures::Period> PerformanceFigures::periods(const QDateTime& n
 }
 
 std::optional<double> PerformanceFigures::latest(const std::optional<Quote>& quote, const QList<PricePoint>& history) {
-    if (quote) return quote->price;
-    if (!history.isEmpty()) return history.last().close;
+    // A price of zero or less is no price: -100 % would be a made-up loss.
+    if (quote && quote->price > 0) return quote->price;
+    if (!history.isEmpty() && history.last().close > 0) return history.last().close;
     return std::nullopt;
 }
 
