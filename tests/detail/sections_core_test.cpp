@@ -11,6 +11,7 @@
 #include "support/await.h"
 #include "text/fmt.h"
 #include "text/number_parse.h"
+#include "text/translation.h"
 
 namespace {
 QJsonObject json(const char* text) { return QJsonDocument::fromJson(text).object(); }
@@ -83,7 +84,7 @@ TEST_F(PositionFiguresTest, GainRowCostBasisAndShareInEnglishAndGerman) {
 
     L::setLang("de");
     stats = PositionFigures::stats(*store, "AAPL", p, q);
-    EXPECT_EQ(valueOf(stats, "Portfolio share"), "40,00 %");
+    EXPECT_EQ(valueOf(stats, t("Portfolio share")), "40,00 %");
     EXPECT_TRUE(PositionFigures::gain(*store, p, q)->text.endsWith("  +23,40 %"));
     EXPECT_EQ(PositionFigures::shares(1234), "1.234");
     L::setLang("en");
@@ -240,7 +241,7 @@ TEST(AlertTextsTest, DescriptionsPlaceholdersAndNewAlerts) {
     a.value = 5;
     EXPECT_EQ(AlertTexts::description(a, "USD"), "Daily move ±% 5.00");
     L::setLang("de");
-    EXPECT_EQ(AlertTexts::description(a, "USD"), "Daily move ±% 5,00");
+    EXPECT_EQ(AlertTexts::description(a, "USD"), t("Daily move ±%") + " 5,00");
     L::setLang("en");
 
     EXPECT_EQ(AlertTexts::placeholder(PriceAlert::Kind::move, std::nullopt), "5");
@@ -392,7 +393,7 @@ TEST(KeyStatsTest, FromAFinnhubSummaryWithMissingFields) {
     EXPECT_EQ(valueOf(lists.main, "Market cap"), Fmt::big(5e9) + " ");
     L::setLang("de");
     EXPECT_EQ(valueOf(KeyStats::stats(json(R"({"summaryDetail": {"yield": 0.0123}})"), std::nullopt, "").main,
-                      "Div. yield"),
+                      t("Div. yield")),
               "1,23 %");
     L::setLang("en");
     EXPECT_TRUE(KeyStats::stats({}, std::nullopt, "USD").main.isEmpty());
