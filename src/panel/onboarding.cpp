@@ -57,12 +57,7 @@ OnboardingCards::OnboardingCards(ContentView& view, QWidget* parent) : QWidget(p
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    intro_ = buildIntro();
-    banner_ = buildBanner();
-    starter_ = buildStarter();
-    column->addWidget(intro_);
-    column->addWidget(banner_);
-    column->addWidget(starter_);
+    build();
 
     ViewState& state = view_.state();
     Store& store = view_.store();
@@ -70,6 +65,11 @@ OnboardingCards::OnboardingCards(ContentView& view, QWidget* parent) : QWidget(p
         connect(&state, signal, this, &OnboardingCards::refresh);
     connect(&store, &Store::dataIssueChanged, this, &OnboardingCards::refresh);
     connect(&store, &Store::launchAtLoginChanged, this, &OnboardingCards::refresh);
+    // The cards hold their texts: a new language builds them anew.
+    connect(&store, &Store::languageChanged, this, [this] {
+        build();
+        refresh();
+    });
     connect(&store, &Store::itemsChanged, this, [this] {
         for (QAbstractButton* b : chips_->findChildren<QAbstractButton*>()) b->update();
     });
@@ -128,6 +128,16 @@ QWidget* OnboardingCards::buildIntro() {
         login_->setChecked(store.launchAtLogin());  // the real status, also after a failure
     });
     return card;
+}
+
+void OnboardingCards::build() {
+    delete intro_;
+    delete banner_;
+    delete starter_;
+    intro_ = buildIntro();
+    banner_ = buildBanner();
+    starter_ = buildStarter();
+    for (QWidget* card : {intro_, banner_, starter_}) layout()->addWidget(card);
 }
 
 QWidget* OnboardingCards::buildBanner() {

@@ -47,15 +47,16 @@ public:
     QPushButton* starterDone() const { return starterDone_; }
 
 private:
+    void build();
     QWidget* buildIntro();
     QWidget* buildBanner();
     QWidget* buildStarter();
     void refresh();
 
     ContentView& view_;
-    QWidget* intro_;
-    QWidget* banner_;
-    QWidget* starter_;
+    QWidget* intro_ = nullptr;
+    QWidget* banner_ = nullptr;
+    QWidget* starter_ = nullptr;
     QAbstractButton* skip_ = nullptr;
     QPushButton* getStarted_ = nullptr;
     QCheckBox* login_ = nullptr;

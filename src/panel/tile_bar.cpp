@@ -165,7 +165,10 @@ TileBar::TileBar(ContentView& view, QWidget* parent) : QWidget(parent), view_(vi
     connect(&state, &ViewState::showIndicesChanged, this, &TileBar::updateHeader);
     connect(&state, &ViewState::barFilterChanged, this, &TileBar::rebuild);
     connect(&store, &Store::indicesChanged, this, &TileBar::rebuild);
-    connect(&store, &Store::languageChanged, this, &TileBar::rebuild);
+    connect(&store, &Store::languageChanged, this, [this] {
+        rebuild();
+        updateHeader();
+    });
     connect(&store, &Store::quotesChanged, this, [this] {
         for (IndexTile* t : tiles_) t->update();
     });
