@@ -168,7 +168,11 @@ public:
                     b, b > 0 ? a / b : 0.0);
     }
 
-    void atRest(int seconds) {
+    // At rest with the given refresh interval: 30 s (the default) counts two
+    // refreshes a minute, 300 s shows the time between them.
+    void atRest(int seconds, int interval, bool thenToggle) {
+        Prefs(home_.path() + QStringLiteral("/config/vendane/preferences.json"))
+            .setNumber(QStringLiteral("interval"), interval);
         QProcess a, b;
         start(b, bare, true);
         start(a, vendane, true);
@@ -181,15 +185,15 @@ public:
         const double aWake = double(wakeUps(a0, a1)) * perMinute, bWake = double(wakeUps(b0, b1)) * perMinute;
         const double aCpu = double(a1.cpuNs - a0.cpuNs) / 1e6 * perMinute,
                      bCpu = double(b1.cpuNs - b0.cpuNs) / 1e6 * perMinute;
-        std::printf("at rest over %d s, per minute: vendane %.0f wake-ups, %.1f ms CPU; bare Qt tray %.0f wake-ups, "
-                    "%.1f ms CPU; beyond the bare one %.0f wake-ups, %.1f ms CPU\n",
-                    seconds, aWake, aCpu, bWake, bCpu, aWake - bWake, aCpu - bCpu);
+        std::printf("at rest over %d s, refresh every %d s, per minute: vendane %.0f wake-ups, %.1f ms CPU; bare Qt "
+                    "tray %.0f wake-ups, %.1f ms CPU; beyond the bare one %.0f wake-ups, %.1f ms CPU\n",
+                    seconds, interval, aWake, aCpu, bWake, bCpu, aWake - bWake, aCpu - bCpu);
         std::printf("resident memory at rest: vendane %lld KiB (%lld anonymous), bare Qt tray %lld KiB (%lld "
                     "anonymous), ratio %.2f\n",
                     static_cast<long long>(a1.rssKb), static_cast<long long>(a1.anonKb),
                     static_cast<long long>(b1.rssKb), static_cast<long long>(b1.anonKb),
                     b1.rssKb > 0 ? double(a1.rssKb) / double(b1.rssKb) : 0.0);
-        toggle(a, 10);
+        if (thenToggle) toggle(a, 10);
         stop(a);
         stop(b);
     }
@@ -273,6 +277,7 @@ int main(int argc, char** argv) {
     Bench bench;
     if (!bench.setUp()) return 0;
     bench.startRatio(5);
-    bench.atRest(seconds);
+    bench.atRest(seconds, 30, true);
+    bench.atRest(seconds, 300, false);
     return 0;
 }

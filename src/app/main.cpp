@@ -31,24 +31,10 @@ Options addOptions(QCommandLineParser& parser) {
                                  QStringLiteral("[files…]"));
     return o;
 }
-
-// A later launch hands over to the running one before any GUI is built, so
-// that `vendane --toggle` costs one D-Bus call. True when it did.
-bool handedOver(int argc, char** argv) {
-    QStringList args;
-    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
-    QCommandLineParser parser;
-    const Options o = addOptions(parser);
-    // Help, the version and mistakes are the full start's to answer.
-    if (!parser.parse(args) || parser.isSet(o.help) || parser.isSet(o.version)) return false;
-    return HandOver::forward(SingleInstance::absolute(parser.positionalArguments(), QDir::currentPath()),
-                             parser.isSet(o.toggle));
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     for (const QString& line : Endpoint::refusals()) std::fprintf(stderr, "%s\n", qPrintable(line));
-    if (handedOver(argc, argv)) return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vendane"));
@@ -61,9 +47,10 @@ int main(int argc, char** argv) {
     const Options options = addOptions(parser);
     parser.process(app);
     const bool toggle = parser.isSet(options.toggle);
-    const QStringList files = SingleInstance::absolute(parser.positionalArguments(), QDir::currentPath());
+    const QStringList files = HandOver::absolute(parser.positionalArguments(), QDir::currentPath());
 
-    // Another instance took the name after the hand-over above found none.
+    // Another instance runs: it was started after the launcher's hand-over
+    // found none, or this program was started without the launcher.
     SingleInstance instance;
     if (!instance.claim() && HandOver::forward(files, toggle)) return 0;
 

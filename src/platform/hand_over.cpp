@@ -1,5 +1,7 @@
 #include "platform/hand_over.h"
 
+#include <QDir>
+#include <QUrl>
 #include <gio/gio.h>
 
 #include <vector>
@@ -33,4 +35,18 @@ bool HandOver::forward(const QStringList& files, bool toggle, const QString& nam
     }
     g_variant_unref(reply);
     return true;
+}
+
+QStringList HandOver::absolute(const QStringList& args, const QString& cwd) {
+    QStringList out;
+    for (const QString& arg : args) {
+        if (arg.isEmpty()) continue;
+        if (arg.startsWith(QLatin1String("file:")) || arg.contains(QLatin1String("://"))) {
+            const QUrl url(arg);
+            if (url.isLocalFile()) out << QDir::cleanPath(url.toLocalFile());
+            continue;
+        }
+        out << QDir::cleanPath(QDir(cwd).absoluteFilePath(arg));
+    }
+    return out;
 }

@@ -9,6 +9,11 @@ inline constexpr char busName[] = "app.vendane.Vendane";
 inline constexpr char objectPath[] = "/app/vendane/Vendane";
 inline constexpr char interfaceName[] = "app.vendane.Vendane";
 
+// Command-line file arguments as absolute local paths: paths relative to
+// `cwd` (the running instance has its own working directory) and file: URLs
+// as the desktop hands them over. Other addresses are left out.
+QStringList absolute(const QStringList& args, const QString& cwd);
+
 // Toggle() when `toggle`, else Open(files) (an empty list toggles too) to the
 // instance that holds `name`. True when it answered; false when none runs,
 // there is no session bus or it refused.

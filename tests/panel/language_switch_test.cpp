@@ -47,8 +47,10 @@ QSet<QString> translatedEnglish() {
 TEST_F(PanelTest, SwitchingTheLanguageRelabelsWhatIsShown) {
     const QSet<QString> english = translatedEnglish();
     ASSERT_FALSE(english.isEmpty());
-    // The intro card; the starter picker; the settings page beside the list.
-    for (const int round : {0, 1, 2}) {
+    // The intro card; the starter picker; the settings page beside the list;
+    // a listing's detail with its position editor open.
+    env.eodhd.quote("AAPL", 180, 178);
+    for (const int round : {0, 1, 2, 3}) {
         const bool introDone = round > 0;
         Prefs::shared().setBool("introDone", introDone);
         auto store = makeStore();
@@ -56,8 +58,12 @@ TEST_F(PanelTest, SwitchingTheLanguageRelabelsWhatIsShown) {
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         if (round == 2) view.setSide(SidePanel::settings(), true);
+        if (round == 3) view.open(QStringLiteral("AAPL"), QStringLiteral("Apple"), true);
         QCoreApplication::processEvents();
         const QStringList before = visibleTexts(&view);
+        if (round == 3) {
+            EXPECT_TRUE(before.contains(QStringLiteral("Save")));  // the editor is on screen
+        }
         EXPECT_TRUE(std::any_of(before.begin(), before.end(), [&](const QString& s) { return english.contains(s); }));
 
         store->setLanguage(QStringLiteral("de"));

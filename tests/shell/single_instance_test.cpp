@@ -75,6 +75,6 @@ TEST(SingleInstance, ArgumentsBecomeAbsolutePaths) {
         {"file:///tmp/d%20e.csv", "/tmp/d e.csv"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(SingleInstance::absolute({c.arg}, "/home/u"), QStringList{c.path}) << c.arg;
-    EXPECT_TRUE(SingleInstance::absolute({"", "https://example.com/x.csv"}, "/home/u").isEmpty());
+        EXPECT_EQ(HandOver::absolute({c.arg}, "/home/u"), QStringList{c.path}) << c.arg;
+    EXPECT_TRUE(HandOver::absolute({"", "https://example.com/x.csv"}, "/home/u").isEmpty());
 }

@@ -4,7 +4,6 @@
 #include <QDBusMessage>
 #include <QDir>
 #include <QFileInfo>
-#include <QUrl>
 #include <unistd.h>
 
 SingleInstance::SingleInstance(QDBusConnection bus, QString name, QObject* parent)
@@ -19,20 +18,6 @@ bool SingleInstance::claim() {
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) return true;
     bus_.unregisterObject(QString::fromLatin1(objectPath));
     return false;
-}
-
-QStringList SingleInstance::absolute(const QStringList& args, const QString& cwd) {
-    QStringList out;
-    for (const QString& arg : args) {
-        if (arg.isEmpty()) continue;
-        if (arg.startsWith(QLatin1String("file:")) || arg.contains(QLatin1String("://"))) {
-            const QUrl url(arg);
-            if (url.isLocalFile()) out << QDir::cleanPath(url.toLocalFile());
-            continue;
-        }
-        out << QDir::cleanPath(QDir(cwd).absoluteFilePath(arg));
-    }
-    return out;
 }
 
 bool SingleInstance::fromOurUser() {

@@ -26,11 +26,6 @@ public:
     // holds it already or there is no session bus.
     bool claim();
 
-    // Command-line file arguments as absolute local paths: paths relative to
-    // `cwd` (the running instance has its own working directory) and file:
-    // URLs as the desktop hands them over. Other addresses are left out.
-    static QStringList absolute(const QStringList& args, const QString& cwd);
-
 public Q_SLOTS:
     // Toggles the panel.
     Q_SCRIPTABLE void Toggle();
