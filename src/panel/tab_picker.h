@@ -11,6 +11,7 @@ class TabPicker : public QWidget {
 public:
     explicit TabPicker(QWidget* parent = nullptr);
     void setLabels(const QStringList& labels);
+    const QStringList& labels() const { return labels_; }
     int current() const { return current_; }
     void setCurrent(int index);
     // The segment's rectangle, for clicks in tests.

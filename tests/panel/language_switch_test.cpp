@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "panel/content_view.h"
+#include "panel/tab_picker.h"
 #include "panel_fixture.h"
 #include "platform/prefs.h"
 #include "store/store.h"
@@ -20,6 +21,7 @@ QStringList visibleTexts(QWidget* root) {
         if (auto* label = qobject_cast<QLabel*>(w)) out << label->text();
         if (auto* button = qobject_cast<QAbstractButton*>(w)) out << button->text();
         if (auto* field = qobject_cast<QLineEdit*>(w)) out << field->placeholderText();
+        if (auto* tabs = qobject_cast<TabPicker*>(w)) out << tabs->labels();
         out << w->toolTip();
     }
     out.removeAll(QString());
