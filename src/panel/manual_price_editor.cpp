@@ -14,19 +14,13 @@
 
 #include "ui/colors.h"
 #include "text/translation.h"
+#include "ui/tones.h"
 
 namespace {
-QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 QLabel* wrapping(const QString& text, int px, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setWordWrap(true);
-    label->setFont(sized(label->font(), px));
+    label->setFont(Tone::sized(label->font(), px));
     label->setForegroundRole(QPalette::PlaceholderText);
     return label;
 }
@@ -36,7 +30,7 @@ QLabel* wrapping(const QString& text, int px, QWidget* parent) {
 class ResultButton : public QAbstractButton {
 public:
     ResultButton(SearchResult result, QWidget* parent) : QAbstractButton(parent), result_(std::move(result)) {
-        setFont(sized(font(), 11));
+        setFont(Tone::sized(font(), 11));
         setCursor(Qt::PointingHandCursor);
         setText(result_.name);
         setToolTip(result_.name);
@@ -86,7 +80,7 @@ ManualPriceEditor::ManualPriceEditor(Store& store, const Item& item, QWidget* pa
     layout->setSpacing(10);
 
     auto* name = new QLabel(item.name, this);
-    name->setFont(sized(name->font(), 13, QFont::DemiBold));
+    name->setFont(Tone::sized(name->font(), 13, QFont::DemiBold));
     name->setText(QFontMetricsF(name->font()).elidedText(item.name, Qt::ElideRight, width - 28));
     layout->addWidget(name);
     layout->addWidget(wrapping(t(QStringLiteral("No live quote for this listing. Enter the current price, e.g. from your broker.")), 11, this));

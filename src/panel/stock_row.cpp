@@ -8,6 +8,7 @@
 
 #include "ui/colors.h"
 #include "text/translation.h"
+#include "ui/tones.h"
 #include "ui/icons.h"
 
 namespace StockRow {
@@ -21,19 +22,12 @@ constexpr qreal kSparkH = 22;
 constexpr qreal kBadgeMin = 62;
 constexpr qreal kSpinner = 16;
 
-QFont sized(const QFont& base, int px, QFont::Weight weight) {
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 const QColor kGray(142, 142, 147);
 }  // namespace
 
 Fonts Fonts::make(const QFont& base) {
-    return {sized(base, 13, QFont::Medium), sized(base, 11, QFont::Normal), sized(base, 13, QFont::DemiBold),
-            sized(base, 11, QFont::DemiBold), sized(base, 11, QFont::Normal)};
+    return {Tone::sized(base, 13, QFont::Medium), Tone::sized(base, 11, QFont::Normal), Tone::sized(base, 13, QFont::DemiBold),
+            Tone::sized(base, 11, QFont::DemiBold), Tone::sized(base, 11, QFont::Normal)};
 }
 
 QColor secondary(const QPalette& palette) { return palette.color(QPalette::PlaceholderText); }

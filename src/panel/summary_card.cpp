@@ -18,6 +18,7 @@
 #include "panel/stock_row.h"
 #include "ui/colors.h"
 #include "text/translation.h"
+#include "ui/tones.h"
 #include "ui/hover.h"
 #include "store/store.h"
 #include "ui/icons.h"
@@ -76,16 +77,9 @@ private:
 using SummaryCardParts::MenuButton;
 
 namespace {
-QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal) {
-    QFont f = base;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-
 QLabel* label(int px, QFont::Weight weight, bool dim, QWidget* parent) {
     auto* l = new QLabel(parent);
-    l->setFont(sized(l->font(), px, weight));
+    l->setFont(Tone::sized(l->font(), px, weight));
     if (dim) l->setForegroundRole(QPalette::PlaceholderText);
     return l;
 }
@@ -112,9 +106,9 @@ SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), vie
     menuCell->setContentsMargins(0, 0, 0, 0);
     portfolioMenu_ = new QMenu(this);
     portfolio_ = new MenuButton(portfolioMenu_, false, this);
-    portfolio_->setFont(sized(font(), 12, QFont::DemiBold));
+    portfolio_->setFont(Tone::sized(font(), 12, QFont::DemiBold));
     rename_ = new QLineEdit(this);
-    rename_->setFont(sized(font(), 12));
+    rename_->setFont(Tone::sized(font(), 12));
     rename_->setFixedWidth(180);
     rename_->installEventFilter(this);
     menuCell->addWidget(portfolio_, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -124,9 +118,9 @@ SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), vie
     renameButton_ = iconButton(QStringLiteral("pencil"), t(QStringLiteral("Rename portfolio")), palette(), this);
     deleteButton_ = iconButton(QStringLiteral("trash"), t(QStringLiteral("Delete portfolio")), palette(), this);
     cancelButton_ = new HoverButton(t(QStringLiteral("Cancel")), this);
-    cancelButton_->setFont(sized(font(), 11));
+    cancelButton_->setFont(Tone::sized(font(), 11));
     confirmButton_ = new HoverButton(t(QStringLiteral("Delete portfolio")), this);
-    confirmButton_->setFont(sized(font(), 11, QFont::DemiBold));
+    confirmButton_->setFont(Tone::sized(font(), 11, QFont::DemiBold));
     QPalette red = confirmButton_->palette();
     red.setColor(QPalette::WindowText, Color::down());
     confirmButton_->setPalette(red);
@@ -157,7 +151,7 @@ SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), vie
     right->setSpacing(2);
     metricMenu_ = new QMenu(this);
     metricButton_ = new MenuButton(metricMenu_, true, this);
-    metricButton_->setFont(sized(font(), 11));
+    metricButton_->setFont(Tone::sized(font(), 11));
     metricButton_->setForegroundRole(QPalette::PlaceholderText);
     figure_ = label(13, QFont::Normal, false, this);
     right->addWidget(metricButton_, 0, Qt::AlignRight);

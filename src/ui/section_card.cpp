@@ -8,15 +8,6 @@
 
 #include "ui/tones.h"
 
-namespace {
-QFont pixelFont(int px, QFont::Weight weight = QFont::Normal) {
-    QFont f;
-    f.setPixelSize(px);
-    f.setWeight(weight);
-    return f;
-}
-}  // namespace
-
 Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
     : QFrame(parent),
       title_(new ToneLabel(title, 15, QFont::DemiBold, Tone::Kind::primary)),
@@ -86,13 +77,13 @@ void StatGrid::rebuild() {
         auto* h = new QHBoxLayout(row);
         h->setContentsMargins(0, 0, 0, 0);
         auto* label = new QLabel(stats_[n].label);
-        label->setFont(pixelFont(12));
+        label->setFont(Tone::font(12));
         label->setWordWrap(true);
         QPalette lp = label->palette();
         lp.setColor(QPalette::WindowText, dim);
         label->setPalette(lp);
         auto* value = new ElidedLabel(stats_[n].value);
-        value->setFont(pixelFont(12, QFont::Medium));
+        value->setFont(Tone::font(12, QFont::Medium));
         value->setToolTip(stats_[n].value);
         // The value takes the rest of the row and paints right-aligned; a
         // stretch beside it would take half the room and cut short values.

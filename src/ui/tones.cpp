@@ -34,12 +34,14 @@ QColor Tone::of(Kind kind, const QPalette& p) {
     return {};
 }
 
-QFont Tone::font(int px, QFont::Weight weight) {
-    QFont f = QApplication::font();
+QFont Tone::sized(const QFont& base, int px, QFont::Weight weight) {
+    QFont f = base;
     f.setPixelSize(px);
     f.setWeight(weight);
     return f;
 }
+
+QFont Tone::font(int px, QFont::Weight weight) { return sized(QApplication::font(), px, weight); }
 
 namespace {
 // The palette a widget's own colours are derived from: its parent's, so

@@ -18,7 +18,8 @@ QColor accent(const QPalette& p, double opacity = 1.0);
 // A tone in a palette.
 QColor of(Kind kind, const QPalette& p);
 
-// The system font at a pixel size and weight.
+// A font at a pixel size and weight: `base`, or the system font.
+QFont sized(const QFont& base, int px, QFont::Weight weight = QFont::Normal);
 QFont font(int px, QFont::Weight weight = QFont::Normal);
 }  // namespace Tone
 
