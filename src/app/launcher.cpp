@@ -11,6 +11,7 @@
 #include <optional>
 #include <unistd.h>
 
+#include "app/command_line.h"
 #include "platform/hand_over.h"
 #include "sources/endpoints.h"
 
@@ -20,23 +21,15 @@ struct Request {
     bool toggle = false;
 };
 
-// "--toggle" and file names; any other option (help, version, mistakes) is
-// the application's to answer.
+// "--toggle" and file names; help, the version and mistakes are the
+// application's to answer.
 std::optional<Request> request(int argc, char** argv) {
-    Request r;
-    bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (!optionsEnd && arg == QLatin1String("--")) {
-            optionsEnd = true;
-        } else if (!optionsEnd && arg.startsWith(u'-')) {
-            if (arg != QLatin1String("--toggle")) return std::nullopt;
-            r.toggle = true;
-        } else {
-            r.files << arg;
-        }
-    }
-    return r;
+    QStringList args;
+    for (int i = 0; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+    QCommandLineParser parser;
+    const CommandLine options(parser);
+    if (!parser.parse(args) || parser.isSet(options.help) || parser.isSet(options.version)) return std::nullopt;
+    return Request{parser.positionalArguments(), parser.isSet(options.toggle)};
 }
 }  // namespace
 

@@ -1,11 +1,11 @@
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDBusConnection>
 #include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 #include <cstdio>
 
+#include "app/command_line.h"
 #include "panel/content_view.h"
 #include "platform/gui/single_instance.h"
 #include "platform/hand_over.h"
@@ -16,22 +16,6 @@
 #include "sources/google_auth.h"
 #include "store/store.h"
 #include "ui/theme.h"
-
-namespace {
-struct Options {
-    QCommandLineOption help;
-    QCommandLineOption version;
-    QCommandLineOption toggle{QStringLiteral("toggle"), QStringLiteral("Open or close the panel of the running Vendane.")};
-};
-
-Options addOptions(QCommandLineParser& parser) {
-    Options o{parser.addHelpOption(), parser.addVersionOption()};
-    parser.addOption(o.toggle);
-    parser.addPositionalArgument(QStringLiteral("files"), QStringLiteral("Broker exports or backups to import."),
-                                 QStringLiteral("[files…]"));
-    return o;
-}
-}  // namespace
 
 int main(int argc, char** argv) {
     for (const QString& line : Endpoint::refusals()) std::fprintf(stderr, "%s\n", qPrintable(line));
@@ -44,7 +28,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QCommandLineParser parser;
-    const Options options = addOptions(parser);
+    const CommandLine options(parser);
     parser.process(app);
     const bool toggle = parser.isSet(options.toggle);
     const QStringList files = HandOver::absolute(parser.positionalArguments(), QDir::currentPath());
