@@ -210,6 +210,8 @@ void PanelWindow::lostFocus() {
     if (const long desktop = X11Window::currentDesktop(); desktop != shownOnDesktop_ && desktop >= 0) {
         shownOnDesktop_ = desktop;
         activateWindow();
+        // The switch was the user's own act, but no event of ours carries its time.
+        X11Window::activate(this);
         return;
     }
     if (QApplication::activeWindow() || QApplication::activePopupWidget() || QApplication::activeModalWidget()) return;

@@ -14,6 +14,10 @@ namespace X11Window {
 void showOnAllDesktops(xcb_connection_t* connection, xcb_window_t window, bool mapped);
 // The same for a widget's native window; nothing where Qt does not run on X11.
 void showOnAllDesktops(QWidget* widget);
+// Asks the window manager to give a widget's window the focus as a user
+// action would (source 2), since a window made visible without a user event
+// of ours has no timestamp that focus-stealing prevention accepts.
+void activate(QWidget* widget);
 // The workspace the user is on (_NET_CURRENT_DESKTOP); -1 where unknown.
 long currentDesktop();
 }  // namespace X11Window
