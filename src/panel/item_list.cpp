@@ -338,9 +338,13 @@ void ItemList::keyPressEvent(QKeyEvent* event) {
 }
 
 void ItemList::focusInEvent(QFocusEvent* event) {
-    // Reached with Tab: the current row shows where the keys start.
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) keyed_ = true;
     QListView::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) return;
+    if (!currentIndex().isValid() && model_->rowCount() > 0)
+        selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
+    // Reached with Tab: the current row shows where the keys start.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) keyed_ = true;
 }
 
 void ItemList::leaveEvent(QEvent* event) {
