@@ -411,7 +411,22 @@ void ItemList::choose(const Item& item, Row::MenuAction action) {
 }
 
 bool ItemList::viewportEvent(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const bool handled = QListView::viewportEvent(event);
+        // The hover key names the row the view draws hovered, so its buttons
+        // show on that row even when the pointer came without a move.
+        if (!view_.listDrag() && !pressAt_) {
+            const auto* hoverEvent = static_cast<QHoverEvent*>(event);
+            hover(event->type() == QEvent::HoverLeave ? -1 : rowAt(hoverEvent->position().toPoint()));
+        }
+        return handled;
+    }
+    case QEvent::ToolTip: break;
+    default: return QListView::viewportEvent(event);
+    }
     auto* help = static_cast<QHelpEvent*>(event);
     const int row = rowAt(help->pos());
     QString tip;

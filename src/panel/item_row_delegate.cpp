@@ -54,14 +54,17 @@ void ItemRowDelegate::paintRow(QPainter& p, const QStyleOptionViewItem& option, 
     if (listing.hidden) p.setOpacity(0.4);
     const bool open = view.openSymbol() == listing.symbol;
     // The pointer's row, and the current row while the keyboard moves through the list.
+    // The hover key also puts the buttons on the row: the fill shows only
+    // where the view and the key agree, so fill and buttons never part.
     const bool focused = option.state.testFlag(QStyle::State_HasFocus) && list_.keyboardCurrent();
-    const bool hovered = !view.listDrag() && (option.state.testFlag(QStyle::State_MouseOver) || focused);
+    const bool keyed = !view.listDrag() && view.hovered() == listing.symbol;
+    const bool hovered = keyed && option.state.testFlag(QStyle::State_MouseOver);
     std::optional<QColor> fill;
     if (lifted)
         fill = alpha(text, 0.14);
     else if (open)
         fill = alpha(pal.color(QPalette::Highlight), 0.25);
-    else if (hovered)
+    else if (hovered || focused)
         fill = alpha(text, 0.06);
     if (fill) {
         p.setPen(Qt::NoPen);
@@ -77,7 +80,6 @@ void ItemRowDelegate::paintRow(QPainter& p, const QStyleOptionViewItem& option, 
     if (!lifted) p.fillRect(QRectF(box.left(), box.bottom(), box.width(), 1), alpha(text, 0.1));
 
     const int row = index.row();
-    const bool keyed = !view.listDrag() && view.hovered() == listing.symbol;
     const StockRow::Look look{pal, keyed ? list_.hoveredButton() : -1, list_.spinnerTurn(), option.direction};
     StockRow::paint(p, box.adjusted(Row::padding, 0, -Row::padding, 0), listing, list_.buttonsOf(row), list_.fonts(),
                     look);

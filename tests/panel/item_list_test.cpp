@@ -19,6 +19,8 @@
 #include "support/opaque.h"
 #include "ui/links.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A mouse event with the left button held, as a drag sends them.
 void send(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButtons buttons = Qt::LeftButton) {
@@ -339,10 +341,10 @@ TEST_F(ItemListTest, ArrowKeysWalkTheRowsAndReturnOpensTheCurrentOne) {
     QTest::keyClick(list.get(), Qt::Key_Down);
     EXPECT_EQ(list->currentIndex().row(), 2);
     EXPECT_TRUE(list->keyboardCurrent());
-    savePanelShot(list.get(), "list-keyboard-current");
+    savePanelShot(list.get(), u"list-keyboard-current"_s);
 
     QTest::keyClick(list.get(), Qt::Key_Return);
-    EXPECT_EQ(view->openSymbol(), "S2");
+    EXPECT_EQ(view->openSymbol(), u"S2"_s);
     QTest::keyClick(list.get(), Qt::Key_Enter);
     EXPECT_EQ(view->openSymbol(), std::nullopt);
 
@@ -356,15 +358,15 @@ TEST_F(ItemListTest, ArrowKeysWalkTheRowsAndReturnOpensTheCurrentOne) {
     // A click moves the current row too; the keys go on from there.
     QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(9).left.center().toPoint());
     EXPECT_FALSE(list->keyboardCurrent());
-    EXPECT_EQ(view->openSymbol(), "S9");
+    EXPECT_EQ(view->openSymbol(), u"S9"_s);
     QTest::keyClick(list.get(), Qt::Key_Up);
     QTest::keyClick(list.get(), Qt::Key_Return);
-    EXPECT_EQ(view->openSymbol(), "S8");
+    EXPECT_EQ(view->openSymbol(), u"S8"_s);
 }
 
 TEST_F(ItemListTest, ScreenReadersHearEachRow) {
     fill(2);
-    add(fav("NOPE", "Unlisted Startup"), std::nullopt);
+    add(fav(u"NOPE"_s, u"Unlisted Startup"_s), std::nullopt);
     awaitTask(store->refresh());
     drain();
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list.get());
@@ -373,8 +375,8 @@ TEST_F(ItemListTest, ScreenReadersHearEachRow) {
     for (int i = 0; i < table->childCount(); ++i) names << table->child(i)->text(QAccessible::Name);
     EXPECT_EQ(names, (QStringList{list->model().index(0).data(Qt::AccessibleTextRole).toString(),
                                   list->model().index(1).data(Qt::AccessibleTextRole).toString(),
-                                  "Unlisted Startup, NOPE, No quote"}));
-    EXPECT_TRUE(names[0].startsWith("S0, ")) << names[0].toStdString();
+                                  u"Unlisted Startup, NOPE, No quote"_s}));
+    EXPECT_TRUE(names[0].startsWith(u"S0, "_s)) << names[0].toStdString();
     EXPECT_TRUE(names[0].contains(list->model().listing(0).value));
     EXPECT_TRUE(names[0].contains(list->model().listing(0).badge.text));
 }
@@ -393,8 +395,8 @@ TEST_F(ItemListTest, ADropMovesTheRowThroughTheModel) {
     EXPECT_EQ(moved[0][1].toInt(), 0);
     EXPECT_EQ(moved[0][4].toInt(), 3);
     EXPECT_EQ(reset.size(), 0);
-    EXPECT_EQ(order(*store), (QStringList{"S1", "S2", "S0", "S3"}));
-    EXPECT_EQ(list->indexAt(centre(2)).data(ItemListModel::SymbolRole).toString(), "S0");
+    EXPECT_EQ(order(*store), (QStringList{u"S1"_s, u"S2"_s, u"S0"_s, u"S3"_s}));
+    EXPECT_EQ(list->indexAt(centre(2)).data(ItemListModel::SymbolRole).toString(), u"S0"_s);
 }
 
 TEST_F(ItemListTest, Pictures) {
@@ -405,7 +407,7 @@ TEST_F(ItemListTest, Pictures) {
     items[1].pinned = true;
     store->setItems(items);
     for (int i = 0; i < 14; ++i)
-        if (i != 4) store->setQuote(QStringLiteral("L%1").arg(i), priced(10 + i, 10.5, "USD", {10, 11, 10.5, 11.5, 10.0 + i}));
+        if (i != 4) store->setQuote(QStringLiteral("L%1").arg(i), priced(10 + i, 10.5, u"USD"_s, {10, 11, 10.5, 11.5, 10.0 + i}));
     awaitTask(store->refresh());
     drain();
     for (bool dark : {false, true}) {
@@ -414,7 +416,7 @@ TEST_F(ItemListTest, Pictures) {
         QTest::keyClick(list.get(), Qt::Key_Home);
         QTest::keyClick(list.get(), Qt::Key_Down);
         QTest::mouseMove(vp(), centre(3));
-        savePanelShot(list.get(), dark ? "list-many-dark" : "list-many-light");
+        savePanelShot(list.get(), dark ? u"list-many-dark"_s : u"list-many-light"_s);
     }
     EXPECT_EQ(view->hovered(), list->model().item(3).symbol);
 }
