@@ -1,7 +1,8 @@
 #include "panel/item_list.h"
 
-#include <QEvent>
 #include <QContextMenuEvent>
+#include <QEvent>
+#include <QKeyEvent>
 #include <QFutureWatcher>
 #include <QHelpEvent>
 #include <QMouseEvent>
@@ -12,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "panel/item_row_delegate.h"
 #include "panel/manual_price_editor.h"
 #include "text/translation.h"
 #include "ui/action_menu.h"
@@ -23,30 +25,27 @@
 namespace {
 constexpr int kRow = Row::height;
 constexpr int kDragStart = 4;
-
-QColor alpha(QColor c, qreal a) {
-    c.setAlphaF(float(a));
-    return c;
-}
 }  // namespace
 
 ItemList::ItemList(ViewState& view, QWidget* parent)
-    : QAbstractScrollArea(parent), view_(view), store_(view.store()), model_(new ItemListModel(view.store(), this)) {
+    : QListView(parent), view_(view), store_(view.store()), model_(new ItemListModel(view.store(), this)),
+      delegate_(new ItemRowDelegate(*this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setMouseTracking(true);
+    setVerticalScrollMode(ScrollPerPixel);
+    setUniformItemSizes(true);
+    setSelectionMode(NoSelection);
+    setEditTriggers(NoEditTriggers);
+    setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setAutoFillBackground(false);
+    setItemDelegate(delegate_);
+    setModel(model_);
     verticalScrollBar()->setSingleStep(kRow / 2);
     fonts_ = StockRow::Fonts::make(font());
 
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex& from, const QModelIndex& to) {
-        for (int r = from.row(); r <= to.row(); ++r) updateRow(r);
-    });
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
-        layoutContent();
-        viewport()->update();
-    });
+    connect(model_, &QAbstractItemModel::modelReset, this, &ItemList::layoutContent);
     connect(&store_, &Store::manualEditChanged, this, &ItemList::showEditor);
     connect(&view_, &ViewState::tabChanged, this, &ItemList::syncTab);
     connect(&view_, &ViewState::rowMetricChanged, this, [this] { model_->setMetric(view_.rowMetric()); });
@@ -92,7 +91,7 @@ void ItemList::syncTab() {
         model_->thaw();
     }
     model_->setPortfolio(view_.tab() == Tab::portfolio);
-    verticalScrollBar()->setValue(0);
+    scrollToTop();
     layoutContent();
     viewport()->update();
 }
@@ -104,14 +103,13 @@ void ItemList::setEmptyExtra(QWidget* extra) {
     layoutContent();
 }
 
-QRect ItemList::frameOf(int row) const {
-    return QRect(0, row * kRow - verticalScrollBar()->value(), viewport()->width(), kRow);
+QRect ItemList::rowRect(int row) const {
+    // Rows stand one under the other, so a place past the last row has a rectangle too.
+    return QRect(0, row * kRow - verticalOffset(), viewport()->width(), kRow);
 }
 
-QRect ItemList::rowRect(int row) const { return frameOf(row); }
-
 StockRow::Geometry ItemList::rowGeometry(int row) const {
-    const QRect frame = frameOf(row);
+    const QRect frame = rowRect(row);
     return StockRow::layout(QRectF(frame).adjusted(Row::padding, 0, -Row::padding, 0), model_->listing(row),
                             int(buttonsOf(row).size()), fonts_, layoutDirection());
 }
@@ -129,40 +127,38 @@ bool ItemList::lineAt(int row) const {
     return drag && drag->insertion == row && Row::moves(drag->start, row);
 }
 
-int ItemList::rowAt(const QPoint& pos) const {
-    if (pos.y() < 0) return -1;
-    const int row = (pos.y() + verticalScrollBar()->value()) / kRow;
-    return row < model_->rowCount() ? row : -1;
+int ItemList::rowAt(const QPoint& pos) const { return indexAt(pos).row(); }
+
+std::pair<int, int> ItemList::rowsInView() const {
+    const int count = model_->rowCount();
+    if (count == 0) return {-1, -1};
+    const int first = std::max(0, rowAt(QPoint(0, 0)));
+    const int last = rowAt(QPoint(0, viewport()->height() - 1));
+    return {first, last < 0 ? count - 1 : last};
 }
 
 void ItemList::updateRow(int row) {
     if (row < 0) return;
     // The insertion line pokes 2 points beyond the row.
-    viewport()->update(frameOf(row).adjusted(0, -4, 0, 4));
+    viewport()->update(rowRect(row).adjusted(0, -4, 0, 4));
 }
 
 void ItemList::layoutContent() {
-    const int count = model_->rowCount();
-    verticalScrollBar()->setRange(0, std::max(0, count * kRow - viewport()->height()));
-    verticalScrollBar()->setPageStep(viewport()->height());
-    if (emptyExtra_) {
-        const bool show = count == 0 && model_->portfolio();
-        emptyExtra_->setVisible(show);
-        if (show) {
-            const QSize hint = emptyExtra_->sizeHint();
-            const int w = std::min(viewport()->width() - 20, std::max(hint.width(), 280));
-            emptyExtra_->setGeometry((viewport()->width() - w) / 2, viewport()->height() / 2 + 50, w,
-                                     emptyExtra_->heightForWidth(w) > 0 ? emptyExtra_->heightForWidth(w) : hint.height());
-        }
+    if (!emptyExtra_) return;
+    const bool show = model_->rowCount() == 0 && model_->portfolio();
+    emptyExtra_->setVisible(show);
+    if (show) {
+        const QSize hint = emptyExtra_->sizeHint();
+        const int w = std::min(viewport()->width() - 20, std::max(hint.width(), 280));
+        emptyExtra_->setGeometry((viewport()->width() - w) / 2, viewport()->height() / 2 + 50, w,
+                                 emptyExtra_->heightForWidth(w) > 0 ? emptyExtra_->heightForWidth(w) : hint.height());
     }
 }
 
 void ItemList::resizeEvent(QResizeEvent* event) {
-    QAbstractScrollArea::resizeEvent(event);
+    QListView::resizeEvent(event);
     layoutContent();
 }
-
-void ItemList::scrollContentsBy(int, int) { viewport()->update(); }
 
 void ItemList::hover(int row) {
     if (row >= 0) {
@@ -175,92 +171,47 @@ void ItemList::hover(int row) {
 // ---- painting ------------------------------------------------------------------
 
 void ItemList::paintEvent(QPaintEvent* event) {
-    QPainter p(viewport());
-    p.setClipRegion(event->region());
-    const int count = model_->rowCount();
-    if (count == 0) {
+    if (model_->rowCount() == 0) {
+        QPainter p(viewport());
         paintEmpty(p);
         return;
     }
-    const int first = std::max(0, rowAt(event->rect().topLeft() - QPoint(0, 4)));
-    const int scroll = verticalScrollBar()->value();
-    const int last = std::min(count - 1, (event->rect().bottom() + 4 + scroll) / kRow);
+    QListView::paintEvent(event);
+    QPainter p(viewport());
+    if (view_.listDrag()) paintDrag(p);
     bool loading = false;
-    const std::optional<DragState> drag = view_.listDrag();
-    for (int r = first; r <= last; ++r) {
-        if (drag && model_->item(r).symbol == drag->symbol) continue;
-        paintRow(p, r, frameOf(r), false);
-        loading = loading || model_->listing(r).right == Row::Right::loading;
-    }
-
-    // The insertion line: above the row it lands before, or below the last.
-    if (drag) {
-        const QColor accent = palette().color(QPalette::Highlight);
-        const int at = drag->insertion;
-        if (lineAt(at)) {
-            const qreal y = at < count ? frameOf(at).top() - 2 : frameOf(count - 1).bottom() + 3;
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(accent, 2));
-            p.setBrush(Qt::NoBrush);
-            // The ring at the leading end.
-            const QRectF line = QStyle::visualRect(layoutDirection(), viewport()->rect(),
-                                                   QRect(8, int(y) - 1, viewport()->width() - 8, 2));
-            const qreal ring = isRightToLeft() ? viewport()->width() - 4.5 : 4.5;
-            p.drawEllipse(QPointF(ring, y), 3.5, 3.5);
-            p.fillRect(QRectF(line.left(), y - 1, line.width(), 2), accent);
-        }
-        const int r = model_->indexOf(drag->symbol);
-        if (r >= 0) {
-            p.setClipping(false);
-            paintRow(p, r, frameOf(r).translated(0, int(std::lround(drag->offset))), true);
-        }
-    }
+    const auto [first, last] = rowsInView();
+    for (int r = first; r <= last && !loading; ++r) loading = model_->listing(r).right == Row::Right::loading;
     if (loading && !spinner_.isActive()) spinner_.start();
     if (!loading && spinner_.isActive()) spinner_.stop();
 }
 
-void ItemList::paintRow(QPainter& p, int row, const QRect& frame, bool dragged) {
-    const Row::Listing& listing = model_->listing(row);
-    const QPalette& pal = palette();
-    const QColor text = pal.color(QPalette::WindowText);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing);
-    QRectF box = frame;
-    if (dragged) {
-        // Lifted above its neighbours: a little larger, with a soft shadow.
-        const QPointF c = box.center();
-        p.translate(c);
-        p.scale(1.02, 1.02);
-        p.translate(-c);
-        for (int i = 4; i >= 1; --i) {
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0, 0, 0, 18));
-            p.drawRoundedRect(box.translated(0, 3).adjusted(-i, -i + 2, i, i), 6 + i, 6 + i);
-        }
-        // Opaque, also for a hidden holding: the rows beneath never show through.
-        p.setBrush(pal.color(QPalette::Window));
-        p.drawRoundedRect(box, 6, 6);
+void ItemList::paintDrag(QPainter& p) {
+    const DragState drag = *view_.listDrag();
+    const int count = model_->rowCount();
+    // The insertion line: above the row it lands before, or below the last.
+    const int at = drag.insertion;
+    if (lineAt(at)) {
+        const QColor accent = palette().color(QPalette::Highlight);
+        const qreal y = at < count ? rowRect(at).top() - 2 : rowRect(count - 1).bottom() + 3;
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(accent, 2));
+        p.setBrush(Qt::NoBrush);
+        // The ring at the leading end.
+        const QRectF line = QStyle::visualRect(layoutDirection(), viewport()->rect(),
+                                               QRect(8, int(y) - 1, viewport()->width() - 8, 2));
+        const qreal ring = isRightToLeft() ? viewport()->width() - 4.5 : 4.5;
+        p.drawEllipse(QPointF(ring, y), 3.5, 3.5);
+        p.fillRect(QRectF(line.left(), y - 1, line.width(), 2), accent);
+        p.restore();
     }
-    if (listing.hidden) p.setOpacity(0.4);
-    const bool open = view_.openSymbol() == listing.symbol;
-    const bool hovered = !view_.listDrag() && view_.hovered() == listing.symbol;
-    std::optional<QColor> fill;
-    if (dragged)
-        fill = alpha(text, 0.14);
-    else if (open)
-        fill = alpha(pal.color(QPalette::Highlight), 0.25);
-    else if (hovered)
-        fill = alpha(text, 0.06);
-    if (fill) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(*fill);
-        p.drawRoundedRect(box, 6, 6);
-    }
-    if (!dragged) p.fillRect(QRectF(box.left(), box.bottom(), box.width(), 1), alpha(text, 0.1));
-
-    StockRow::Look look{pal, hovered ? hoveredButton_ : -1, turn_, layoutDirection()};
-    StockRow::paint(p, box.adjusted(Row::padding, 0, -Row::padding, 0), listing, buttonsOf(row), fonts_, look);
-    p.restore();
+    const int r = model_->indexOf(drag.symbol);
+    if (r < 0) return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = rowRect(r).translated(0, int(std::lround(drag.offset)));
+    delegate_->paintLifted(p, option, model_->index(r));
 }
 
 void ItemList::paintEmpty(QPainter& p) {
@@ -287,23 +238,29 @@ void ItemList::paintEmpty(QPainter& p) {
 
 void ItemList::tick() {
     turn_ = std::fmod(turn_ + 0.08, 1.0);
-    const int scroll = verticalScrollBar()->value();
-    const int first = scroll / kRow;
-    const int last = std::min(model_->rowCount() - 1, (scroll + viewport()->height()) / kRow);
-    for (int r = first; r <= last; ++r)
-        if (model_->listing(r).right == Row::Right::loading) viewport()->update(rowGeometry(r).spinner.toAlignedRect().adjusted(-2, -2, 2, 2));
+    const auto [first, last] = rowsInView();
+    for (int r = first; r >= 0 && r <= last; ++r)
+        if (model_->listing(r).right == Row::Right::loading)
+            viewport()->update(rowGeometry(r).spinner.toAlignedRect().adjusted(-2, -2, 2, 2));
 }
 
 // ---- pointer -------------------------------------------------------------------
 
+// The list handles its own presses: a drag here reorders rows and never
+// selects, so the view's selection and drag handling stay out of it.
 void ItemList::mousePressEvent(QMouseEvent* event) {
+    keyed_ = false;
     if (event->button() != Qt::LeftButton) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
     pressAt_ = event->position().toPoint();
     pressRow_ = rowAt(*pressAt_);
+    // The keyboard goes on from the row the pointer chose.
+    if (pressRow_ >= 0) selectionModel()->setCurrentIndex(model_->index(pressRow_), QItemSelectionModel::NoUpdate);
 }
+
+void ItemList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
 
 void ItemList::mouseMoveEvent(QMouseEvent* event) {
     const QPoint pos = event->position().toPoint();
@@ -352,8 +309,46 @@ void ItemList::mouseReleaseEvent(QMouseEvent* event) {
     hover(rowAt(pos));
 }
 
+void ItemList::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        if (view_.listDrag() || event->modifiers() != Qt::NoModifier) break;
+        keyed_ = true;
+        QListView::keyPressEvent(event);
+        viewport()->update(visualRect(currentIndex()));
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (currentIndex().isValid() && !view_.listDrag()) {
+            const Item item = model_->item(currentIndex().row());
+            view_.open(item.symbol, item.name, false);
+            event->accept();
+            return;
+        }
+        break;
+    default: break;
+    }
+    // Typing and the other keys keep what a scroll area does with them.
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+void ItemList::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (reason == Qt::MouseFocusReason || reason == Qt::PopupFocusReason) return;
+    if (!currentIndex().isValid() && model_->rowCount() > 0)
+        selectionModel()->setCurrentIndex(model_->index(0), QItemSelectionModel::NoUpdate);
+    // Reached with Tab: the current row shows where the keys start.
+    if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) keyed_ = true;
+}
+
 void ItemList::leaveEvent(QEvent* event) {
-    QAbstractScrollArea::leaveEvent(event);
+    QListView::leaveEvent(event);
     if (!view_.listDrag()) hover(-1);
 }
 
@@ -416,7 +411,22 @@ void ItemList::choose(const Item& item, Row::MenuAction action) {
 }
 
 bool ItemList::viewportEvent(QEvent* event) {
-    if (event->type() != QEvent::ToolTip) return QAbstractScrollArea::viewportEvent(event);
+    switch (event->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverMove:
+    case QEvent::HoverLeave: {
+        const bool handled = QListView::viewportEvent(event);
+        // The hover key names the row the view draws hovered, so its buttons
+        // show on that row even when the pointer came without a move.
+        if (!view_.listDrag() && !pressAt_) {
+            const auto* hoverEvent = static_cast<QHoverEvent*>(event);
+            hover(event->type() == QEvent::HoverLeave ? -1 : rowAt(hoverEvent->position().toPoint()));
+        }
+        return handled;
+    }
+    case QEvent::ToolTip: break;
+    default: return QListView::viewportEvent(event);
+    }
     auto* help = static_cast<QHelpEvent*>(event);
     const int row = rowAt(help->pos());
     QString tip;
@@ -450,10 +460,7 @@ void ItemList::showEditor() {
     const int row = model_->indexOf(*symbol);
     if (row < 0 || !isVisible()) return;
     // Bring the row into view, then open beside it.
-    const int top = row * kRow;
-    if (top < verticalScrollBar()->value()) verticalScrollBar()->setValue(top);
-    if (top + kRow > verticalScrollBar()->value() + viewport()->height())
-        verticalScrollBar()->setValue(top + kRow - viewport()->height());
+    scrollTo(model_->index(row));
     const QString edited = *symbol;
     editor_ = new ManualPriceEditor(store_, model_->item(row), this);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
@@ -461,11 +468,11 @@ void ItemList::showEditor() {
         editor_ = nullptr;
         if (store_.manualEdit() == edited) store_.setManualEdit(std::nullopt);
     });
-    const QRect frame = frameOf(row);
+    const QRect frame = rowRect(row);
     editor_->showAt(QRect(viewport()->mapToGlobal(frame.topLeft()), frame.size()));
 }
 
 void ItemList::changeEvent(QEvent* event) {
-    QAbstractScrollArea::changeEvent(event);
+    QListView::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) model_->sync();
 }

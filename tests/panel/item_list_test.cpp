@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -5,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -16,6 +18,8 @@
 #include "menu_probe.h"
 #include "support/opaque.h"
 #include "ui/links.h"
+
+using namespace Qt::StringLiterals;
 
 namespace {
 // A mouse event with the left button held, as a drag sends them.
@@ -320,4 +324,99 @@ TEST_F(ItemListTest, EmptyListsSayWhatToDo) {
     add(held("H", 1), priced(1, 1));
     drain();
     EXPECT_FALSE(hint->isVisible());
+}
+
+TEST_F(ItemListTest, ArrowKeysWalkTheRowsAndReturnOpensTheCurrentOne) {
+    fill(12);
+    list->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    list->clearFocus();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(list->hasFocus());
+    // Tab starts at the first row; the keys stop at either end.
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list.get(), Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    EXPECT_TRUE(list->keyboardCurrent());
+    savePanelShot(list.get(), u"list-keyboard-current"_s);
+
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    EXPECT_EQ(view->openSymbol(), u"S2"_s);
+    QTest::keyClick(list.get(), Qt::Key_Enter);
+    EXPECT_EQ(view->openSymbol(), std::nullopt);
+
+    // The last row comes into view.
+    QTest::keyClick(list.get(), Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 11);
+    EXPECT_TRUE(vp()->rect().contains(list->rowRect(11)));
+    QTest::keyClick(list.get(), Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 11);
+
+    // A click moves the current row too; the keys go on from there.
+    QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(9).left.center().toPoint());
+    EXPECT_FALSE(list->keyboardCurrent());
+    EXPECT_EQ(view->openSymbol(), u"S9"_s);
+    QTest::keyClick(list.get(), Qt::Key_Up);
+    QTest::keyClick(list.get(), Qt::Key_Return);
+    EXPECT_EQ(view->openSymbol(), u"S8"_s);
+}
+
+TEST_F(ItemListTest, ScreenReadersHearEachRow) {
+    fill(2);
+    add(fav(u"NOPE"_s, u"Unlisted Startup"_s), std::nullopt);
+    awaitTask(store->refresh());
+    drain();
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list.get());
+    ASSERT_NE(table, nullptr);
+    QStringList names;
+    for (int i = 0; i < table->childCount(); ++i) names << table->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(names, (QStringList{list->model().index(0).data(Qt::AccessibleTextRole).toString(),
+                                  list->model().index(1).data(Qt::AccessibleTextRole).toString(),
+                                  u"Unlisted Startup, NOPE, No quote"_s}));
+    EXPECT_TRUE(names[0].startsWith(u"S0, "_s)) << names[0].toStdString();
+    EXPECT_TRUE(names[0].contains(list->model().listing(0).value));
+    EXPECT_TRUE(names[0].contains(list->model().listing(0).badge.text));
+}
+
+TEST_F(ItemListTest, ADropMovesTheRowThroughTheModel) {
+    fill(4);
+    QSignalSpy moved(&list->model(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy reset(&list->model(), &QAbstractItemModel::modelReset);
+    const QPoint from = list->rowGeometry(0).left.center().toPoint();
+    send(vp(), QEvent::MouseButtonPress, from);
+    send(vp(), QEvent::MouseMove, from + QPoint(0, 2 * Row::height));
+    ASSERT_EQ(view->listDrag()->insertion, 3);
+    send(vp(), QEvent::MouseButtonRelease, from + QPoint(0, 2 * Row::height), Qt::NoButton);
+    drain();
+    ASSERT_EQ(moved.size(), 1);
+    EXPECT_EQ(moved[0][1].toInt(), 0);
+    EXPECT_EQ(moved[0][4].toInt(), 3);
+    EXPECT_EQ(reset.size(), 0);
+    EXPECT_EQ(order(*store), (QStringList{u"S1"_s, u"S2"_s, u"S0"_s, u"S3"_s}));
+    EXPECT_EQ(list->indexAt(centre(2)).data(ItemListModel::SymbolRole).toString(), u"S0"_s);
+}
+
+TEST_F(ItemListTest, Pictures) {
+    // Long names, more rows than fit, a pinned row, a row without a quote.
+    QList<Item> items = store->items();
+    const QString longName = QStringLiteral("Vodafone Group Public Limited Company Ordinary Shares of a very long name");
+    for (int i = 0; i < 14; ++i) items.append(fav(QStringLiteral("L%1").arg(i), i % 3 == 0 ? longName : QStringLiteral("Listing %1").arg(i)));
+    items[1].pinned = true;
+    store->setItems(items);
+    for (int i = 0; i < 14; ++i)
+        if (i != 4) store->setQuote(QStringLiteral("L%1").arg(i), priced(10 + i, 10.5, u"USD"_s, {10, 11, 10.5, 11.5, 10.0 + i}));
+    awaitTask(store->refresh());
+    drain();
+    for (bool dark : {false, true}) {
+        Appearance_ look(dark);
+        list->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(list.get(), Qt::Key_Home);
+        QTest::keyClick(list.get(), Qt::Key_Down);
+        QTest::mouseMove(vp(), centre(3));
+        savePanelShot(list.get(), dark ? u"list-many-dark"_s : u"list-many-light"_s);
+    }
+    EXPECT_EQ(view->hovered(), list->model().item(3).symbol);
 }

@@ -3,6 +3,9 @@
 #include <algorithm>
 
 #include "store/store.h"
+#include "text/translation.h"
+
+using namespace Qt::StringLiterals;
 
 ItemListModel::ItemListModel(Store& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
     pending_.setSingleShot(true);
@@ -42,19 +45,37 @@ void ItemListModel::thaw() {
 }
 
 void ItemListModel::drop(const QString& symbol, int insertion) {
+    if (!moveRows({}, indexOf(symbol), 1, {}, insertion)) thaw();
+}
+
+bool ItemListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                             const QModelIndex& destinationParent, int destinationChild) {
+    const int size = int(items_.size());
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 || sourceRow >= size
+        || destinationChild < 0 || destinationChild > size || !Row::moves(sourceRow, destinationChild))
+        return false;
+    // The Store hears of the entries it still holds: those that left it
+    // while the order was frozen do not count towards the place.
     const QList<Item> live = current();
     QList<Item> shown;
-    int at = insertion;
+    int at = destinationChild;
     for (qsizetype i = 0; i < items_.size(); ++i) {
         const bool present = std::any_of(live.begin(), live.end(), [&](const Item& l) { return l.symbol == items_[i].symbol; });
         if (present)
             shown.append(items_[i]);
-        else if (i < insertion)
+        else if (i < destinationChild)
             --at;
     }
+    const QString symbol = items_[sourceRow].symbol;
+    if (!beginMoveRows({}, sourceRow, sourceRow, {}, destinationChild)) return false;
+    const int to = destinationChild > sourceRow ? destinationChild - 1 : destinationChild;
+    items_.move(sourceRow, to);
+    rows_.move(sourceRow, to);
+    endMoveRows();
     frozen_ = false;
     store_.moveItem(symbol, at, shown);
     sync();
+    return true;
 }
 
 void ItemListModel::schedule() {
@@ -115,7 +136,9 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
     const Row::Listing& row = rows_[index.row()];
     switch (role) {
     case Qt::DisplayRole: return row.name;
+    case Qt::AccessibleTextRole: return accessibleText(row);
     case SymbolRole: return row.symbol;
+    case ListingRole: return QVariant::fromValue(row);
     default: return {};
     }
 }
@@ -124,4 +147,15 @@ int ItemListModel::indexOf(const QString& symbol) const {
     for (qsizetype i = 0; i < items_.size(); ++i)
         if (items_[i].symbol == symbol) return int(i);
     return -1;
+}
+
+QString ItemListModel::accessibleText(const Row::Listing& row) {
+    QStringList parts{row.name};
+    if (row.symbol != row.name) parts << row.symbol;
+    switch (row.right) {
+    case Row::Right::value: parts << row.value << row.badge.text; break;
+    case Row::Right::noQuote: parts << t(u"No quote"_s); break;
+    case Row::Right::loading: break;
+    }
+    return parts.join(u", "_s);
 }

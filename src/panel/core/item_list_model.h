@@ -4,7 +4,8 @@
 // Store changes are gathered and applied once per turn of the event loop; a
 // change that keeps the list's entries tells the view only the rows whose
 // content changed. While a row is dragged the order stays as it was when the
-// drag began, so a refresh cannot move rows under the pointer.
+// drag began, so a refresh cannot move rows under the pointer. A drop moves
+// the row with moveRows, which writes the new order to the Store.
 #include <QAbstractListModel>
 #include <QList>
 #include <QTimer>
@@ -18,7 +19,11 @@ class ItemListModel : public QAbstractListModel {
     Q_OBJECT
 
 public:
-    enum Roles { SymbolRole = Qt::UserRole + 1 };
+    enum Roles {
+        SymbolRole = Qt::UserRole + 1,
+        // The whole Row::Listing the delegate paints.
+        ListingRole,
+    };
 
     explicit ItemListModel(Store& store, QObject* parent = nullptr);
 
@@ -39,6 +44,10 @@ public:
     // The drop of a drag: moves the row within the shown order (entries that
     // left the Store meanwhile do not count) and thaws.
     void drop(const QString& symbol, int insertion);
+    // One row to the insert-before index `destinationChild`, stored at once;
+    // a move that keeps the order is refused.
+    bool moveRows(const QModelIndex& sourceParent, int sourceRow, int count, const QModelIndex& destinationParent,
+                  int destinationChild) override;
 
     // Applies pending Store changes now; the view calls it for a new
     // language too, as the rows' texts are made in it.
@@ -53,6 +62,9 @@ public:
     const QList<Item>& shown() const { return items_; }
     int indexOf(const QString& symbol) const;
 
+    // What a screen reader says for a row: name, symbol, price and change.
+    static QString accessibleText(const Row::Listing& row);
+
 private:
     void schedule();
     QList<Item> current() const;
@@ -66,3 +78,5 @@ private:
     QList<Row::Listing> rows_;
     QTimer pending_;
 };
+
+Q_DECLARE_METATYPE(Row::Listing)
