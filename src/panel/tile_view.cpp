@@ -11,6 +11,7 @@
 #include "panel/core/tile_bar_model.h"
 #include "panel/core/tile_list_model.h"
 #include "panel/core/view_state.h"
+#include "ui/painted_list.h"
 #include "ui/tones.h"
 
 using namespace Qt::StringLiterals;
@@ -96,19 +97,9 @@ TileView::TileView(ViewState& state, TileListModel* model, QWidget* parent)
     setItemDelegate(delegate_);
     setFlow(QListView::LeftToRight);
     setWrapping(false);
-    setUniformItemSizes(true);
-    setSpacing(0);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    PaintedList::setUp(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setFrameShape(QFrame::NoFrame);
-    // Reached by Tab; a click leaves the keyboard where it was.
-    setFocusPolicy(Qt::TabFocus);
-    setMouseTracking(true);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
     setFixedHeight(TileDelegate::tileHeight);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 

@@ -95,8 +95,8 @@ TEST_F(RightToLeftTest, DraggingATileLeftMovesItForward) {
     QWidget* strip = tiles->viewport();
     const QPoint from = tiles->tileRect(first).topLeft() + QPoint(40, 20);
     QTest::mousePress(strip, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(60, 0)), strip->mapToGlobal(QPointF(from - QPoint(60, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    const QPoint to = from - QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(strip, &move);
     ASSERT_TRUE(view.state().tileDrag());
     EXPECT_EQ(view.state().tileDrag()->insertion, 2);

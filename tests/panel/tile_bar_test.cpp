@@ -205,8 +205,8 @@ TEST_F(TileBarTest, ADraggedTileHidesTheTilesBeneath) {
     start({"A", "B", "C"});
     const QPoint from = on("B", {40, 20});
     QTest::mousePress(strip(), Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(-60, 0)), strip()->mapToGlobal(QPointF(from - QPoint(60, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
+    const QPoint to = from - QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
     QApplication::sendEvent(strip(), &move);
     ASSERT_TRUE(view->state().tileDrag());
     const QRect lifted = tiles()->tileView()->tileRect(tiles()->tile("B")).translated(-60, 0);
