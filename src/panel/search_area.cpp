@@ -13,6 +13,8 @@
 
 #include "panel/content_view.h"
 #include "panel/core/search_model.h"
+#include "panel/core/search_results_model.h"
+#include "panel/result_view.h"
 #include "text/translation.h"
 #include "ui/flow_chips.h"
 #include "store/store.h"
@@ -20,16 +22,6 @@
 #include "ui/tones.h"
 
 namespace {
-Tone::Kind toneOf(SearchModel::Tint tint) {
-    switch (tint) {
-    case SearchModel::Tint::yellow: return Tone::Kind::yellow;
-    case SearchModel::Tint::accent: return Tone::Kind::accent;
-    case SearchModel::Tint::up: return Tone::Kind::up;
-    case SearchModel::Tint::secondary: break;
-    }
-    return Tone::Kind::secondary;
-}
-
 // The small turning arc while a search runs.
 class Spinner : public QWidget {
 public:
@@ -167,80 +159,6 @@ void SearchField::paintEvent(QPaintEvent*) {
     }
 }
 
-// ---- result row ----------------------------------------------------------------
-
-ResultRow::ResultRow(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
-    setAttribute(Qt::WA_Hover);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(6, 8, 6, 8);
-    row->setSpacing(6);
-    auto* column = new QVBoxLayout;
-    column->setSpacing(2);
-    name_ = new ToneLabel(QString(), 13, QFont::Medium);
-    name_->setElided(true);
-    subtitle_ = new ToneLabel(QString(), 11, QFont::Normal, Tone::Kind::secondary);
-    subtitle_->setElided(true);
-    column->addWidget(name_);
-    column->addWidget(subtitle_);
-    row->addLayout(column, 1);
-    add_ = new SymbolButton(QStringLiteral("star-outline"), 16, Tone::Kind::secondary, QString(), this);
-    add_->setFocusPolicy(Qt::TabFocus);
-    row->addWidget(add_);
-    connect(add_, &QAbstractButton::clicked, this, [this] {
-        const SearchTarget target = view_.state().target();
-        SearchModel::act(view_.state(), target, result_, on_);
-        setOn(SearchModel::isOn(view_.store(), target, result_.symbol));
-    });
-    connect(&view_.state(), &ViewState::hoveredChanged, this, [this] {
-        if (isVisible()) update();
-    });
-}
-
-void ResultRow::setResult(const SearchResult& result, bool on) {
-    if (!filled_ || !(result == result_)) {
-        result_ = result;
-        setObjectName(QStringLiteral("result:") + result.symbol);
-        name_->setText(result.name);
-        subtitle_->setText(SearchModel::subtitle(result));
-    }
-    setOn(on);
-}
-
-void ResultRow::setOn(bool on) {
-    const SearchTarget target = view_.state().target();
-    if (filled_ && on == on_ && target == target_) return;
-    filled_ = true;
-    on_ = on;
-    target_ = target;
-    showButton();
-}
-
-void ResultRow::showButton() {
-    const SearchModel::AddButton b = SearchModel::addButton(target_, on_);
-    add_->setSymbol(b.icon, toneOf(b.tint));
-    add_->setIconSize(QSize(b.px, b.px));
-    add_->setTip(b.tip);
-}
-
-bool ResultRow::highlighted() const { return view_.state().hovered() == QStringLiteral("s:") + result_.symbol; }
-
-void ResultRow::paintEvent(QPaintEvent*) {
-    if (!highlighted()) return;
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 6, 6);
-    p.fillPath(shape, Tone::primary(palette(), 0.06));
-}
-
-void ResultRow::enterEvent(QEnterEvent*) { view_.state().setHovered(QStringLiteral("s:") + result_.symbol); }
-void ResultRow::leaveEvent(QEvent*) { view_.state().setHovered(std::nullopt); }
-
-void ResultRow::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        view_.open(result_.symbol, result_.name, false);
-}
-
 // ---- area ------------------------------------------------------------------------
 
 SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -265,7 +183,7 @@ SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), vi
     connect(done_, &QAbstractButton::clicked, &view_.state(), &ViewState::cancelSearch);
 
     scroll_ = new QScrollArea(this);
-    // A click on a chip or a star leaves the keyboard in the search field.
+    // A click on a chip leaves the keyboard in the search field.
     scroll_->setFocusPolicy(Qt::NoFocus);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
@@ -279,20 +197,26 @@ SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), vi
     auto* sh = new QVBoxLayout(suggestionsHost_);
     sh->setContentsMargins(0, 0, 0, 0);
     inner->addWidget(suggestionsHost_);
-    resultsBox_ = new QWidget(content);
-    resultsLayout_ = new QVBoxLayout(resultsBox_);
-    resultsLayout_->setContentsMargins(0, 0, 0, 0);
-    resultsLayout_->setSpacing(0);
-    auto* none = new ToneLabel(QString(), 13, QFont::Normal, Tone::Kind::secondary);
-    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    none->setContentsMargins(0, 30, 0, 0);
-    noResults_ = none;
-    resultsLayout_->addWidget(noResults_);
-    inner->addWidget(resultsBox_);
     inner->addStretch(1);
     scroll_->setWidget(content);
     scroll_->viewport()->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+
+    resultsBox_ = new QWidget(this);
+    auto* resultsColumn = new QVBoxLayout(resultsBox_);
+    resultsColumn->setContentsMargins(0, 0, 0, 0);
+    resultsColumn->setSpacing(0);
+    auto* none = new ToneLabel(QString(), 13, QFont::Normal, Tone::Kind::secondary);
+    none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    none->setContentsMargins(0, 30, 0, 0);
+    noResults_ = none;
+    resultsColumn->addWidget(noResults_);
+    results_ = new SearchResultsModel(this);
+    list_ = new ResultView(view_.state(), results_, resultsBox_);
+    resultsColumn->addWidget(list_, 1);
+    column->addWidget(resultsBox_, 1);
+    connect(list_, &ResultView::opened, this, &SearchArea::open);
+    connect(list_, &ResultView::buttonClicked, this, &SearchArea::act);
 
     ViewState& state = view_.state();
     Store& store = view_.store();
@@ -319,7 +243,7 @@ void SearchArea::refresh() {
     done_->setTip(t(QStringLiteral("Done")));
     noResults_->setText(t(QStringLiteral("No results")));
     const bool empty = state.query().isEmpty();
-    suggestionsHost_->setVisible(empty);
+    scroll_->setVisible(empty);
     resultsBox_->setVisible(!empty);
     if (empty)
         rebuildSuggestions();
@@ -329,45 +253,46 @@ void SearchArea::refresh() {
 
 void SearchArea::refreshResults() {
     if (view_.state().query().isEmpty()) return;
-    const QList<SearchResult> shown =
-        SearchModel::filtered(view_.store().results(), view_.state().target(), view_.state().barFilter());
-    const QSet<QString> on = SearchModel::onSymbols(view_.store(), view_.state().target());
-    // Rows are kept and refilled, so typing never rebuilds the list.
-    while (pool_.size() < shown.size()) {
-        auto* row = new ResultRow(view_, resultsBox_);
-        auto* line = new HairLine(Qt::Horizontal, resultsBox_);
-        resultsLayout_->addWidget(row);
-        resultsLayout_->addWidget(line);
-        pool_.append(row);
-    }
-    for (qsizetype i = 0; i < pool_.size(); ++i) {
-        const bool used = i < shown.size();
-        if (used) pool_[i]->setResult(shown[i], on.contains(shown[i].symbol));
-        pool_[i]->setVisible(used);
-        resultsLayout_->itemAt(int(2 * i + 2))->widget()->setVisible(used);
-    }
-    shown_ = int(shown.size());
+    const SearchTarget target = view_.state().target();
+    results_->setResults(SearchModel::filtered(view_.store().results(), target, view_.state().barFilter()), target,
+                         SearchModel::onSymbols(view_.store(), target));
     refreshEmpty();
 }
 
 void SearchArea::refreshEmpty() {
     noResults_->setVisible(!view_.state().query().isEmpty() &&
-                           SearchModel::noResults(shown_, view_.store().searching()));
+                           SearchModel::noResults(results_->rowCount(), view_.store().searching()));
 }
 
-void SearchArea::refreshButtons() {
-    const QSet<QString> on = SearchModel::onSymbols(view_.store(), view_.state().target());
-    for (int i = 0; i < shown_; ++i) pool_[i]->setOn(on.contains(pool_[i]->result().symbol));
+void SearchArea::refreshButtons() { results_->setOn(SearchModel::onSymbols(view_.store(), results_->target())); }
+
+void SearchArea::act(int row) {
+    // Acts on the state the button showed.
+    const bool on = results_->index(row).data(SearchResultsModel::OnRole).toBool();
+    SearchModel::act(view_.state(), results_->target(), results_->result(row), on);
+    refreshButtons();
 }
 
-QList<ResultRow*> SearchArea::rows() const {
-    return view_.state().query().isEmpty() ? QList<ResultRow*>() : pool_.mid(0, shown_);
+void SearchArea::open(int row) {
+    const SearchResult& result = results_->result(row);
+    view_.open(result.symbol, result.name, false);
 }
 
-ResultRow* SearchArea::row(const QString& symbol) const {
-    for (ResultRow* r : rows())
-        if (r->result().symbol == symbol) return r;
-    return nullptr;
+QStringList SearchArea::rows() const {
+    QStringList symbols;
+    if (view_.state().query().isEmpty()) return symbols;
+    for (int i = 0; i < results_->rowCount(); ++i) symbols << results_->result(i).symbol;
+    return symbols;
+}
+
+QModelIndex SearchArea::row(const QString& symbol) const {
+    if (view_.state().query().isEmpty()) return {};
+    return results_->index(results_->indexOf(symbol));
+}
+
+SearchModel::AddButton SearchArea::addButton(const QString& symbol) const {
+    const int r = results_->indexOf(symbol);
+    return r < 0 ? SearchModel::AddButton{} : results_->button(r);
 }
 
 void SearchArea::rebuildSuggestions() {
@@ -430,10 +355,8 @@ void SearchField::changeEvent(QEvent* event) {
 
 void SearchArea::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) refresh();
-}
-
-void ResultRow::changeEvent(QEvent* event) {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange) showButton();
+    if (event->type() == QEvent::LanguageChange) {
+        results_->retranslate();
+        refresh();
+    }
 }

@@ -4,9 +4,12 @@
 // bar searches, suggestions for an empty query and the result list.
 #include <QFrame>
 #include <QList>
+#include <QModelIndex>
 #include <QPointer>
+#include <QStringList>
 
 #include "records/search_result.h"
+#include "panel/core/search_model.h"
 #include "panel/core/view_state.h"
 #include "ui/flow_chips.h"
 
@@ -18,7 +21,8 @@ class SymbolButton;
 class ToneLabel;
 class ToneIcon;
 class FlowChips;
-class ResultRow;
+class ResultView;
+class SearchResultsModel;
 
 class SearchField : public QFrame {
     Q_OBJECT
@@ -52,9 +56,14 @@ public:
     QWidget* header() const { return header_; }
     ToneLabel* title() const { return title_; }
     SymbolButton* doneButton() const { return done_; }
-    // The rows of the result list in order (hidden ones excluded).
-    QList<ResultRow*> rows() const;
-    ResultRow* row(const QString& symbol) const;
+    ResultView* resultView() const { return list_; }
+    SearchResultsModel* results() const { return results_; }
+    // The symbols of the result rows in order; none for an empty query.
+    QStringList rows() const;
+    // The row of a symbol, invalid when it is not shown.
+    QModelIndex row(const QString& symbol) const;
+    // The row's trailing button as it shows now.
+    SearchModel::AddButton addButton(const QString& symbol) const;
     ToneLabel* noResults() const { return noResults_; }
     // The empty-query suggestions: bar chips or favorites.
     QWidget* suggestions() const { return suggestions_; }
@@ -69,6 +78,8 @@ private:
     void refreshButtons();
     void refreshEmpty();
     void rebuildSuggestions();
+    void act(int row);
+    void open(int row);
 
     ContentView& view_;
     QWidget* header_;
@@ -77,44 +88,10 @@ private:
     SymbolButton* done_;
     QScrollArea* scroll_;
     QWidget* resultsBox_;
-    QVBoxLayout* resultsLayout_;
     ToneLabel* noResults_;
-    QList<ResultRow*> pool_;
-    int shown_ = 0;
+    SearchResultsModel* results_;
+    ResultView* list_;
     QPointer<QWidget> suggestions_;
     QPointer<FlowChips> chips_;
     QWidget* suggestionsHost_;
-};
-
-// One hit: name, "symbol · type · exchange" and the add button of the target.
-class ResultRow : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ResultRow(ContentView& view, QWidget* parent = nullptr);
-    // `on`: the result is already where the target puts it.
-    void setResult(const SearchResult& result, bool on);
-    const SearchResult& result() const { return result_; }
-    SymbolButton* addButton() const { return add_; }
-    void setOn(bool on);
-    bool highlighted() const;
-
-protected:
-    void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-
-private:
-    void showButton();
-
-    ContentView& view_;
-    SearchResult result_;
-    ToneLabel* name_;
-    ToneLabel* subtitle_;
-    SymbolButton* add_;
-    bool on_ = false;
-    SearchTarget target_ = SearchTarget::favorites;
-    bool filled_ = false;
 };

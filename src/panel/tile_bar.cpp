@@ -1,10 +1,7 @@
 #include "panel/tile_bar.h"
 
 #include <QEvent>
-#include <QContextMenuEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -14,7 +11,9 @@
 
 #include "panel/content_view.h"
 #include "panel/core/tile_bar_model.h"
+#include "panel/core/tile_list_model.h"
 #include "panel/insert_line.h"
+#include "panel/tile_view.h"
 #include "text/translation.h"
 #include "store/store.h"
 #include "ui/action_menu.h"
@@ -22,9 +21,7 @@
 #include "ui/tones.h"
 
 namespace {
-constexpr int kTileWidth = 96;  // 80 content + 2 × 8 padding
-constexpr int kTileHeight = 52;
-constexpr int kSpacing = 8;
+constexpr int kTileHeight = TileDelegate::tileHeight;
 
 // The header's chevron: down while the bar shows, up while it is hidden.
 class Chevron : public QAbstractButton {
@@ -144,13 +141,19 @@ TileBar::TileBar(ContentView& view, QWidget* parent) : QWidget(parent), view_(vi
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll_->setWidgetResizable(true);
     scroll_->setFixedHeight(kTileHeight + 4);
+    // A click on the strip leaves the keyboard where it was.
+    scroll_->setFocusPolicy(Qt::NoFocus);
     tileRow_ = new QWidget;
-    tileLayout_ = new QHBoxLayout(tileRow_);
-    tileLayout_->setContentsMargins(3, 2, 3, 2);
-    tileLayout_->setSpacing(kSpacing);
+    auto* tileLayout = new QHBoxLayout(tileRow_);
+    tileLayout->setContentsMargins(3, 2, 3, 2);
+    tileLayout->setSpacing(0);
+    model_ = new TileListModel(view_.store(), this);
+    model_->setFilter(view_.state().barFilter());
+    tiles_ = new TileView(view_.state(), model_, tileRow_);
+    tileLayout->addWidget(tiles_);
     addTile_ = new AddTile(tileRow_);
-    tileLayout_->addWidget(addTile_);
-    tileLayout_->addStretch(1);
+    tileLayout->addWidget(addTile_);
+    tileLayout->addStretch(1);
     marker_ = new InsertLine(false, tileRow_);
     marker_->resize(7, kTileHeight);
     marker_->hide();
@@ -165,16 +168,19 @@ TileBar::TileBar(ContentView& view, QWidget* parent) : QWidget(parent), view_(vi
     connect(chevron_, &QAbstractButton::clicked, &state, [&state] { state.setShowIndices(!state.showIndices()); });
     connect(addTile_, &QAbstractButton::clicked, &state, [&state] { state.startSearch(SearchTarget::indexBar); });
     connect(&state, &ViewState::showIndicesChanged, this, &TileBar::updateHeader);
-    connect(&state, &ViewState::barFilterChanged, this, &TileBar::rebuild);
-    connect(&store, &Store::indicesChanged, this, &TileBar::rebuild);
-    connect(&store, &Store::quotesChanged, this, [this] {
-        for (IndexTile* t : tiles_) t->update();
+    connect(&state, &ViewState::barFilterChanged, this, [this] {
+        model_->setFilter(view_.state().barFilter());
+        rebuild();
     });
-    for (auto signal : {&ViewState::hoveredChanged, &ViewState::sideChanged})
-        connect(&state, signal, this, [this] {
-            for (IndexTile* t : tiles_) t->update();
-        });
+    connect(&store, &Store::indicesChanged, this, &TileBar::rebuild);
     connect(&state, &ViewState::tileDragChanged, this, &TileBar::placeMarker);
+    connect(tiles_, &TileView::menuRequested, this, &TileBar::showMenu);
+    // The keyboard's tile stays in sight.
+    connect(tiles_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (!current.isValid()) return;
+        const QRect r = tiles_->tileRect(current).translated(tiles_->viewport()->mapTo(tileRow_, QPoint()));
+        scroll_->ensureVisible(r.center().x(), r.center().y(), r.width() / 2 + 3, 0);
+    });
     rebuild();
     updateHeader();
 }
@@ -219,186 +225,52 @@ void TileBar::rebuildChips() {
 
 void TileBar::rebuild() {
     rebuildChips();
-    for (IndexTile* t : tiles_) {
-        tileLayout_->removeWidget(t);
-        t->hide();
-        t->deleteLater();
-    }
-    tiles_.clear();
-    shown_ = TileBarModel::barItems(view_.store().indices(), view_.state().barFilter());
-    for (int i = 0; i < shown_.size(); ++i) {
-        auto* tile = new IndexTile(view_, *this, shown_[i], i, tileRow_);
-        tileLayout_->insertWidget(i, tile);
-        tiles_.append(tile);
-    }
     addTile_->setToolTip(t(QStringLiteral("Add an index or value to the bar")));
     addTile_->setAccessibleName(addTile_->toolTip());
-    marker_->raise();
 }
 
-IndexTile* TileBar::tile(const QString& symbol) const {
-    for (IndexTile* t : tiles_)
-        if (t->item().symbol == symbol) return t;
-    return nullptr;
-}
+const QList<Item>& TileBar::shown() const { return model_->items(); }
 
-void TileBar::dragTo(IndexTile* tile, double dx) {
-    // Right to left the bar runs leftwards: moving left goes forward.
-    const double forward = isRightToLeft() ? -dx : dx;
-    const int insertion = TileBarModel::insertion(tile->index(), forward, int(shown_.size()));
-    view_.state().setTileDrag(DragState{tile->item().symbol, tile->index(), dx, insertion});
-}
-
-void TileBar::drop() {
-    const auto drag = view_.state().tileDrag();
-    if (!drag) return;
-    const QList<Item> shown = shown_;
-    view_.state().setTileDrag(std::nullopt);
-    view_.store().moveIndex(drag->symbol, drag->insertion, shown);
-}
+QModelIndex TileBar::tile(const QString& symbol) const { return model_->index(model_->indexOf(symbol)); }
 
 void TileBar::placeMarker() {
     const auto drag = view_.state().tileDrag();
-    const int count = int(tiles_.size());
+    const int count = model_->rowCount();
     // Before a tile is left of it, or right of it in a right-to-left bar.
     const bool rtl = isRightToLeft();
     const auto before = [](const QRect& g) { return g.left() - 5 - 4; };
     const auto after = [](const QRect& g) { return g.right() + 5 - 2; };
-    for (IndexTile* t : tiles_) {
-        if (TileBarModel::leadingMarker(drag, t->index())) {
-            marker_->move(rtl ? after(t->geometry()) : before(t->geometry()), t->geometry().top());
-            marker_->show();
-            marker_->raise();
-            return;
-        }
-        if (TileBarModel::trailingMarker(drag, t->index(), count)) {
-            marker_->move(rtl ? before(t->geometry()) : after(t->geometry()), t->geometry().top());
-            marker_->show();
-            marker_->raise();
-            return;
-        }
+    for (int i = 0; i < count; ++i) {
+        const bool leading = TileBarModel::leadingMarker(drag, i);
+        if (!leading && !TileBarModel::trailingMarker(drag, i, count)) continue;
+        const QRect g = tiles_->tileRect(model_->index(i)).translated(tiles_->viewport()->mapTo(tileRow_, QPoint()));
+        marker_->move(leading != rtl ? before(g) : after(g), g.top());
+        marker_->show();
+        marker_->raise();
+        return;
     }
     marker_->hide();
 }
 
-// ---- tile -----------------------------------------------------------------------
-
-IndexTile::IndexTile(ContentView& view, TileBar& bar, const Item& item, int index, QWidget* parent)
-    : QWidget(parent), view_(view), bar_(bar), item_(item), index_(index) {
-    setObjectName(QStringLiteral("tile:") + item.symbol);
-    setFixedSize(kTileWidth, kTileHeight);
-    setAttribute(Qt::WA_Hover);
-    setToolTip(item.name);
-}
-
-QString IndexTile::priceText() const {
-    const auto it = view_.store().quotes().constFind(item_.symbol);
-    return it == view_.store().quotes().cend() ? QStringLiteral("–") : TileBarModel::price(*it);
-}
-
-QString IndexTile::changeText() const {
-    const auto it = view_.store().quotes().constFind(item_.symbol);
-    return it == view_.store().quotes().cend() ? QString() : TileBarModel::change(*it);
-}
-
-void IndexTile::paintEvent(QPaintEvent*) {
-    const ViewState& state = view_.state();
-    QPainter p(this);
-    p.setLayoutDirection(layoutDirection());  // also when drawn into an image
-    p.setRenderHint(QPainter::Antialiasing);
-    const auto fill = TileBarModel::fill(item_.symbol, state.tileDrag(), state.openSymbol(), state.hovered());
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), 7, 7);
-    // Lifted over its neighbours: on the window colour, so theirs never shows through.
-    if (fill == TileBarModel::Fill::dragged) p.fillPath(shape, palette().color(QPalette::Window));
-    p.fillPath(shape, fill == TileBarModel::Fill::open ? Tone::accent(palette(), TileBarModel::opacity(fill))
-                                                      : Tone::primary(palette(), TileBarModel::opacity(fill)));
-
-    const QRect content = rect().adjusted(8, 6, -8, -6);
-    QFont nameFont = Tone::font(11, QFont::DemiBold);
-    p.setFont(nameFont);
-    p.setPen(Tone::of(Tone::Kind::primary, palette()));
-    const QFontMetrics nm(nameFont);
-    p.drawText(QRect(content.left(), content.top(), content.width(), nm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               nm.elidedText(item_.name, Qt::ElideRight, content.width()));
-    int y = content.top() + nm.height() + 2;
-
-    const auto it = view_.store().quotes().constFind(item_.symbol);
-    QFont digits = Tone::font(11);
-    if (it == view_.store().quotes().cend()) {
-        p.setFont(digits);
-        p.setPen(Tone::of(Tone::Kind::secondary, palette()));
-        p.drawText(QRect(content.left(), y, content.width(), QFontMetrics(digits).height()), Qt::AlignLeft, QStringLiteral("–"));
-        return;
-    }
-    p.setFont(digits);
-    const QFontMetrics dm(digits);
-    p.drawText(QRect(content.left(), y, content.width(), dm.height()), Qt::AlignLeft,
-               dm.elidedText(TileBarModel::price(*it), Qt::ElideRight, content.width()));
-    y += dm.height();
-    QFont change = Tone::font(10, QFont::DemiBold);
-    p.setFont(change);
-    p.setPen(TileBarModel::rising(*it) ? Tone::of(Tone::Kind::up, palette()) : Tone::of(Tone::Kind::down, palette()));
-    p.drawText(QRect(content.left(), y, content.width(), QFontMetrics(change).height()), Qt::AlignLeft,
-               TileBarModel::change(*it));
-}
-
-void IndexTile::enterEvent(QEnterEvent*) { view_.state().setHovered(QStringLiteral("i:") + item_.symbol); }
-void IndexTile::leaveEvent(QEvent*) { view_.state().leave(QStringLiteral("i:") + item_.symbol); }
-
-void IndexTile::mousePressEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton) return;
-    pressed_ = true;
-    dragging_ = false;
-    pressAt_ = e->globalPosition();
-    homeX_ = x();
-}
-
-void IndexTile::mouseMoveEvent(QMouseEvent* e) {
-    if (!pressed_) return;
-    const QPointF d = e->globalPosition() - pressAt_;
-    if (!dragging_ && std::hypot(d.x(), d.y()) < 4) return;
-    if (!dragging_) {
-        dragging_ = true;
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, 128));
-        shadow->setBlurRadius(12);
-        shadow->setOffset(0, 2);
-        setGraphicsEffect(shadow);
-        raise();
-    }
-    move(homeX_ + int(d.x()), y());
-    bar_.dragTo(this, d.x());
-}
-
-void IndexTile::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() != Qt::LeftButton || !pressed_) return;
-    pressed_ = false;
-    if (dragging_) {
-        dragging_ = false;
-        setGraphicsEffect(nullptr);
-        move(homeX_, y());
-        bar_.drop();
-        return;
-    }
-    if (rect().contains(e->position().toPoint())) view_.open(item_.symbol, item_.name, false);
-}
-
-QStringList IndexTile::menuEntries() const {
+QStringList TileBar::menuEntries() const {
     return {t(QStringLiteral("Details")), t(QStringLiteral("Remove from bar")), QString(),
             t(QStringLiteral("Restore default indices"))};
 }
 
-void IndexTile::runMenuEntry(int n) {
+void TileBar::runMenuEntry(const QString& symbol, int n) {
+    const int row = model_->indexOf(symbol);
+    if (row < 0) return;
+    const Item item = model_->items()[row];
     switch (n) {
-    case 0: view_.open(item_.symbol, item_.name, false); break;
-    case 1: view_.store().removeIndex(item_.symbol); break;
+    case 0: view_.open(item.symbol, item.name, false); break;
+    case 1: view_.store().removeIndex(item.symbol); break;
     case 3: view_.store().resetIndices(); break;
     default: break;
     }
 }
 
-void IndexTile::contextMenuEvent(QContextMenuEvent* e) {
+void TileBar::showMenu(const QModelIndex& index, const QPoint& globalPos) {
+    const QString symbol = index.data(TileListModel::SymbolRole).toString();
     ActionMenu menu(this);
     const QStringList entries = menuEntries();
     for (int n = 0; n < entries.size(); ++n) {
@@ -410,13 +282,13 @@ void IndexTile::contextMenuEvent(QContextMenuEvent* e) {
         QAction* a = n == 1 ? menu.addDestructive(entries[n]) : menu.addAction(entries[n]);
         a->setData(n);
     }
-    // The tiles are rebuilt later (deleteLater), so this one outlives the change.
-    if (QAction* chosen = menu.exec(e->globalPos())) runMenuEntry(chosen->data().toInt());
+    if (QAction* chosen = menu.exec(globalPos)) runMenuEntry(symbol, chosen->data().toInt());
 }
 
 void TileBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
+        model_->retranslate();
         rebuild();
         updateHeader();
     }

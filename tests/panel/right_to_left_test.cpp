@@ -11,6 +11,8 @@
 #include "panel/tab_picker.h"
 #include "panel/onboarding.h"
 #include "panel/tile_bar.h"
+#include "panel/core/tile_list_model.h"
+#include "panel/tile_view.h"
 #include "platform/prefs.h"
 #include "priced_store.h"
 #include "text/fmt.h"
@@ -61,9 +63,12 @@ TEST_F(RightToLeftTest, ArabicMirrorsTheOpenPanelAndEnglishTurnsItBack) {
     EXPECT_GT(row.name.left(), row.badge.right());
     // The first tab, the first tile and the first range lead on the right.
     EXPECT_GT(view.tabPicker()->segment(0).left(), view.tabPicker()->segment(1).left());
-    const QList<IndexTile*> tiles = view.tileBar()->tiles();
-    ASSERT_EQ(tiles.size(), 3);
-    EXPECT_GT(tiles[0]->x(), tiles[1]->x());
+    const auto tileX = [&view](int row) {
+        TileView* tiles = view.tileBar()->tileView();
+        return tiles->mapTo(&view, tiles->tileRect(tiles->model()->index(row, 0)).topLeft()).x();
+    };
+    ASSERT_EQ(view.tileBar()->tileModel()->rowCount(), 3);
+    EXPECT_GT(tileX(0), tileX(1));
     // The main column stays under the tray icon, the side panel to its left.
     view.open("AAPL", "Apple", false);
     drain(50);
@@ -75,7 +80,7 @@ TEST_F(RightToLeftTest, ArabicMirrorsTheOpenPanelAndEnglishTurnsItBack) {
     drain();
     row = list->rowGeometry(0);
     EXPECT_LT(row.name.right(), row.value.left());
-    EXPECT_LT(view.tileBar()->tiles()[0]->x(), view.tileBar()->tiles()[1]->x());
+    EXPECT_LT(tileX(0), tileX(1));
 }
 
 TEST_F(RightToLeftTest, DraggingATileLeftMovesItForward) {
@@ -84,16 +89,18 @@ TEST_F(RightToLeftTest, DraggingATileLeftMovesItForward) {
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     drain();
-    IndexTile* first = view.tileBar()->tile("^GDAXI");
-    ASSERT_NE(first, nullptr);
-    const QPoint from(40, 20);
-    QTest::mousePress(first, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from - QPoint(60, 0)), first->mapToGlobal(QPointF(from - QPoint(60, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(first, &move);
+    TileView* tiles = view.tileBar()->tileView();
+    const QModelIndex first = view.tileBar()->tile("^GDAXI");
+    ASSERT_TRUE(first.isValid());
+    QWidget* strip = tiles->viewport();
+    const QPoint from = tiles->tileRect(first).topLeft() + QPoint(40, 20);
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    const QPoint to = from - QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(strip, &move);
     ASSERT_TRUE(view.state().tileDrag());
     EXPECT_EQ(view.state().tileDrag()->insertion, 2);
-    QTest::mouseRelease(first, Qt::LeftButton, {}, from - QPoint(60, 0));
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, from - QPoint(60, 0));
     drain(20);
     QStringList order;
     for (const Item& i : store->indices()) order << i.symbol;

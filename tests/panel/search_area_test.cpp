@@ -1,9 +1,14 @@
+#include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "panel/content_view.h"
 #include "panel/core/search_model.h"
+#include "panel/core/search_results_model.h"
+#include "panel/result_view.h"
 #include "panel/search_area.h"
 #include "panel_fixture.h"
 #include "panel_shots.h"
@@ -25,6 +30,14 @@ protected:
     }
     void TearDown() override { view->cancelSearch(); }
 
+    SearchArea* area() const { return view->searchArea(); }
+    QWidget* list() const { return area()->resultView()->viewport(); }
+    // A click on a result's button.
+    void clickButton(const QString& symbol) {
+        ASSERT_TRUE(area()->row(symbol).isValid());
+        QTest::mouseClick(list(), Qt::LeftButton, {}, area()->resultView()->buttonRect(area()->row(symbol)).center());
+    }
+
     void type(const QString& text) {
         QTest::keyClicks(view->searchField()->edit(), text);
         ASSERT_TRUE(spinUntil([&] { return !store->searching() && !store->results().isEmpty(); }));
@@ -41,29 +54,28 @@ TEST_F(SearchAreaTest, TypingShowsTheResultsAndTheStarAddsAFavorite) {
     EXPECT_TRUE(view->searchArea()->isVisible());
     EXPECT_FALSE(view->searchArea()->header()->isVisible());  // favorites search has no header
     ASSERT_EQ(view->searchArea()->rows().size(), 2);
-    ResultRow* row = view->searchArea()->row("AAPL");
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->addButton()->toolTip(), "Add to favorites");
-    EXPECT_EQ(row->addButton()->symbol(), "star-outline");
+    ASSERT_TRUE(area()->row("AAPL").isValid());
+    EXPECT_EQ(area()->addButton("AAPL").tip, "Add to favorites");
+    EXPECT_EQ(area()->addButton("AAPL").icon, "star-outline");
     savePanelShot(view.get(), "search-results");
 
-    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    clickButton("AAPL");
     EXPECT_TRUE(store->isFavorite("AAPL"));
-    EXPECT_EQ(row->addButton()->symbol(), "star-fill");
-    EXPECT_EQ(row->addButton()->toolTip(), "Remove from favorites");
+    EXPECT_EQ(area()->addButton("AAPL").icon, "star-fill");
+    EXPECT_EQ(area()->addButton("AAPL").tip, "Remove from favorites");
     ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("AAPL"); }));
     EXPECT_EQ(store->quotes().value("AAPL").price, 190);
 
     // A second click drops the favorite again (no position).
-    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    clickButton("AAPL");
     EXPECT_FALSE(store->isFavorite("AAPL"));
     EXPECT_TRUE(store->items().isEmpty());
 }
 
 TEST_F(SearchAreaTest, AClickOnARowOpensItsDetail) {
     type("apple");
-    ResultRow* row = view->searchArea()->row("APC");
-    QTest::mouseClick(row, Qt::LeftButton, {}, QPoint(20, 10));
+    const QModelIndex row = area()->row("APC");
+    QTest::mouseClick(list(), Qt::LeftButton, {}, area()->resultView()->visualRect(row).topLeft() + QPoint(20, 10));
     EXPECT_EQ(view->state().openSymbol(), "APC");
     EXPECT_EQ(view->size(), QSize(841, 620));
 }
@@ -85,15 +97,14 @@ TEST_F(SearchAreaTest, PortfolioSearchOffersFavoritesAndOpensThePositionEditor) 
 
     // A result's plus opens the editor too.
     type("apple");
-    ResultRow* row = view->searchArea()->row("AAPL");
-    EXPECT_EQ(row->addButton()->toolTip(), "Add a position");
-    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_EQ(area()->addButton("AAPL").tip, "Add a position");
+    clickButton("AAPL");
     EXPECT_EQ(view->state().side(), SidePanel::detail({"AAPL", "Apple Inc"}, true));
 
     // A holding shows the briefcase.
     store->setPosition(DetailRef{"AAPL", "Apple Inc"}, "main", Position{3, std::nullopt});
-    EXPECT_EQ(row->addButton()->symbol(), "briefcase-fill");
-    EXPECT_EQ(row->addButton()->toolTip(), "Edit position");
+    EXPECT_EQ(area()->addButton("AAPL").icon, "briefcase-fill");
+    EXPECT_EQ(area()->addButton("AAPL").tip, "Edit position");
 }
 
 TEST_F(SearchAreaTest, BarSearchKeepsTheQueryAndFiltersByKind) {
@@ -101,12 +112,11 @@ TEST_F(SearchAreaTest, BarSearchKeepsTheQueryAndFiltersByKind) {
     view->startSearch(SearchTarget::indexBar);
     EXPECT_EQ(view->state().query(), "apple");
     EXPECT_EQ(view->searchArea()->rows().size(), 2);
-    ResultRow* row = view->searchArea()->row("AAPL");
-    EXPECT_EQ(row->addButton()->toolTip(), "Add to bar");
-    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_EQ(area()->addButton("AAPL").tip, "Add to bar");
+    clickButton("AAPL");
     EXPECT_TRUE(store->inBar("AAPL"));
-    EXPECT_EQ(row->addButton()->symbol(), "check-circle-fill");
-    QTest::mouseClick(row->addButton(), Qt::LeftButton);
+    EXPECT_EQ(area()->addButton("AAPL").icon, "check-circle-fill");
+    clickButton("AAPL");
     EXPECT_FALSE(store->inBar("AAPL"));
 
     // Commodities keep only futures, which no source delivers.
@@ -182,4 +192,82 @@ TEST_F(SearchAreaTest, PortfolioTitleNamesTheActivePortfolioOnlyAmongSeveral) {
     EXPECT_EQ(SearchModel::modeTitle(*store, SearchTarget::portfolio, std::nullopt), "Add to portfolio · Depot");
     store->setActivePortfolio("all");
     EXPECT_EQ(SearchModel::modeTitle(*store, SearchTarget::portfolio, std::nullopt), "Add to portfolio");
+}
+
+TEST(SearchResultsModel, PassesTheTesterAndKeepsRowsWhenOnlyTheMarksChange) {
+    SearchResultsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+    const QList<SearchResult> hits{{"AAPL", "Apple Inc", "EQUITY", "US"}, {"APC", "Apple Hospitality", "EQUITY", "US"}};
+
+    model.setResults(hits, SearchTarget::favorites, {"APC"});
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_FALSE(model.index(0).data(SearchResultsModel::OnRole).toBool());
+    EXPECT_TRUE(model.index(1).data(SearchResultsModel::OnRole).toBool());
+    EXPECT_EQ(model.button(1).icon, "star-fill");
+    EXPECT_EQ(resets.size(), 1);
+
+    // The same hits again: only the row whose mark moved changes.
+    model.setResults(hits, SearchTarget::favorites, {"AAPL", "APC"});
+    EXPECT_EQ(resets.size(), 1);
+    ASSERT_EQ(changes.size(), 1);
+    EXPECT_EQ(changes[0][0].value<QModelIndex>().row(), 0);
+    model.setOn({"AAPL", "APC"});
+    EXPECT_EQ(changes.size(), 1);
+
+    // Another target or other hits are other rows.
+    model.setResults(hits, SearchTarget::indexBar, {});
+    EXPECT_EQ(resets.size(), 2);
+    EXPECT_EQ(model.button(0).icon, "plus-circle");
+    model.setResults({}, SearchTarget::indexBar, {});
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(model.indexOf("AAPL"), -1);
+}
+
+TEST_F(SearchAreaTest, ArrowKeysWalkTheResultsReturnOpensAndSpaceRunsTheButton) {
+    type("apple");
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    ResultView* results = area()->resultView();
+    results->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(results->currentIndex().row(), 0);
+    QTest::keyClick(results, Qt::Key_Down);
+    EXPECT_EQ(results->currentIndex().row(), 1);
+    savePanelShot(view.get(), "search-results-keyboard");
+    QTest::keyClick(results, Qt::Key_Return);
+    EXPECT_EQ(view->state().openSymbol(), "APC");
+    QTest::keyClick(results, Qt::Key_Up);
+    QTest::keyClick(results, Qt::Key_Space);
+    EXPECT_TRUE(store->isFavorite("AAPL"));
+    EXPECT_EQ(area()->addButton("AAPL").icon, "star-fill");
+    QTest::keyClick(results, Qt::Key_Enter);
+    EXPECT_EQ(view->state().openSymbol(), "AAPL");
+}
+
+TEST_F(SearchAreaTest, EachResultIsNamedWithWhatItShowsAndItsButton) {
+    type("apple");
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(area()->resultView());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "Apple Inc, AAPL · EQUITY · US");
+    EXPECT_EQ(list->child(0)->text(QAccessible::Description), "Add to favorites");
+    EXPECT_EQ(list->child(1)->role(), QAccessible::ListItem);
+}
+
+// Pictures of many results with long names, light and dark.
+TEST_F(SearchAreaTest, Pictures) {
+    QList<SearchResult> hits;
+    for (int i = 0; i < 14; ++i)
+        hits.append({QStringLiteral("LONG%1.EXCHANGE").arg(i),
+                     QStringLiteral("A listing with a very long name that cannot fit the row %1").arg(i), "EQUITY",
+                     "XETRA"});
+    env.eodhd.search("long", hits);
+    type("long");
+    store->update(Item{"LONG1.EXCHANGE", "long", true, false, {}});
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        drain(20);
+        savePanelShot(view.get(), dark ? "search-many-dark" : "search-many-light");
+    }
 }

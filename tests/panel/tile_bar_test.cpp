@@ -1,11 +1,16 @@
+#include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QJsonArray>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "panel/content_view.h"
 #include "panel/core/tile_bar_model.h"
+#include "panel/core/tile_list_model.h"
 #include "panel/insert_line.h"
 #include "panel/search_area.h"
 #include "panel/tile_bar.h"
+#include "panel/tile_view.h"
 #include "panel_fixture.h"
 #include "menu_probe.h"
 #include "panel_shots.h"
@@ -37,22 +42,27 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     }
     TileBar* tiles() const { return view->tileBar(); }
+    QWidget* strip() const { return tiles()->tileView()->viewport(); }
+    // A point on a tile, in the tile view's viewport.
+    QPoint on(const QString& symbol, QPoint at = {20, 20}) const {
+        return tiles()->tileView()->tileRect(tiles()->tile(symbol)).topLeft() + at;
+    }
+    QString tileData(const QString& symbol, int role) const { return tiles()->tile(symbol).data(role).toString(); }
 
     // A drag of a tile by dx, in the steps a pointer makes.
     void drag(const QString& symbol, int dx) {
-        IndexTile* tile = tiles()->tile(symbol);
-        ASSERT_TRUE(tile);
-        const QPoint from(40, 20);
-        const QPointF origin = tile->mapToGlobal(QPointF(from));
-        QTest::mousePress(tile, Qt::LeftButton, {}, from);
+        ASSERT_TRUE(tiles()->tile(symbol).isValid());
+        const QPoint from = on(symbol, {40, 20});
+        const QPointF origin = strip()->mapToGlobal(QPointF(from));
+        QTest::mousePress(strip(), Qt::LeftButton, {}, from);
         for (int step : {dx / 2, dx}) {
             QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(step, 0)), origin + QPointF(step, 0), Qt::NoButton,
                              Qt::LeftButton, {});
-            QApplication::sendEvent(tile, &move);
+            QApplication::sendEvent(strip(), &move);
         }
         dragged = view->state().tileDrag();
         markerShown = tiles()->marker()->isVisible();
-        QTest::mouseRelease(tile, Qt::LeftButton, {}, from + QPoint(dx, 0));
+        QTest::mouseRelease(strip(), Qt::LeftButton, {}, from + QPoint(dx, 0));
         drain(20);
     }
 
@@ -163,48 +173,46 @@ TEST_F(TileBarTest, TilesShowPriceOrADash) {
     env.eodhd.quote("^GSPC", 5000, 4950);
     start({"^GSPC", "^NOQUOTE"});
     ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("^GSPC"); }));
-    EXPECT_EQ(tiles()->tile("^GSPC")->priceText(), "5,000.00");
-    EXPECT_EQ(tiles()->tile("^GSPC")->changeText(), "+1.01%");
-    EXPECT_EQ(tiles()->tile("^NOQUOTE")->priceText(), "–");
+    EXPECT_EQ(tileData("^GSPC", TileListModel::PriceRole), "5,000.00");
+    EXPECT_EQ(tileData("^GSPC", TileListModel::ChangeRole), "+1.01%");
+    EXPECT_EQ(tileData("^NOQUOTE", TileListModel::PriceRole), "–");
 }
 
 TEST_F(TileBarTest, ClickOpensTheDetailAndTheMenuRemovesAndRestores) {
     start({"^GSPC", "^GDAXI"});
-    QTest::mouseClick(tiles()->tile("^GDAXI"), Qt::LeftButton, {}, QPoint(20, 20));
+    QTest::mouseClick(strip(), Qt::LeftButton, {}, on("^GDAXI"));
     EXPECT_EQ(view->state().openSymbol(), "^GDAXI");
-    EXPECT_EQ(tiles()->tile("^GSPC")->menuEntries(),
-              QStringList({"Details", "Remove from bar", "", "Restore default indices"}));
-    tiles()->tile("^GSPC")->runMenuEntry(1);
+    EXPECT_EQ(tiles()->menuEntries(), QStringList({"Details", "Remove from bar", "", "Restore default indices"}));
+    tiles()->runMenuEntry("^GSPC", 1);
     drain(20);
     EXPECT_EQ(symbolsOf(store->indices()), QStringList({"^GDAXI"}));
-    tiles()->tile("^GDAXI")->runMenuEntry(3);
+    tiles()->runMenuEntry("^GDAXI", 3);
     drain(20);
     EXPECT_EQ(store->indices().size(), 8);
-    EXPECT_EQ(tiles()->tiles().size(), 8);
+    EXPECT_EQ(tiles()->tileModel()->rowCount(), 8);
 }
 
 TEST_F(TileBarTest, RemoveFromBarIsDrawnAsDestructive) {
     start({"^GSPC"});
-    IndexTile* tile = tiles()->tile("^GSPC");
     MenuProbe probe;
-    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(20, 20), tile->mapToGlobal(QPoint(20, 20)));
-    QApplication::sendEvent(tile, &menu);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, on("^GSPC"), strip()->mapToGlobal(on("^GSPC")));
+    QApplication::sendEvent(strip(), &menu);
     EXPECT_EQ(probe.entries.size(), 3);
     EXPECT_EQ(probe.destructive, QStringList{"Remove from bar"});
 }
 
 TEST_F(TileBarTest, ADraggedTileHidesTheTilesBeneath) {
     start({"A", "B", "C"});
-    IndexTile* tile = tiles()->tile("B");
-    const QPoint from(40, 20);
-    QTest::mousePress(tile, Qt::LeftButton, {}, from);
-    QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(-60, 0)), tile->mapToGlobal(QPointF(from - QPoint(60, 0))),
-                     Qt::NoButton, Qt::LeftButton, {});
-    QApplication::sendEvent(tile, &move);
+    const QPoint from = on("B", {40, 20});
+    QTest::mousePress(strip(), Qt::LeftButton, {}, from);
+    const QPoint to = from - QPoint(60, 0);
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QApplication::sendEvent(strip(), &move);
     ASSERT_TRUE(view->state().tileDrag());
-    EXPECT_TRUE(isOpaque(tile->parentWidget(), tile->geometry()));
+    const QRect lifted = tiles()->tileView()->tileRect(tiles()->tile("B")).translated(-60, 0);
+    EXPECT_TRUE(isOpaque(strip(), lifted));
     savePanelShot(tiles(), "tiles-drag");
-    QTest::mouseRelease(tile, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(strip(), Qt::LeftButton, {}, from);
 }
 
 TEST_F(TileBarTest, ChevronHidesTheBarAndTheAddTileStartsABarSearch) {
@@ -219,4 +227,114 @@ TEST_F(TileBarTest, ChevronHidesTheBarAndTheAddTileStartsABarSearch) {
     EXPECT_EQ(view->state().target(), SearchTarget::indexBar);
     EXPECT_TRUE(view->searchArea()->isVisible());
     EXPECT_TRUE(tiles()->isVisible());  // the bar stays in search mode
+}
+
+TEST_F(TileBarTest, TheTileModelPassesTheTesterThroughFiltersQuotesAndMoves) {
+    env.eodhd.quote("^GSPC", 5000, 4950);
+    start({"^GSPC", "EURUSD=X", "^GDAXI", "GBPUSD=X"});
+    TileListModel model(*store);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy moves(&model, &QAbstractItemModel::rowsMoved);
+
+    ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("^GSPC"); }));
+    EXPECT_EQ(model.index(0).data(TileListModel::PriceRole).toString(), "5,000.00");
+    model.setFilter(BarKind::fx);
+    EXPECT_EQ(symbolsOf(model.items()), QStringList({"EURUSD=X", "GBPUSD=X"}));
+    model.setFilter(std::nullopt);
+    EXPECT_EQ(resets.size(), 2);
+
+    // A move is one row at a time, to a place that changes the order.
+    struct Case {
+        int row, count, destination;
+    };
+    for (const Case& c : {Case{0, 2, 4}, Case{1, 1, 1}, Case{1, 1, 2}, Case{-1, 1, 2}, Case{0, 1, 5}})
+        EXPECT_FALSE(model.moveRows({}, c.row, c.count, {}, c.destination)) << c.row << " " << c.destination;
+    EXPECT_EQ(moves.size(), 0);
+
+    ASSERT_TRUE(model.moveRows({}, 0, 1, {}, 3));
+    EXPECT_EQ(moves.size(), 1);
+    EXPECT_EQ(symbolsOf(model.items()), QStringList({"EURUSD=X", "^GDAXI", "^GSPC", "GBPUSD=X"}));
+    EXPECT_EQ(symbolsOf(store->indices()), symbolsOf(model.items()));
+    EXPECT_EQ(resets.size(), 2);  // the store's new order is the one already shown
+
+    // Filtered, the move trades places among the kind only.
+    model.setFilter(BarKind::fx);
+    ASSERT_TRUE(model.moveRows({}, 1, 1, {}, 0));
+    EXPECT_EQ(symbolsOf(store->indices()), QStringList({"GBPUSD=X", "^GDAXI", "^GSPC", "EURUSD=X"}));
+    store->removeIndex("GBPUSD=X");
+    EXPECT_EQ(symbolsOf(model.items()), QStringList({"EURUSD=X"}));
+}
+
+TEST_F(TileBarTest, ADropReordersThroughTheModelOnlyWhenTheOrderChanges) {
+    start({"A", "B", "C", "D"});
+    QSignalSpy moves(tiles()->tileModel(), &QAbstractItemModel::rowsMoved);
+    QSignalSpy resets(tiles()->tileModel(), &QAbstractItemModel::modelReset);
+    drag("B", 51);
+    EXPECT_EQ(moves.size(), 0);
+    drag("B", 52);
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0][1].toInt(), 1);  // start
+    EXPECT_EQ(moves[0][4].toInt(), 3);  // destination
+    EXPECT_EQ(symbolsOf(tiles()->shown()), QStringList({"A", "C", "B", "D"}));
+    EXPECT_EQ(resets.size(), 0);
+}
+
+TEST_F(TileBarTest, ArrowKeysWalkTheTilesInSightAndReturnOpensOne) {
+    QStringList symbols;
+    for (int i = 0; i < 12; ++i) symbols << QStringLiteral("T%1").arg(i);
+    start(symbols);
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    TileView* list = tiles()->tileView();
+    list->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    QTest::keyClick(list, Qt::Key_Right);
+    QTest::keyClick(list, Qt::Key_Right);
+    EXPECT_EQ(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(view->state().openSymbol(), "T2");
+    QTest::keyClick(list, Qt::Key_Left);
+    QTest::keyClick(list, Qt::Key_Enter);
+    EXPECT_EQ(view->state().openSymbol(), "T1");
+
+    // The last tile lies beyond the panel's edge until the keys reach it.
+    QWidget* port = list->parentWidget()->parentWidget();
+    const auto inSight = [&](int row) {
+        const QRect r = list->tileRect(list->model()->index(row, 0));
+        return port->rect().contains(QRect(list->viewport()->mapTo(port, r.topLeft()), r.size()));
+    };
+    EXPECT_FALSE(inSight(11));
+    QTest::keyClick(list, Qt::Key_End);
+    EXPECT_EQ(list->currentIndex().row(), 11);
+    EXPECT_TRUE(inSight(11));
+    savePanelShot(tiles(), "tiles-keyboard-end");
+}
+
+TEST_F(TileBarTest, EachTileIsNamedWithWhatItShows) {
+    env.eodhd.quote("^GSPC", 5000, 4950);
+    start({"^GSPC", "^NOQUOTE"});
+    ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("^GSPC"); }));
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(tiles()->tileView());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(list->childCount(), 2);
+    EXPECT_EQ(list->child(0)->text(QAccessible::Name), "^GSPC name, 5,000.00, +1.01%");
+    EXPECT_EQ(list->child(1)->text(QAccessible::Name), "^NOQUOTE name");
+    EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
+}
+
+// Pictures of the bar with many tiles, long names and no prices, light and dark.
+TEST_F(TileBarTest, Pictures) {
+    env.eodhd.quote("^GSPC", 5000, 4950);
+    env.eodhd.quote("^GDAXI", 18000, 18200);
+    QStringList symbols{"^GSPC", "^GDAXI", "EURUSD=X", "BTC-EUR", "GC=F"};
+    for (int i = 0; i < 6; ++i) symbols << QStringLiteral("^LONG%1").arg(i);
+    start(symbols);
+    ASSERT_TRUE(spinUntil([&] { return store->quotes().contains("^GDAXI"); }));
+    view->open("^GDAXI", "^GDAXI name", false);
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        drain(20);
+        savePanelShot(tiles(), dark ? "tiles-many-dark" : "tiles-many-light");
+    }
 }

@@ -1,0 +1,79 @@
+#include "panel/core/tile_list_model.h"
+
+#include "panel/core/tile_bar_model.h"
+#include "store/store.h"
+
+using namespace Qt::StringLiterals;
+
+TileListModel::TileListModel(Store& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
+    items_ = TileBarModel::barItems(store_.indices(), filter_);
+    connect(&store_, &Store::indicesChanged, this, &TileListModel::sync);
+    connect(&store_, &Store::quotesChanged, this, &TileListModel::allChanged);
+}
+
+void TileListModel::setFilter(std::optional<BarKind> filter) {
+    if (filter == filter_) return;
+    filter_ = filter;
+    sync();
+}
+
+void TileListModel::sync() {
+    QList<Item> now = TileBarModel::barItems(store_.indices(), filter_);
+    // A move made here already shows the Store's new order.
+    if (now == items_) return;
+    beginResetModel();
+    items_ = std::move(now);
+    endResetModel();
+}
+
+void TileListModel::allChanged() {
+    if (!items_.isEmpty()) Q_EMIT dataChanged(index(0), index(int(items_.size()) - 1));
+}
+
+void TileListModel::retranslate() { allChanged(); }
+
+int TileListModel::indexOf(const QString& symbol) const {
+    for (qsizetype i = 0; i < items_.size(); ++i)
+        if (items_[i].symbol == symbol) return int(i);
+    return -1;
+}
+
+int TileListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(items_.size()); }
+
+QVariant TileListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Item& item = items_[index.row()];
+    const auto quote = store_.quotes().constFind(item.symbol);
+    const bool quoted = quote != store_.quotes().cend();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: return item.name;
+    case Qt::AccessibleTextRole:
+        // What the tile shows, read as one line.
+        return quoted ? item.name + u", "_s + TileBarModel::price(*quote) + u", "_s + TileBarModel::change(*quote)
+                      : item.name;
+    case SymbolRole: return item.symbol;
+    case PriceRole: return quoted ? TileBarModel::price(*quote) : u"–"_s;
+    case ChangeRole: return quoted ? TileBarModel::change(*quote) : QString();
+    case RisingRole: return quoted && TileBarModel::rising(*quote);
+    default: return {};
+    }
+}
+
+Qt::ItemFlags TileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+bool TileListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
+                             const QModelIndex& destinationParent, int destinationChild) {
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 ||
+        sourceRow >= items_.size() || destinationChild < 0 || destinationChild > items_.size())
+        return false;
+    if (!beginMoveRows(sourceParent, sourceRow, sourceRow, destinationParent, destinationChild)) return false;
+    const QList<Item> before = items_;
+    items_.move(sourceRow, destinationChild > sourceRow ? destinationChild - 1 : destinationChild);
+    endMoveRows();
+    store_.moveIndex(before[sourceRow].symbol, destinationChild, before);
+    return true;
+}
