@@ -74,8 +74,10 @@ void searchAfterManySearches(benchmark::State& state) {
         const QString query = QString::fromStdString(req.path).section(u'/', -1);
         QJsonArray rows;
         for (int i = 0; i < 15; ++i)
-            rows.append(QJsonObject{{u"Code"_s, u"%1X%2"_s.arg(query).arg(i)}, {u"Exchange"_s, u"US"_s},
-                                    {u"Type"_s, u"Common Stock"_s}, {u"Name"_s, u"%1 Company %2"_s.arg(query).arg(i)},
+            rows.append(QJsonObject{{u"Code"_s, u"%1X%2"_s.arg(query).arg(i)},
+                                    {u"Exchange"_s, u"US"_s},
+                                    {u"Type"_s, u"Common Stock"_s},
+                                    {u"Name"_s, u"%1 Company %2"_s.arg(query).arg(i)},
                                     {u"Currency"_s, u"USD"_s}});
         res.set_content(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(),
                         "application/json; charset=utf-8");

@@ -50,7 +50,8 @@ int main(int argc, char** argv) {
     FakeHost host;
     for (int s = 0; s < kSecurities; ++s) {
         const QString isin = u"DE"_s + QString::number(1000000000 + s);
-        host.searchTable[isin].append(SearchResult{u"S"_s + QString::number(s) + u".DE"_s, u"Company"_s, u"EQUITY"_s, u"XETRA"_s});
+        host.searchTable[isin].append(
+            SearchResult{u"S"_s + QString::number(s) + u".DE"_s, u"Company"_s, u"EQUITY"_s, u"XETRA"_s});
         host.quoteTable[u"S"_s + QString::number(s) + u".DE"_s] = FakeHost::at(10 + s % 90);
     }
     host.marketCode = u"DE"_s;

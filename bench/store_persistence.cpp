@@ -29,7 +29,11 @@ QList<Item> manyItems(int count = kItems) {
 void prepare() {
     Store store(offlineMarket());
     store.setItems(manyItems());
-    store.setPortfolios({{u"main"_s, u"Main"_s}, {u"p1"_s, u"One"_s}, {u"p2"_s, u"Two"_s}, {u"p3"_s, u"Three"_s}, {u"p4"_s, u"Four"_s}});
+    store.setPortfolios({{u"main"_s, u"Main"_s},
+                         {u"p1"_s, u"One"_s},
+                         {u"p2"_s, u"Two"_s},
+                         {u"p3"_s, u"Three"_s},
+                         {u"p4"_s, u"Four"_s}});
 }
 
 void load(benchmark::State& state) {

@@ -70,8 +70,7 @@ void measure(benchmark::State& state, const MarketAccess& access) {
     const double one = oneRequest(access);
     Store store(access);
     QList<Item> items;
-    for (int i = 0; i < symbols; ++i)
-        items.append(Item{u"SYM%1"_s.arg(i), u"Company %1"_s.arg(i), true, false, {}});
+    for (int i = 0; i < symbols; ++i) items.append(Item{u"SYM%1"_s.arg(i), u"Company %1"_s.arg(i), true, false, {}});
     store.setItems(items);
     store.setIndices({});
     awaitTask(store.refresh());  // the first refresh, started by the store itself, is over

@@ -21,15 +21,17 @@ namespace {
 const QStringList kSymbolNames{u"symbol"_s, u"ticker"_s};
 const QStringList kIsinNames{u"isin"_s, u"wkn"_s};
 const QStringList kNameNames{u"name"_s, u"bezeichnung"_s, u"titel"_s, u"wertpapier"_s};
-const QStringList kSharesNames{u"shares"_s, u"quantity"_s, u"qty"_s, QString::fromUtf8("stück"), u"stueck"_s,
-                               u"anzahl"_s, u"menge"_s, u"units"_s};
-const QStringList kBuyNames{u"buy price"_s, u"buyprice"_s, u"kaufkurs"_s, u"einstandskurs"_s, u"avg price"_s,
-                            u"average price"_s, u"purchase price"_s, QString::fromUtf8("ø kaufkurs")};
-const QStringList kInvestedNames{u"invested"_s, u"investiert"_s, u"einstandswert"_s, u"cost"_s, u"cost basis"_s, u"kaufwert"_s};
+const QStringList kSharesNames{u"shares"_s, u"quantity"_s, u"qty"_s,   QString::fromUtf8("stück"),
+                               u"stueck"_s, u"anzahl"_s,   u"menge"_s, u"units"_s};
+const QStringList kBuyNames{u"buy price"_s, u"buyprice"_s,      u"kaufkurs"_s,       u"einstandskurs"_s,
+                            u"avg price"_s, u"average price"_s, u"purchase price"_s, QString::fromUtf8("ø kaufkurs")};
+const QStringList kInvestedNames{u"invested"_s, u"investiert"_s, u"einstandswert"_s,
+                                 u"cost"_s,     u"cost basis"_s, u"kaufwert"_s};
 const QStringList kValueNames{u"value"_s, u"wert"_s, u"marktwert"_s, u"market value"_s};
 const QStringList kPortfolioNames{u"portfolio"_s, u"depot"_s, u"account"_s, u"konto"_s};
 
-const QStringList kRankSuffixes{u".DE"_s, u".F"_s, u".SG"_s, u".MU"_s, u".DU"_s, u".AS"_s, u".PA"_s, u".MI"_s, u".VI"_s, u".MC"_s, u".BR"_s};
+const QStringList kRankSuffixes{u".DE"_s, u".F"_s,  u".SG"_s, u".MU"_s, u".DU"_s, u".AS"_s,
+                                u".PA"_s, u".MI"_s, u".VI"_s, u".MC"_s, u".BR"_s};
 
 bool acceptedType(const QString& type) {
     return type == QLatin1String("EQUITY") || type == QLatin1String("ETF") || type == QLatin1String("MUTUALFUND");
@@ -44,9 +46,7 @@ Position combined(const Position& a, const Position& b) {
     return Position::sum({a, b}).value_or(b);
 }
 
-QString reportLine(int count) {
-    return t(u"Imported positions:"_s) + QLatin1Char(' ') + QString::number(count);
-}
+QString reportLine(int count) { return t(u"Imported positions:"_s) + QLatin1Char(' ') + QString::number(count); }
 
 // A line of the report naming at most eight rows.
 QString note(const QString& title, const QStringList& names) {
@@ -125,9 +125,9 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
     if (!parsed.text) co_return t(QStringLiteral("%1 is not a text file.")).arg(fileName);
     const std::optional<Csv::Table>& table = parsed.table;
     if (!table) co_return t(u"Could not read this file."_s);
-    const QString unread = table->unreadable > 0 ? QLatin1Char('\n') + t(u"Rows that could not be read: %1"_s)
-                                                                            .arg(table->unreadable)
-                                                 : QString();
+    const QString unread = table->unreadable > 0
+                               ? QLatin1Char('\n') + t(u"Rows that could not be read: %1"_s).arg(table->unreadable)
+                               : QString();
     const auto columns = Tx::columns(table->header);
     if (columns && Tx::hasTrades(table->rows, columns->typeColumn)) {
         const bool tradeRepublic = Tx::isTradeRepublic(table->header);

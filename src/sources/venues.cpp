@@ -30,7 +30,9 @@ const std::vector<VenueRule>& venueRules() {
         // German regional exchanges trade into the evening; Hanover is not among them.
         {false, {u".F"_s, u".SG"_s, u".MU"_s, u".DU"_s, u".HM"_s, u".BE"_s}, {u"Europe/Berlin"_s, 480, 1320}},
         {false, {u".L"_s, u".IR"_s}, {u"Europe/London"_s, 480, 990}},
-        {false, {u".PA"_s, u".AS"_s, u".BR"_s, u".MI"_s, u".MC"_s, u".LS"_s, u".VI"_s, u".WA"_s}, {u"Europe/Paris"_s, 540, 1050}},
+        {false,
+         {u".PA"_s, u".AS"_s, u".BR"_s, u".MI"_s, u".MC"_s, u".LS"_s, u".VI"_s, u".WA"_s},
+         {u"Europe/Paris"_s, 540, 1050}},
         {false, {u".SW"_s}, {u"Europe/Zurich"_s, 540, 1050}},
         {false, {u".ST"_s, u".CO"_s, u".HE"_s, u".OL"_s}, {u"Europe/Stockholm"_s, 540, 1050}},
         {false, {u".T"_s}, {u"Asia/Tokyo"_s, 540, 930}},
@@ -104,19 +106,21 @@ QString guessCurrency(const QString& symbol) {
 
     if (symbol.startsWith(u'^') || symbol == shanghai) {
         static const QHash<QString, QString> indices{
-            {u"^GDAXI"_s, u"EUR"_s}, {u"^MDAXI"_s, u"EUR"_s}, {u"^TECDAX"_s, u"EUR"_s}, {u"^SDAXI"_s, u"EUR"_s},   {u"^STOXX50E"_s, u"EUR"_s},
-            {u"^FCHI"_s, u"EUR"_s},  {u"^ATX"_s, u"EUR"_s},   {u"^AEX"_s, u"EUR"_s},    {u"^IBEX"_s, u"EUR"_s},    {u"^FTSEMIB"_s, u"EUR"_s},
-            {u"^FTSE"_s, u"GBP"_s},  {u"^SSMI"_s, u"CHF"_s},  {u"^N225"_s, u"JPY"_s},   {u"^HSI"_s, u"HKD"_s},     {QString(shanghai), u"CNY"_s},
+            {u"^GDAXI"_s, u"EUR"_s},   {u"^MDAXI"_s, u"EUR"_s},    {u"^TECDAX"_s, u"EUR"_s},
+            {u"^SDAXI"_s, u"EUR"_s},   {u"^STOXX50E"_s, u"EUR"_s}, {u"^FCHI"_s, u"EUR"_s},
+            {u"^ATX"_s, u"EUR"_s},     {u"^AEX"_s, u"EUR"_s},      {u"^IBEX"_s, u"EUR"_s},
+            {u"^FTSEMIB"_s, u"EUR"_s}, {u"^FTSE"_s, u"GBP"_s},     {u"^SSMI"_s, u"CHF"_s},
+            {u"^N225"_s, u"JPY"_s},    {u"^HSI"_s, u"HKD"_s},      {QString(shanghai), u"CNY"_s},
         };
         return indices.value(symbol, QStringLiteral("USD"));
     }
 
     // London and Johannesburg quote in pence and cents.
     static const QHash<QString, QString> bySuffix{
-        {u""_s, u"USD"_s},    {u".L"_s, u"GBp"_s},  {u".SW"_s, u"CHF"_s}, {u".ST"_s, u"SEK"_s}, {u".CO"_s, u"DKK"_s}, {u".OL"_s, u"NOK"_s},
-        {u".T"_s, u"JPY"_s},  {u".HK"_s, u"HKD"_s}, {u".SS"_s, u"CNY"_s}, {u".SZ"_s, u"CNY"_s}, {u".TO"_s, u"CAD"_s}, {u".V"_s, u"CAD"_s},
-        {u".AX"_s, u"AUD"_s}, {u".KS"_s, u"KRW"_s}, {u".NS"_s, u"INR"_s}, {u".SA"_s, u"BRL"_s}, {u".MX"_s, u"MXN"_s}, {u".JO"_s, u"ZAc"_s},
-        {u".WA"_s, u"PLN"_s}, {u".IS"_s, u"TRY"_s},
+        {u""_s, u"USD"_s},    {u".L"_s, u"GBp"_s},  {u".SW"_s, u"CHF"_s}, {u".ST"_s, u"SEK"_s}, {u".CO"_s, u"DKK"_s},
+        {u".OL"_s, u"NOK"_s}, {u".T"_s, u"JPY"_s},  {u".HK"_s, u"HKD"_s}, {u".SS"_s, u"CNY"_s}, {u".SZ"_s, u"CNY"_s},
+        {u".TO"_s, u"CAD"_s}, {u".V"_s, u"CAD"_s},  {u".AX"_s, u"AUD"_s}, {u".KS"_s, u"KRW"_s}, {u".NS"_s, u"INR"_s},
+        {u".SA"_s, u"BRL"_s}, {u".MX"_s, u"MXN"_s}, {u".JO"_s, u"ZAc"_s}, {u".WA"_s, u"PLN"_s}, {u".IS"_s, u"TRY"_s},
     };
     return bySuffix.value(suffix(symbol), QStringLiteral("EUR"));
 }

@@ -5,8 +5,9 @@ using namespace Qt::StringLiterals;
 
 const QList<CatalogEntry>& Store::defaultIndices() {
     static const QList<CatalogEntry> table{
-        {u"^GSPC"_s, u"S&P 500"_s}, {u"^NDX"_s, u"Nasdaq 100"_s}, {u"^DJI"_s, u"Dow Jones"_s},   {u"^GDAXI"_s, u"DAX"_s},
-        {u"URTH"_s, u"MSCI World"_s}, {u"EURUSD=X"_s, u"EUR/USD"_s}, {u"GC=F"_s, u"Gold"_s}, {u"BTC-USD"_s, u"Bitcoin"_s},
+        {u"^GSPC"_s, u"S&P 500"_s}, {u"^NDX"_s, u"Nasdaq 100"_s}, {u"^DJI"_s, u"Dow Jones"_s},
+        {u"^GDAXI"_s, u"DAX"_s},    {u"URTH"_s, u"MSCI World"_s}, {u"EURUSD=X"_s, u"EUR/USD"_s},
+        {u"GC=F"_s, u"Gold"_s},     {u"BTC-USD"_s, u"Bitcoin"_s},
     };
     return table;
 }
@@ -64,9 +65,9 @@ const QStringList& Store::currencies() {
 
 const QList<MarketChoice>& Store::markets() {
     static const QList<MarketChoice> table{
-        {u"US"_s, {u""_s}},     {u"DE"_s, {u".DE"_s, u".F"_s}}, {u"GB"_s, {u".L"_s}},  {u"FR"_s, {u".PA"_s}},
-        {u"NL"_s, {u".AS"_s}},  {u"IT"_s, {u".MI"_s}},       {u"ES"_s, {u".MC"_s}}, {u"CH"_s, {u".SW"_s}},
-        {u"AT"_s, {u".VI"_s}},  {u"CA"_s, {u".TO"_s}},       {u"JP"_s, {u".T"_s}},
+        {u"US"_s, {u""_s}},    {u"DE"_s, {u".DE"_s, u".F"_s}}, {u"GB"_s, {u".L"_s}},  {u"FR"_s, {u".PA"_s}},
+        {u"NL"_s, {u".AS"_s}}, {u"IT"_s, {u".MI"_s}},          {u"ES"_s, {u".MC"_s}}, {u"CH"_s, {u".SW"_s}},
+        {u"AT"_s, {u".VI"_s}}, {u"CA"_s, {u".TO"_s}},          {u"JP"_s, {u".T"_s}},
     };
     return table;
 }

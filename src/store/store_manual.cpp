@@ -140,8 +140,8 @@ std::optional<QString> Store::suggestedRef(const QString& name) {
         QString symbol;
     };
     static const QList<Rule> rules{
-        {{u"gold"_s}, u"GC=F"_s},   {{u"silber"_s, u"silver"_s}, u"SI=F"_s},        {{u"600"_s}, u"^STOXX"_s},
-        {{u"world"_s}, u"URTH"_s},  {{u"s&p 500"_s, u"s&p500"_s}, u"^GSPC"_s}, {{u"dax"_s}, u"^GDAXI"_s},
+        {{u"gold"_s}, u"GC=F"_s},  {{u"silber"_s, u"silver"_s}, u"SI=F"_s},   {{u"600"_s}, u"^STOXX"_s},
+        {{u"world"_s}, u"URTH"_s}, {{u"s&p 500"_s, u"s&p500"_s}, u"^GSPC"_s}, {{u"dax"_s}, u"^GDAXI"_s},
     };
     const QString lower = name.toLower();
     for (const Rule& rule : rules)

@@ -15,10 +15,12 @@ public:
     QString active = QStringLiteral("main");
     QString currency = QStringLiteral("EUR");
     QString marketCode = QStringLiteral("US");
-    QHash<QString, QStringList> marketTable{{QStringLiteral("US"), {QStringLiteral("")}}, {QStringLiteral("DE"), {QStringLiteral(".DE"), QStringLiteral(".F")}}, {QStringLiteral("GB"), {QStringLiteral(".L")}}};
+    QHash<QString, QStringList> marketTable{{QStringLiteral("US"), {QStringLiteral("")}},
+                                            {QStringLiteral("DE"), {QStringLiteral(".DE"), QStringLiteral(".F")}},
+                                            {QStringLiteral("GB"), {QStringLiteral(".L")}}};
     QHash<QString, Quote> quoteTable;               // symbol -> quote
     QHash<QString, QList<SearchResult>> searchTable;  // query -> hits
-    QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};       // units per euro
+    QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};  // units per euro
     QHash<QString, Quote> stored;
     QStringList log;  // "quote X", "search Y"
     int refreshes = 0;
