@@ -13,7 +13,7 @@ class BenchEnv {
 public:
     BenchEnv() {
         qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-        Prefs::shared().setPath(home_.path() + "/preferences.json");
+        Prefs::shared().setPath(home_.path() + QStringLiteral("/preferences.json"));
     }
     QString dir() const { return home_.path(); }
 

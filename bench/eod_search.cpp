@@ -16,21 +16,23 @@
 #include "support/fake_service.h"
 #include "support/await.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int kRows = 1000;
 
 std::string answer() {
     QJsonArray rows;
     for (int i = 0; i < kRows; ++i)
-        rows.append(QJsonObject{{"Code", QString("S%1").arg(i)},
-                                {"Exchange", i % 2 ? "XETRA" : "US"},
-                                {"Type", "Common Stock"},
-                                {"Name", QString("Company number %1").arg(i)},
-                                {"Currency", i % 2 ? "EUR" : "USD"},
-                                {"Country", "USA"},
-                                {"ISIN", QString("US%1").arg(i, 10, 10, QChar('0'))},
-                                {"previousClose", 101.25},
-                                {"previousCloseDate", "2024-03-01"}});
+        rows.append(QJsonObject{{u"Code"_s, u"S%1"_s.arg(i)},
+                                {u"Exchange"_s, i % 2 ? u"XETRA"_s : u"US"_s},
+                                {u"Type"_s, u"Common Stock"_s},
+                                {u"Name"_s, u"Company number %1"_s.arg(i)},
+                                {u"Currency"_s, i % 2 ? u"EUR"_s : u"USD"_s},
+                                {u"Country"_s, u"USA"_s},
+                                {u"ISIN"_s, u"US%1"_s.arg(i, 10, 10, QChar(u'0'))},
+                                {u"previousClose"_s, 101.25},
+                                {u"previousCloseDate"_s, u"2024-03-01"_s}});
     return QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -69,12 +71,14 @@ void searchAfterManySearches(benchmark::State& state) {
     BenchEnv env;
     FakeService service;
     service.on("GET", "^/api/search/.*", [](const httplib::Request& req, httplib::Response& res) {
-        const QString query = QString::fromStdString(req.path).section('/', -1);
+        const QString query = QString::fromStdString(req.path).section(u'/', -1);
         QJsonArray rows;
         for (int i = 0; i < 15; ++i)
-            rows.append(QJsonObject{{"Code", QString("%1X%2").arg(query).arg(i)}, {"Exchange", "US"},
-                                    {"Type", "Common Stock"}, {"Name", QString("%1 Company %2").arg(query).arg(i)},
-                                    {"Currency", "USD"}});
+            rows.append(QJsonObject{{u"Code"_s, u"%1X%2"_s.arg(query).arg(i)},
+                                    {u"Exchange"_s, u"US"_s},
+                                    {u"Type"_s, u"Common Stock"_s},
+                                    {u"Name"_s, u"%1 Company %2"_s.arg(query).arg(i)},
+                                    {u"Currency"_s, u"USD"_s}});
         res.set_content(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(),
                         "application/json; charset=utf-8");
     });
@@ -85,7 +89,7 @@ void searchAfterManySearches(benchmark::State& state) {
     const auto timed = [](int n) {
         QElapsedTimer t;
         t.start();
-        awaitTask(EOD::search(QString("Q%1").arg(n), QStringLiteral("key")));
+        awaitTask(EOD::search(u"Q%1"_s.arg(n), QStringLiteral("key")));
         return t.nsecsElapsed() / 1e6;
     };
     const auto medianOf = [&](int from, int count) {

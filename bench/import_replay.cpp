@@ -13,6 +13,8 @@
 #include "platform/prefs.h"
 #include "support/await.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 QByteArray exportFile(int rows, int securities) {
     QByteArray out = "Datum;Typ;ISIN;Name;Anzahl;Kurs;Gebühr;Währung\n";
@@ -39,7 +41,7 @@ long peakKiB() {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir home;
-    Prefs::shared().setPath(home.path() + "/preferences.json");
+    Prefs::shared().setPath(home.path() + u"/preferences.json"_s);
 
     const int kRows = argc > 1 ? std::atoi(argv[1]) : 50000;
     constexpr int kSecurities = 200;
@@ -47,23 +49,24 @@ int main(int argc, char** argv) {
 
     FakeHost host;
     for (int s = 0; s < kSecurities; ++s) {
-        const QString isin = "DE" + QString::number(1000000000 + s);
-        host.searchTable[isin].append(SearchResult{"S" + QString::number(s) + ".DE", "Company", "EQUITY", "XETRA"});
-        host.quoteTable["S" + QString::number(s) + ".DE"] = FakeHost::at(10 + s % 90);
+        const QString isin = u"DE"_s + QString::number(1000000000 + s);
+        host.searchTable[isin].append(
+            SearchResult{u"S"_s + QString::number(s) + u".DE"_s, u"Company"_s, u"EQUITY"_s, u"XETRA"_s});
+        host.quoteTable[u"S"_s + QString::number(s) + u".DE"_s] = FakeHost::at(10 + s % 90);
     }
-    host.marketCode = "DE";
+    host.marketCode = u"DE"_s;
 
     const long before = peakKiB();
     QElapsedTimer timer;
     timer.start();
     PortfolioImport import(host);
-    const QString report = awaitTask(import.importCSV(file, "Depot.csv"), 600000);
+    const QString report = awaitTask(import.importCSV(file, u"Depot.csv"_s), 600000);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
 
     std::printf("import replay: %d rows over %d securities\n", kRows, kSecurities);
     std::printf("  time:        %.3f s (target under 1 s)\n", seconds);
     std::printf("  peak memory: %.1f MiB (%.1f MiB before the import)\n", double(peakKiB()) / 1024.0,
                 double(before) / 1024.0);
-    std::printf("  report:      %s\n", qPrintable(report.section('\n', 0, 0)));
+    std::printf("  report:      %s\n", qPrintable(report.section(u'\n', 0, 0)));
     return 0;
 }

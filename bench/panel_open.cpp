@@ -6,21 +6,23 @@
 #include "panel_bench.h"
 #include "store/store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void fill(Store& store) {
     QList<Item> items;
     for (int i = 0; i < 500; ++i)
-        items.append(Item{QString("SYM%1").arg(i), QString("Company Number %1 Inc").arg(i), true, i % 40 == 0, {}});
+        items.append(Item{u"SYM%1"_s.arg(i), u"Company Number %1 Inc"_s.arg(i), true, i % 40 == 0, {}});
     store.setItems(items);
     QList<Item> tiles;
-    for (int i = 0; i < 40; ++i) tiles.append(Item{QString("^IDX%1").arg(i), QString("Index %1").arg(i), true, false, {}});
+    for (int i = 0; i < 40; ++i) tiles.append(Item{u"^IDX%1"_s.arg(i), u"Index %1"_s.arg(i), true, false, {}});
     store.setIndices(tiles);
     for (int i = 0; i < 40; ++i) {
         Quote q;
         q.price = 1000 + i;
         q.previousClose = 990;
-        q.currency = "USD";
-        store.setQuote(QString("^IDX%1").arg(i), q);
+        q.currency = u"USD"_s;
+        store.setQuote(u"^IDX%1"_s.arg(i), q);
     }
 }
 

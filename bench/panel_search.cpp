@@ -10,6 +10,8 @@
 #include "store/store.h"
 #include "support/as_task.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 void keystroke(benchmark::State& state) {
     BenchEnv env;
@@ -17,8 +19,8 @@ void keystroke(benchmark::State& state) {
     market.search = asTask([](const QString& query) {
         QList<SearchResult> hits;
         for (int i = 0; i < 50; ++i)
-            hits.append({QString("%1%2").arg(query.left(3).toUpper()).arg(i), QString("%1 Holding %2").arg(query).arg(i),
-                         "EQUITY", "NASDAQ"});
+            hits.append({u"%1%2"_s.arg(query.left(3).toUpper()).arg(i), u"%1 Holding %2"_s.arg(query).arg(i),
+                         u"EQUITY"_s, u"NASDAQ"_s});
         return hits;
     });
     Store store(market);
@@ -27,7 +29,7 @@ void keystroke(benchmark::State& state) {
     view.show();
     probe.waitForPaint();
     QLineEdit* edit = view.searchField()->edit();
-    QTest::keyClicks(edit, "app");
+    QTest::keyClicks(edit, u"app"_s);
     QElapsedTimer wait;
     wait.start();
     while (store.results().size() < 50 && wait.elapsed() < 5000) QCoreApplication::processEvents();

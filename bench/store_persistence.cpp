@@ -8,14 +8,16 @@
 #include "bench_env.h"
 #include "store/store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 constexpr int kItems = 1000;
 
 QList<Item> manyItems(int count = kItems) {
-    const QStringList portfolios{"main", "p1", "p2", "p3", "p4"};
+    const QStringList portfolios{u"main"_s, u"p1"_s, u"p2"_s, u"p3"_s, u"p4"_s};
     QList<Item> items;
     for (int i = 0; i < count; ++i) {
-        Item item{QString("SYM%1.DE").arg(i), QString("Company Number %1 AG").arg(i), i % 3 == 0, i % 50 == 0, {}};
+        Item item{u"SYM%1.DE"_s.arg(i), u"Company Number %1 AG"_s.arg(i), i % 3 == 0, i % 50 == 0, {}};
         item.positions.insert(portfolios[i % 5], Position{double(1 + i % 40), 12.5 + i * 0.01});
         if (i % 4 == 0) item.positions.insert(portfolios[(i + 1) % 5], Position{3.0, std::nullopt});
         items.append(item);
@@ -27,7 +29,11 @@ QList<Item> manyItems(int count = kItems) {
 void prepare() {
     Store store(offlineMarket());
     store.setItems(manyItems());
-    store.setPortfolios({{"main", "Main"}, {"p1", "One"}, {"p2", "Two"}, {"p3", "Three"}, {"p4", "Four"}});
+    store.setPortfolios({{u"main"_s, u"Main"_s},
+                         {u"p1"_s, u"One"_s},
+                         {u"p2"_s, u"Two"_s},
+                         {u"p3"_s, u"Three"_s},
+                         {u"p4"_s, u"Four"_s}});
 }
 
 void load(benchmark::State& state) {

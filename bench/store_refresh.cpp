@@ -25,6 +25,8 @@
 #include "support/await.h"
 #include "support/fake_service.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 int symbols = 100;
 constexpr auto kLatency = std::chrono::milliseconds(100);
@@ -34,9 +36,9 @@ QCoro::Task<Quote> overHttp(QByteArray base, QString symbol) {
     const QJsonValue answer = co_await asking;
     const QJsonObject o = answer.toObject();
     Quote q;
-    q.price = Net::d(o, "price").value_or(0);
-    q.previousClose = Net::d(o, "previousClose").value_or(q.price);
-    q.currency = o.value("currency").toString();
+    q.price = Net::d(o, u"price"_s).value_or(0);
+    q.previousClose = Net::d(o, u"previousClose"_s).value_or(q.price);
+    q.currency = o.value(u"currency"_s).toString();
     co_return q;
 }
 
@@ -52,12 +54,12 @@ QCoro::Task<Quote> afterAWait(QString) {
 
 // The median of five single requests, after a first that sets up the client.
 double oneRequest(const MarketAccess& access) {
-    awaitTask(access.quote("WARM"));
+    awaitTask(access.quote(u"WARM"_s));
     QList<double> singles;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer single;
         single.start();
-        awaitTask(access.quote("ONE"));
+        awaitTask(access.quote(u"ONE"_s));
         singles.append(single.nsecsElapsed() / 1e9);
     }
     std::sort(singles.begin(), singles.end());
@@ -68,8 +70,7 @@ void measure(benchmark::State& state, const MarketAccess& access) {
     const double one = oneRequest(access);
     Store store(access);
     QList<Item> items;
-    for (int i = 0; i < symbols; ++i)
-        items.append(Item{QString("SYM%1").arg(i), QString("Company %1").arg(i), true, false, {}});
+    for (int i = 0; i < symbols; ++i) items.append(Item{u"SYM%1"_s.arg(i), u"Company %1"_s.arg(i), true, false, {}});
     store.setItems(items);
     store.setIndices({});
     awaitTask(store.refresh());  // the first refresh, started by the store itself, is over

@@ -15,19 +15,23 @@
 #include "text/number_parse.h"
 #include "text/translation.h"
 
-namespace {
-const QStringList kSymbolNames{"symbol", "ticker"};
-const QStringList kIsinNames{"isin", "wkn"};
-const QStringList kNameNames{"name", "bezeichnung", "titel", "wertpapier"};
-const QStringList kSharesNames{"shares", "quantity", "qty", QString::fromUtf8("stück"), "stueck",
-                               "anzahl", "menge", "units"};
-const QStringList kBuyNames{"buy price", "buyprice", "kaufkurs", "einstandskurs", "avg price",
-                            "average price", "purchase price", QString::fromUtf8("ø kaufkurs")};
-const QStringList kInvestedNames{"invested", "investiert", "einstandswert", "cost", "cost basis", "kaufwert"};
-const QStringList kValueNames{"value", "wert", "marktwert", "market value"};
-const QStringList kPortfolioNames{"portfolio", "depot", "account", "konto"};
+using namespace Qt::StringLiterals;
 
-const QStringList kRankSuffixes{".DE", ".F", ".SG", ".MU", ".DU", ".AS", ".PA", ".MI", ".VI", ".MC", ".BR"};
+namespace {
+const QStringList kSymbolNames{u"symbol"_s, u"ticker"_s};
+const QStringList kIsinNames{u"isin"_s, u"wkn"_s};
+const QStringList kNameNames{u"name"_s, u"bezeichnung"_s, u"titel"_s, u"wertpapier"_s};
+const QStringList kSharesNames{u"shares"_s, u"quantity"_s, u"qty"_s,   QString::fromUtf8("stück"),
+                               u"stueck"_s, u"anzahl"_s,   u"menge"_s, u"units"_s};
+const QStringList kBuyNames{u"buy price"_s, u"buyprice"_s,      u"kaufkurs"_s,       u"einstandskurs"_s,
+                            u"avg price"_s, u"average price"_s, u"purchase price"_s, QString::fromUtf8("ø kaufkurs")};
+const QStringList kInvestedNames{u"invested"_s, u"investiert"_s, u"einstandswert"_s,
+                                 u"cost"_s,     u"cost basis"_s, u"kaufwert"_s};
+const QStringList kValueNames{u"value"_s, u"wert"_s, u"marktwert"_s, u"market value"_s};
+const QStringList kPortfolioNames{u"portfolio"_s, u"depot"_s, u"account"_s, u"konto"_s};
+
+const QStringList kRankSuffixes{u".DE"_s, u".F"_s,  u".SG"_s, u".MU"_s, u".DU"_s, u".AS"_s,
+                                u".PA"_s, u".MI"_s, u".VI"_s, u".MC"_s, u".BR"_s};
 
 bool acceptedType(const QString& type) {
     return type == QLatin1String("EQUITY") || type == QLatin1String("ETF") || type == QLatin1String("MUTUALFUND");
@@ -42,9 +46,7 @@ Position combined(const Position& a, const Position& b) {
     return Position::sum({a, b}).value_or(b);
 }
 
-QString reportLine(int count) {
-    return t("Imported positions:") + QLatin1Char(' ') + QString::number(count);
-}
+QString reportLine(int count) { return t(u"Imported positions:"_s) + QLatin1Char(' ') + QString::number(count); }
 
 // A line of the report naming at most eight rows.
 QString note(const QString& title, const QStringList& names) {
@@ -93,7 +95,7 @@ QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
         const QByteArray& bytes = read.bytes;
         if (QFileInfo(path).suffix().toLower() == QLatin1String("json")) {
             QString rejection;
-            results.append(host_->importData(bytes, &rejection) ? t("Imported.") : rejection);
+            results.append(host_->importData(bytes, &rejection) ? t(u"Imported."_s) : rejection);
         } else {
             results.append(co_await importCSV(bytes, QFileInfo(path).fileName()));
         }
@@ -122,10 +124,10 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
     const Parsed parsed = co_await reading;
     if (!parsed.text) co_return t(QStringLiteral("%1 is not a text file.")).arg(fileName);
     const std::optional<Csv::Table>& table = parsed.table;
-    if (!table) co_return t("Could not read this file.");
-    const QString unread = table->unreadable > 0 ? QLatin1Char('\n') + t("Rows that could not be read: %1")
-                                                                            .arg(table->unreadable)
-                                                 : QString();
+    if (!table) co_return t(u"Could not read this file."_s);
+    const QString unread = table->unreadable > 0
+                               ? QLatin1Char('\n') + t(u"Rows that could not be read: %1"_s).arg(table->unreadable)
+                               : QString();
     const auto columns = Tx::columns(table->header);
     if (columns && Tx::hasTrades(table->rows, columns->typeColumn)) {
         const bool tradeRepublic = Tx::isTradeRepublic(table->header);
@@ -137,7 +139,7 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
     // holdings list: its quantity column would become positions. A type
     // column that names kinds of instrument is a holdings list's.
     if (columns && Tx::hasBookings(table->rows, columns->typeColumn))
-        co_return t("This file holds no buy or sell transactions.") + unread;
+        co_return t(u"This file holds no buy or sell transactions."_s) + unread;
     co_return co_await importHoldings(*table) + unread;
 }
 
@@ -173,7 +175,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     const auto investedCol = Csv::find(header, kInvestedNames);
     const auto valueCol = Csv::find(header, kValueNames);
     const auto portfolioCol = Csv::find(header, kPortfolioNames);
-    if (!(symbolCol || isinCol || nameCol) || !(sharesCol || valueCol)) co_return t("Could not read this file.");
+    if (!(symbolCol || isinCol || nameCol) || !(sharesCol || valueCol)) co_return t(u"Could not read this file."_s);
 
     int count = 0;
     QStringList missing;
@@ -254,7 +256,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const QString sym = identifier->toUpper();
         const Position position{*shares, buyPrice(*shares)};
         if (finite(position) && !SymbolInfo::get(sym))
-            SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, "EQUITY", ""});
+            SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s});
         if (write(sym, shownName, position)) missing.append(label);
     }
 
@@ -369,7 +371,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     const Tx::Replay replay = Tx::replay(rows, columns, tradeRepublic, defaultCurrency);
     // Nothing accepted: the depot keeps what it had.
     if (replay.accepted == 0)
-        co_return t("This file holds no buy or sell transactions.") + refusedNote(replay.refused);
+        co_return t(u"This file holds no buy or sell transactions."_s) + refusedNote(replay.refused);
 
     struct Written {
         QString symbol;
@@ -435,7 +437,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 continue;
             }
             written.append({id.toUpper(), name, Position{hold.shares, buyPrice}, std::nullopt,
-                            SymbolInfo::Entry{hold.currency, name, "EQUITY", ""}});
+                            SymbolInfo::Entry{hold.currency, name, u"EQUITY"_s, u""_s}});
             missing.append(name);
         }
     }

@@ -9,14 +9,17 @@
 #include "text/number_parse.h"
 #include "text/trim.h"
 
+using namespace Qt::StringLiterals;
+
 const QStringList& Tx::buyWords() {
-    static const QStringList words{"BUY",    "KAUF",  "SPARPLAN", "SAVINGS", "PURCHASE",
-                                   "ACHAT",  "COMPRA", "ACQUISTO", "ZUGANG",  "EINBUCHUNG"};
+    static const QStringList words{u"BUY"_s,   u"KAUF"_s,   u"SPARPLAN"_s, u"SAVINGS"_s, u"PURCHASE"_s,
+                                   u"ACHAT"_s, u"COMPRA"_s, u"ACQUISTO"_s, u"ZUGANG"_s,  u"EINBUCHUNG"_s};
     return words;
 }
 
 const QStringList& Tx::sellWords() {
-    static const QStringList words{"SELL", "VERKAUF", "SALE", "VENTE", "VENTA", "VENDITA", "ABGANG", "AUSBUCHUNG"};
+    static const QStringList words{u"SELL"_s,  u"VERKAUF"_s, u"SALE"_s,   u"VENTE"_s,
+                                   u"VENTA"_s, u"VENDITA"_s, u"ABGANG"_s, u"AUSBUCHUNG"_s};
     return words;
 }
 
@@ -28,15 +31,50 @@ bool containsAny(const QString& text, const QStringList& words) {
 // Upper-case words of bookings that are neither a buy nor a sell. None of
 // them is part of an instrument type's name.
 const QStringList& otherBookingWords() {
-    static const QStringList words{
-        "DIVIDEND", "DEPOSIT", "WITHDRAW", "INTEREST", "FEE", "TAX", "TRANSFER", "PAYOUT", "PAYMENT",
-        "DISTRIBUTION", "COUPON", "SPLIT", "CORPORATE ACTION", "EINZAHLUNG", "AUSZAHLUNG", "ZINSEN",
-        "STEUER", QString::fromUtf8("GEBÜHR"), "ENTGELT", QString::fromUtf8("ÜBERTRAG"),
-        QString::fromUtf8("ÜBERWEISUNG"), QString::fromUtf8("AUSSCHÜTTUNG"), "ERTRAG", "GUTSCHRIFT",
-        "LASTSCHRIFT", "VORABPAUSCHALE", "KUPON", QString::fromUtf8("DÉPÔT"), "RETRAIT",
-        QString::fromUtf8("INTÉRÊT"), "FRAIS", QString::fromUtf8("IMPÔT"), "VIREMENT", "VERSEMENT",
-        QString::fromUtf8("DEPÓSITO"), "DEPOSITO", "RETIRADA", "RETIRO", "PRELIEVO", "INTERES", "IMPUESTO",
-        "IMPOSTA", "TRANSFERENCIA", "BONIFICO"};
+    static const QStringList words{u"DIVIDEND"_s,
+                                   u"DEPOSIT"_s,
+                                   u"WITHDRAW"_s,
+                                   u"INTEREST"_s,
+                                   u"FEE"_s,
+                                   u"TAX"_s,
+                                   u"TRANSFER"_s,
+                                   u"PAYOUT"_s,
+                                   u"PAYMENT"_s,
+                                   u"DISTRIBUTION"_s,
+                                   u"COUPON"_s,
+                                   u"SPLIT"_s,
+                                   u"CORPORATE ACTION"_s,
+                                   u"EINZAHLUNG"_s,
+                                   u"AUSZAHLUNG"_s,
+                                   u"ZINSEN"_s,
+                                   u"STEUER"_s,
+                                   QString::fromUtf8("GEBÜHR"),
+                                   u"ENTGELT"_s,
+                                   QString::fromUtf8("ÜBERTRAG"),
+                                   QString::fromUtf8("ÜBERWEISUNG"),
+                                   QString::fromUtf8("AUSSCHÜTTUNG"),
+                                   u"ERTRAG"_s,
+                                   u"GUTSCHRIFT"_s,
+                                   u"LASTSCHRIFT"_s,
+                                   u"VORABPAUSCHALE"_s,
+                                   u"KUPON"_s,
+                                   QString::fromUtf8("DÉPÔT"),
+                                   u"RETRAIT"_s,
+                                   QString::fromUtf8("INTÉRÊT"),
+                                   u"FRAIS"_s,
+                                   QString::fromUtf8("IMPÔT"),
+                                   u"VIREMENT"_s,
+                                   u"VERSEMENT"_s,
+                                   QString::fromUtf8("DEPÓSITO"),
+                                   u"DEPOSITO"_s,
+                                   u"RETIRADA"_s,
+                                   u"RETIRO"_s,
+                                   u"PRELIEVO"_s,
+                                   u"INTERES"_s,
+                                   u"IMPUESTO"_s,
+                                   u"IMPOSTA"_s,
+                                   u"TRANSFERENCIA"_s,
+                                   u"BONIFICO"_s};
     return words;
 }
 
@@ -52,31 +90,33 @@ bool typeCellHolds(const QList<QStringList>& rows, int typeColumn, const QList<c
 
 std::optional<Tx::Columns> Tx::columns(const QStringList& header) {
     using Csv::find;
-    const auto type = find(header, {"type", "typ", "transaktionsart", "buchungsart", "art", "transaction type",
-                                    "transaktion", "action", "aktion", QString::fromUtf8("geschäftsart"), "orderart"});
+    const auto type =
+        find(header, {u"type"_s, u"typ"_s, u"transaktionsart"_s, u"buchungsart"_s, u"art"_s, u"transaction type"_s,
+                      u"transaktion"_s, u"action"_s, u"aktion"_s, QString::fromUtf8("geschäftsart"), u"orderart"_s});
     if (!type) return std::nullopt;
-    const auto id = find(header, {"isin", "wkn", "symbol", "ticker"});
+    const auto id = find(header, {u"isin"_s, u"wkn"_s, u"symbol"_s, u"ticker"_s});
     if (!id) return std::nullopt;
-    const auto shares = find(header, {"shares", "quantity", "qty", QString::fromUtf8("stück"), "stueck", "anzahl",
-                                      "menge", "units", "nominal", QString::fromUtf8("stücke")});
+    const auto shares = find(header, {u"shares"_s, u"quantity"_s, u"qty"_s, QString::fromUtf8("stück"), u"stueck"_s,
+                                      u"anzahl"_s, u"menge"_s, u"units"_s, u"nominal"_s, QString::fromUtf8("stücke")});
     if (!shares) return std::nullopt;
 
     Columns c;
     c.typeColumn = *type;
     c.idColumn = *id;
     c.sharesColumn = *shares;
-    c.priceColumn = find(header, {"price", "kurs", "preis", QString::fromUtf8("ausführungskurs"), "buy price",
-                                  "buyprice", "kaufkurs", "einstandskurs", "avg price", "average price",
-                                  "purchase price", QString::fromUtf8("ø kaufkurs")});
-    c.amountColumn = find(header, {"amount", "betrag", "total", "gesamt", "gesamtbetrag", "kurswert"});
-    c.nameColumn = find(header, {"name", "bezeichnung", "titel", "wertpapier"});
-    c.dateColumn = find(header, {"datetime", "date", "datum", "buchungstag", "handelstag", "valuta",
+    c.priceColumn = find(header, {u"price"_s, u"kurs"_s, u"preis"_s, QString::fromUtf8("ausführungskurs"),
+                                  u"buy price"_s, u"buyprice"_s, u"kaufkurs"_s, u"einstandskurs"_s, u"avg price"_s,
+                                  u"average price"_s, u"purchase price"_s, QString::fromUtf8("ø kaufkurs")});
+    c.amountColumn =
+        find(header, {u"amount"_s, u"betrag"_s, u"total"_s, u"gesamt"_s, u"gesamtbetrag"_s, u"kurswert"_s});
+    c.nameColumn = find(header, {u"name"_s, u"bezeichnung"_s, u"titel"_s, u"wertpapier"_s});
+    c.dateColumn = find(header, {u"datetime"_s, u"date"_s, u"datum"_s, u"buchungstag"_s, u"handelstag"_s, u"valuta"_s,
                                  QString::fromUtf8("ausführungsdatum")});
-    c.currencyColumn = find(header, {"currency", QString::fromUtf8("währung"), "waehrung"});
-    c.assetClassColumn = find(header, {"asset_class", "assetklasse", "gattung"});
-    c.descriptionColumn = find(header, {"description", "beschreibung", "buchungstext"});
-    c.feeColumn = find(header, {"fee", "fees", QString::fromUtf8("gebühr"), QString::fromUtf8("gebühren"),
-                                "provision", "entgelt"});
+    c.currencyColumn = find(header, {u"currency"_s, QString::fromUtf8("währung"), u"waehrung"_s});
+    c.assetClassColumn = find(header, {u"asset_class"_s, u"assetklasse"_s, u"gattung"_s});
+    c.descriptionColumn = find(header, {u"description"_s, u"beschreibung"_s, u"buchungstext"_s});
+    c.feeColumn = find(header, {u"fee"_s, u"fees"_s, QString::fromUtf8("gebühr"), QString::fromUtf8("gebühren"),
+                                u"provision"_s, u"entgelt"_s});
     return c;
 }
 
@@ -89,8 +129,8 @@ bool Tx::hasBookings(const QList<QStringList>& rows, int typeColumn) {
 }
 
 bool Tx::isTradeRepublic(const QStringList& header) {
-    return header.contains("transaction_id") && header.contains("asset_class") &&
-           header.contains("counterparty_iban");
+    return header.contains(u"transaction_id"_s) && header.contains(u"asset_class"_s) &&
+           header.contains(u"counterparty_iban"_s);
 }
 
 namespace {

@@ -12,6 +12,8 @@
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // A price row this young answers a quote without a request.
 constexpr qint64 kFreshMs = 55 * 1000;
@@ -77,17 +79,18 @@ qint64 Gecko::wire::ageMs(const QDateTime& since) { return since.msecsTo(Clock::
 
 const QHash<QString, QString>& Gecko::known() {
     static const QHash<QString, QString> table{
-        {"BTC", "bitcoin"},      {"ETH", "ethereum"},    {"SOL", "solana"},         {"XRP", "ripple"},
-        {"ADA", "cardano"},      {"DOGE", "dogecoin"},   {"BNB", "binancecoin"},    {"DOT", "polkadot"},
-        {"AVAX", "avalanche-2"}, {"LTC", "litecoin"},    {"LINK", "chainlink"},     {"TRX", "tron"},
-        {"MATIC", "matic-network"}, {"SHIB", "shiba-inu"}, {"XLM", "stellar"},      {"BCH", "bitcoin-cash"},
-        {"USDT", "tether"},      {"USDC", "usd-coin"},
+        {u"BTC"_s, u"bitcoin"_s},         {u"ETH"_s, u"ethereum"_s},   {u"SOL"_s, u"solana"_s},
+        {u"XRP"_s, u"ripple"_s},          {u"ADA"_s, u"cardano"_s},    {u"DOGE"_s, u"dogecoin"_s},
+        {u"BNB"_s, u"binancecoin"_s},     {u"DOT"_s, u"polkadot"_s},   {u"AVAX"_s, u"avalanche-2"_s},
+        {u"LTC"_s, u"litecoin"_s},        {u"LINK"_s, u"chainlink"_s}, {u"TRX"_s, u"tron"_s},
+        {u"MATIC"_s, u"matic-network"_s}, {u"SHIB"_s, u"shiba-inu"_s}, {u"XLM"_s, u"stellar"_s},
+        {u"BCH"_s, u"bitcoin-cash"_s},    {u"USDT"_s, u"tether"_s},    {u"USDC"_s, u"usd-coin"_s},
     };
     return table;
 }
 
 const QHash<QString, QString>& Gecko::metals() {
-    static const QHash<QString, QString> table{{"GC=F", "pax-gold"}, {"SI=F", "kinesis-silver"}};
+    static const QHash<QString, QString> table{{u"GC=F"_s, u"pax-gold"_s}, {u"SI=F"_s, u"kinesis-silver"_s}};
     return table;
 }
 

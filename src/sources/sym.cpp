@@ -3,6 +3,8 @@
 #include "sources/errors.h"
 #include "sources/instrument_type.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Sym {
 
 namespace {
@@ -77,39 +79,72 @@ const std::vector<Exchange>& exchanges() {
 }
 
 const QSet<QString>& usExchanges() {
-    static const QSet<QString> set{"US",       "NYSE",     "NASDAQ", "BATS",  "AMEX", "NYSE ARCA",
-                                   "NYSE MKT", "OTC",      "PINK",   "OTCQX", "OTCQB"};
+    static const QSet<QString> set{u"US"_s,       u"NYSE"_s, u"NASDAQ"_s, u"BATS"_s,  u"AMEX"_s, u"NYSE ARCA"_s,
+                                   u"NYSE MKT"_s, u"OTC"_s,  u"PINK"_s,   u"OTCQX"_s, u"OTCQB"_s};
     return set;
 }
 
 const QHash<QString, QString>& commodities() {
     static const QHash<QString, QString> map{
-        {"GC=F", "XAUUSD"}, {"SI=F", "XAGUSD"}, {"PL=F", "XPTUSD"}, {"PA=F", "XPDUSD"}};
+        {u"GC=F"_s, u"XAUUSD"_s}, {u"SI=F"_s, u"XAGUSD"_s}, {u"PL=F"_s, u"XPTUSD"_s}, {u"PA=F"_s, u"XPDUSD"_s}};
     return map;
 }
 
 const QHash<QString, QString>& google() {
     static const QHash<QString, QString> map{
-        {".DE", "ETR"}, {".F", "FRA"},  {".L", "LON"},  {".PA", "EPA"}, {".AS", "AMS"}, {".BR", "EBR"},
-        {".MI", "BIT"}, {".MC", "BME"}, {".LS", "ELI"}, {".SW", "SWX"}, {".VI", "VIE"}, {".ST", "STO"},
-        {".CO", "CPH"}, {".HE", "HEL"}, {".OL", "OSL"}, {".TO", "TSE"}, {".V", "CVE"},  {".T", "TYO"},
-        {".HK", "HKG"}, {".SS", "SHA"}, {".SZ", "SHE"}, {".AX", "ASX"}, {".KS", "KRX"}, {".NS", "NSE"},
-        {".SA", "BVMF"}, {".MX", "BMV"}, {".JO", "JSE"}, {".WA", "WSE"}, {".IS", "IST"},
+        {u".DE"_s, u"ETR"_s},
+        {u".F"_s, u"FRA"_s},
+        {u".L"_s, u"LON"_s},
+        {u".PA"_s, u"EPA"_s},
+        {u".AS"_s, u"AMS"_s},
+        {u".BR"_s, u"EBR"_s},
+        {u".MI"_s, u"BIT"_s},
+        {u".MC"_s, u"BME"_s},
+        {u".LS"_s, u"ELI"_s},
+        {u".SW"_s, u"SWX"_s},
+        {u".VI"_s, u"VIE"_s},
+        {u".ST"_s, u"STO"_s},
+        {u".CO"_s, u"CPH"_s},
+        {u".HE"_s, u"HEL"_s},
+        {u".OL"_s, u"OSL"_s},
+        {u".TO"_s, u"TSE"_s},
+        {u".V"_s, u"CVE"_s},
+        {u".T"_s, u"TYO"_s},
+        {u".HK"_s, u"HKG"_s},
+        {u".SS"_s, u"SHA"_s},
+        {u".SZ"_s, u"SHE"_s},
+        {u".AX"_s, u"ASX"_s},
+        {u".KS"_s, u"KRX"_s},
+        {u".NS"_s, u"NSE"_s},
+        {u".SA"_s, u"BVMF"_s},
+        {u".MX"_s, u"BMV"_s},
+        {u".JO"_s, u"JSE"_s},
+        {u".WA"_s, u"WSE"_s},
+        {u".IS"_s, u"IST"_s},
         // German regional exchanges are asked through Xetra.
-        {".SG", "ETR"}, {".DU", "ETR"}, {".MU", "ETR"}, {".HM", "ETR"}, {".BE", "ETR"}, {".HA", "ETR"},
+        {u".SG"_s, u"ETR"_s},
+        {u".DU"_s, u"ETR"_s},
+        {u".MU"_s, u"ETR"_s},
+        {u".HM"_s, u"ETR"_s},
+        {u".BE"_s, u"ETR"_s},
+        {u".HA"_s, u"ETR"_s},
     };
     return map;
 }
 
 const QHash<QString, QString>& googleIndices() {
     static const QHash<QString, QString> map{
-        {"^GSPC", "INDEXSP:.INX"},        {"^DJI", "INDEXDJX:.DJI"},      {"^IXIC", "INDEXNASDAQ:.IXIC"},
-        {"^NDX", "INDEXNASDAQ:NDX"},      {"^RUT", "INDEXRUSSELL:RUT"},   {"^VIX", "INDEXCBOE:VIX"},
-        {"^GDAXI", "INDEXDB:DAX"},        {"^MDAXI", "INDEXDB:MDAX"},     {"^TECDAX", "INDEXDB:TDXP"},
-        {"^SDAXI", "INDEXDB:SDXP"},       {"^STOXX50E", "INDEXSTOXX:SX5E"}, {"^STOXX", "INDEXSTOXX:SXXP"},
-        {"^FTSE", "INDEXFTSE:UKX"},       {"^N225", "INDEXNIKKEI:NI225"}, {"^FCHI", "INDEXEURO:PX1"},
-        {"^HSI", "INDEXHANGSENG:HSI"},    {"^SSMI", "INDEXSWX:SMI"},      {"^AEX", "INDEXEURO:AEX"},
-        {"^IBEX", "INDEXBME:IB"},         {"^ATX", "INDEXVIE:ATX"},       {"000001.SS", "SHA:000001"},
+        {u"^GSPC"_s, u"INDEXSP:.INX"_s},        {u"^DJI"_s, u"INDEXDJX:.DJI"_s},
+        {u"^IXIC"_s, u"INDEXNASDAQ:.IXIC"_s},   {u"^NDX"_s, u"INDEXNASDAQ:NDX"_s},
+        {u"^RUT"_s, u"INDEXRUSSELL:RUT"_s},     {u"^VIX"_s, u"INDEXCBOE:VIX"_s},
+        {u"^GDAXI"_s, u"INDEXDB:DAX"_s},        {u"^MDAXI"_s, u"INDEXDB:MDAX"_s},
+        {u"^TECDAX"_s, u"INDEXDB:TDXP"_s},      {u"^SDAXI"_s, u"INDEXDB:SDXP"_s},
+        {u"^STOXX50E"_s, u"INDEXSTOXX:SX5E"_s}, {u"^STOXX"_s, u"INDEXSTOXX:SXXP"_s},
+        {u"^FTSE"_s, u"INDEXFTSE:UKX"_s},       {u"^N225"_s, u"INDEXNIKKEI:NI225"_s},
+        {u"^FCHI"_s, u"INDEXEURO:PX1"_s},       {u"^HSI"_s, u"INDEXHANGSENG:HSI"_s},
+        {u"^SSMI"_s, u"INDEXSWX:SMI"_s},        {u"^AEX"_s, u"INDEXEURO:AEX"_s},
+        {u"^IBEX"_s, u"INDEXBME:IB"_s},         {u"^ATX"_s, u"INDEXVIE:ATX"_s},
+        {u"000001.SS"_s, u"SHA:000001"_s},
     };
     return map;
 }

@@ -4,6 +4,8 @@
 #include "platform/clock.h"
 #include "sources/sym.h"
 
+using namespace Qt::StringLiterals;
+
 namespace Sym {
 
 namespace {
@@ -16,34 +18,36 @@ struct VenueRule {
 
 const std::vector<VenueRule>& venueRules() {
     static const std::vector<VenueRule> rules{
-        {true, {"^GDAXI", "^MDAXI", "^TECDAX", "^SDAXI"}, {"Europe/Berlin", 540, 1050}},
-        {true, {"^STOXX50E", "^FCHI", "^AEX", "^IBEX", "^FTSEMIB"}, {"Europe/Paris", 540, 1050}},
-        {true, {"^FTSE"}, {"Europe/London", 480, 990}},
-        {true, {"^SSMI"}, {"Europe/Zurich", 540, 1050}},
-        {true, {"^ATX"}, {"Europe/Vienna", 540, 1050}},
-        {true, {"^N225"}, {"Asia/Tokyo", 540, 930}},
-        {true, {"^HSI"}, {"Asia/Hong_Kong", 570, 960}},
-        {true, {QString(shanghai)}, {"Asia/Shanghai", 570, 900}},
-        {false, {".DE"}, {"Europe/Berlin", 540, 1050}},
+        {true, {u"^GDAXI"_s, u"^MDAXI"_s, u"^TECDAX"_s, u"^SDAXI"_s}, {u"Europe/Berlin"_s, 540, 1050}},
+        {true, {u"^STOXX50E"_s, u"^FCHI"_s, u"^AEX"_s, u"^IBEX"_s, u"^FTSEMIB"_s}, {u"Europe/Paris"_s, 540, 1050}},
+        {true, {u"^FTSE"_s}, {u"Europe/London"_s, 480, 990}},
+        {true, {u"^SSMI"_s}, {u"Europe/Zurich"_s, 540, 1050}},
+        {true, {u"^ATX"_s}, {u"Europe/Vienna"_s, 540, 1050}},
+        {true, {u"^N225"_s}, {u"Asia/Tokyo"_s, 540, 930}},
+        {true, {u"^HSI"_s}, {u"Asia/Hong_Kong"_s, 570, 960}},
+        {true, {QString(shanghai)}, {u"Asia/Shanghai"_s, 570, 900}},
+        {false, {u".DE"_s}, {u"Europe/Berlin"_s, 540, 1050}},
         // German regional exchanges trade into the evening; Hanover is not among them.
-        {false, {".F", ".SG", ".MU", ".DU", ".HM", ".BE"}, {"Europe/Berlin", 480, 1320}},
-        {false, {".L", ".IR"}, {"Europe/London", 480, 990}},
-        {false, {".PA", ".AS", ".BR", ".MI", ".MC", ".LS", ".VI", ".WA"}, {"Europe/Paris", 540, 1050}},
-        {false, {".SW"}, {"Europe/Zurich", 540, 1050}},
-        {false, {".ST", ".CO", ".HE", ".OL"}, {"Europe/Stockholm", 540, 1050}},
-        {false, {".T"}, {"Asia/Tokyo", 540, 930}},
-        {false, {".HK"}, {"Asia/Hong_Kong", 570, 960}},
-        {false, {".SS", ".SZ"}, {"Asia/Shanghai", 570, 900}},
-        {false, {".TO", ".V"}, {"America/Toronto", 570, 960}},
-        {false, {".AX"}, {"Australia/Sydney", 600, 960}},
-        {false, {".KS"}, {"Asia/Seoul", 540, 930}},
-        {false, {".NS"}, {"Asia/Kolkata", 555, 930}},
+        {false, {u".F"_s, u".SG"_s, u".MU"_s, u".DU"_s, u".HM"_s, u".BE"_s}, {u"Europe/Berlin"_s, 480, 1320}},
+        {false, {u".L"_s, u".IR"_s}, {u"Europe/London"_s, 480, 990}},
+        {false,
+         {u".PA"_s, u".AS"_s, u".BR"_s, u".MI"_s, u".MC"_s, u".LS"_s, u".VI"_s, u".WA"_s},
+         {u"Europe/Paris"_s, 540, 1050}},
+        {false, {u".SW"_s}, {u"Europe/Zurich"_s, 540, 1050}},
+        {false, {u".ST"_s, u".CO"_s, u".HE"_s, u".OL"_s}, {u"Europe/Stockholm"_s, 540, 1050}},
+        {false, {u".T"_s}, {u"Asia/Tokyo"_s, 540, 930}},
+        {false, {u".HK"_s}, {u"Asia/Hong_Kong"_s, 570, 960}},
+        {false, {u".SS"_s, u".SZ"_s}, {u"Asia/Shanghai"_s, 570, 900}},
+        {false, {u".TO"_s, u".V"_s}, {u"America/Toronto"_s, 570, 960}},
+        {false, {u".AX"_s}, {u"Australia/Sydney"_s, 600, 960}},
+        {false, {u".KS"_s}, {u"Asia/Seoul"_s, 540, 930}},
+        {false, {u".NS"_s}, {u"Asia/Kolkata"_s, 555, 930}},
     };
     return rules;
 }
 
 const Venue& newYork() {
-    static const Venue v{"America/New_York", 570, 960};
+    static const Venue v{u"America/New_York"_s, 570, 960};
     return v;
 }
 
@@ -102,19 +106,21 @@ QString guessCurrency(const QString& symbol) {
 
     if (symbol.startsWith(u'^') || symbol == shanghai) {
         static const QHash<QString, QString> indices{
-            {"^GDAXI", "EUR"}, {"^MDAXI", "EUR"}, {"^TECDAX", "EUR"}, {"^SDAXI", "EUR"},   {"^STOXX50E", "EUR"},
-            {"^FCHI", "EUR"},  {"^ATX", "EUR"},   {"^AEX", "EUR"},    {"^IBEX", "EUR"},    {"^FTSEMIB", "EUR"},
-            {"^FTSE", "GBP"},  {"^SSMI", "CHF"},  {"^N225", "JPY"},   {"^HSI", "HKD"},     {QString(shanghai), "CNY"},
+            {u"^GDAXI"_s, u"EUR"_s},   {u"^MDAXI"_s, u"EUR"_s},    {u"^TECDAX"_s, u"EUR"_s},
+            {u"^SDAXI"_s, u"EUR"_s},   {u"^STOXX50E"_s, u"EUR"_s}, {u"^FCHI"_s, u"EUR"_s},
+            {u"^ATX"_s, u"EUR"_s},     {u"^AEX"_s, u"EUR"_s},      {u"^IBEX"_s, u"EUR"_s},
+            {u"^FTSEMIB"_s, u"EUR"_s}, {u"^FTSE"_s, u"GBP"_s},     {u"^SSMI"_s, u"CHF"_s},
+            {u"^N225"_s, u"JPY"_s},    {u"^HSI"_s, u"HKD"_s},      {QString(shanghai), u"CNY"_s},
         };
         return indices.value(symbol, QStringLiteral("USD"));
     }
 
     // London and Johannesburg quote in pence and cents.
     static const QHash<QString, QString> bySuffix{
-        {"", "USD"},    {".L", "GBp"},  {".SW", "CHF"}, {".ST", "SEK"}, {".CO", "DKK"}, {".OL", "NOK"},
-        {".T", "JPY"},  {".HK", "HKD"}, {".SS", "CNY"}, {".SZ", "CNY"}, {".TO", "CAD"}, {".V", "CAD"},
-        {".AX", "AUD"}, {".KS", "KRW"}, {".NS", "INR"}, {".SA", "BRL"}, {".MX", "MXN"}, {".JO", "ZAc"},
-        {".WA", "PLN"}, {".IS", "TRY"},
+        {u""_s, u"USD"_s},    {u".L"_s, u"GBp"_s},  {u".SW"_s, u"CHF"_s}, {u".ST"_s, u"SEK"_s}, {u".CO"_s, u"DKK"_s},
+        {u".OL"_s, u"NOK"_s}, {u".T"_s, u"JPY"_s},  {u".HK"_s, u"HKD"_s}, {u".SS"_s, u"CNY"_s}, {u".SZ"_s, u"CNY"_s},
+        {u".TO"_s, u"CAD"_s}, {u".V"_s, u"CAD"_s},  {u".AX"_s, u"AUD"_s}, {u".KS"_s, u"KRW"_s}, {u".NS"_s, u"INR"_s},
+        {u".SA"_s, u"BRL"_s}, {u".MX"_s, u"MXN"_s}, {u".JO"_s, u"ZAc"_s}, {u".WA"_s, u"PLN"_s}, {u".IS"_s, u"TRY"_s},
     };
     return bySuffix.value(suffix(symbol), QStringLiteral("EUR"));
 }

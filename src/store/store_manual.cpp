@@ -9,6 +9,8 @@
 #include "store/clean.h"
 #include "store/store.h"
 
+using namespace Qt::StringLiterals;
+
 namespace {
 // ECB conversion; nothing on any failure.
 QCoro::Task<std::optional<double>> convertQuietly(std::shared_ptr<const MarketAccess> access, double amount,
@@ -135,15 +137,15 @@ QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
 std::optional<QString> Store::suggestedRef(const QString& name) {
     struct Rule {
         QStringList words;
-        const char* symbol;
+        QString symbol;
     };
     static const QList<Rule> rules{
-        {{"gold"}, "GC=F"},   {{"silber", "silver"}, "SI=F"},        {{"600"}, "^STOXX"},
-        {{"world"}, "URTH"},  {{"s&p 500", "s&p500"}, "^GSPC"}, {{"dax"}, "^GDAXI"},
+        {{u"gold"_s}, u"GC=F"_s},  {{u"silber"_s, u"silver"_s}, u"SI=F"_s},   {{u"600"_s}, u"^STOXX"_s},
+        {{u"world"_s}, u"URTH"_s}, {{u"s&p 500"_s, u"s&p500"_s}, u"^GSPC"_s}, {{u"dax"_s}, u"^GDAXI"_s},
     };
     const QString lower = name.toLower();
     for (const Rule& rule : rules)
         for (const QString& word : rule.words)
-            if (lower.contains(word)) return QString::fromLatin1(rule.symbol);
+            if (lower.contains(word)) return rule.symbol;
     return std::nullopt;
 }

@@ -11,6 +11,8 @@
 
 #include "platform/locked.h"
 
+using namespace Qt::StringLiterals;
+
 namespace L {
 namespace {
 
@@ -75,22 +77,22 @@ void reinstall() {
 
 const QList<Language>& languages() {
     static const QList<Language> rows{
-        {"en", "English", "en_US"},
-        {"de", "Deutsch", "de_DE"},
-        {"fr", QString::fromUtf8("Français"), "fr_FR"},
-        {"es", QString::fromUtf8("Español"), "es_ES"},
-        {"it", "Italiano", "it_IT"},
-        {"pt", QString::fromUtf8("Português"), "pt_BR"},
-        {"nl", "Nederlands", "nl_NL"},
-        {"pl", "Polski", "pl_PL"},
-        {"tr", QString::fromUtf8("Türkçe"), "tr_TR"},
-        {"ru", QString::fromUtf8("Русский"), "ru_RU"},
-        {"uk", QString::fromUtf8("Українська"), "uk_UA"},
-        {"zh", QString::fromUtf8("简体中文"), "zh_CN"},
-        {"ja", QString::fromUtf8("日本語"), "ja_JP"},
-        {"ko", QString::fromUtf8("한국어"), "ko_KR"},
-        {"ar", QString::fromUtf8("العربية"), "ar_SA"},
-        {"hi", QString::fromUtf8("हिन्दी"), "hi_IN"},
+        {u"en"_s, u"English"_s, u"en_US"_s},
+        {u"de"_s, u"Deutsch"_s, u"de_DE"_s},
+        {u"fr"_s, QString::fromUtf8("Français"), u"fr_FR"_s},
+        {u"es"_s, QString::fromUtf8("Español"), u"es_ES"_s},
+        {u"it"_s, u"Italiano"_s, u"it_IT"_s},
+        {u"pt"_s, QString::fromUtf8("Português"), u"pt_BR"_s},
+        {u"nl"_s, u"Nederlands"_s, u"nl_NL"_s},
+        {u"pl"_s, u"Polski"_s, u"pl_PL"_s},
+        {u"tr"_s, QString::fromUtf8("Türkçe"), u"tr_TR"_s},
+        {u"ru"_s, QString::fromUtf8("Русский"), u"ru_RU"_s},
+        {u"uk"_s, QString::fromUtf8("Українська"), u"uk_UA"_s},
+        {u"zh"_s, QString::fromUtf8("简体中文"), u"zh_CN"_s},
+        {u"ja"_s, QString::fromUtf8("日本語"), u"ja_JP"_s},
+        {u"ko"_s, QString::fromUtf8("한국어"), u"ko_KR"_s},
+        {u"ar"_s, QString::fromUtf8("العربية"), u"ar_SA"_s},
+        {u"hi"_s, QString::fromUtf8("हिन्दी"), u"hi_IN"_s},
     };
     return rows;
 }

@@ -11,14 +11,16 @@
 class FakeHost : public ImportHost {
 public:
     QList<Item> itemList;
-    QList<Portfolio> portfolioList{{"main", "Main"}};
-    QString active = "main";
-    QString currency = "EUR";
-    QString marketCode = "US";
-    QHash<QString, QStringList> marketTable{{"US", {""}}, {"DE", {".DE", ".F"}}, {"GB", {".L"}}};
+    QList<Portfolio> portfolioList{{QStringLiteral("main"), QStringLiteral("Main")}};
+    QString active = QStringLiteral("main");
+    QString currency = QStringLiteral("EUR");
+    QString marketCode = QStringLiteral("US");
+    QHash<QString, QStringList> marketTable{{QStringLiteral("US"), {QStringLiteral("")}},
+                                            {QStringLiteral("DE"), {QStringLiteral(".DE"), QStringLiteral(".F")}},
+                                            {QStringLiteral("GB"), {QStringLiteral(".L")}}};
     QHash<QString, Quote> quoteTable;               // symbol -> quote
     QHash<QString, QList<SearchResult>> searchTable;  // query -> hits
-    QHash<QString, double> rates{{"EUR", 1.0}};       // units per euro
+    QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};  // units per euro
     QHash<QString, Quote> stored;
     QStringList log;  // "quote X", "search Y"
     int refreshes = 0;
@@ -46,11 +48,11 @@ public:
     QString displayCurrency() const override { return currency; }
     void setDisplayCurrency(const QString& code) override { currency = code; }
     QString market() const override { return marketCode; }
-    QStringList marketSuffixes() const override { return marketTable.value(marketCode, {""}); }
+    QStringList marketSuffixes() const override { return marketTable.value(marketCode, {QStringLiteral("")}); }
     bool inMarket(const SearchResult& r) const override {
         const QStringList suffixes = marketSuffixes();
-        if (suffixes == QStringList{""})
-            return !r.symbol.contains('.') && !r.exchange.contains("OTC");
+        if (suffixes == QStringList{QStringLiteral("")})
+            return !r.symbol.contains(u'.') && !r.exchange.contains(QStringLiteral("OTC"));
         for (const QString& s : suffixes)
             if (r.symbol.endsWith(s)) return true;
         return false;
@@ -61,28 +63,28 @@ public:
         co_return amount / rates.value(from) * rates.value(to);
     }
     QCoro::Task<Quote> quote(QString symbol) override {
-        log.append("quote " + symbol);
+        log.append(QStringLiteral("quote ") + symbol);
         if (!quoteTable.contains(symbol)) throw MarketError(MarketError::unsupported);
         co_return quoteTable.value(symbol);
     }
     QCoro::Task<QList<SearchResult>> search(QString query) override {
-        log.append("search " + query);
+        log.append(QStringLiteral("search ") + query);
         co_return searchTable.value(query);
     }
     void startRefresh() override { ++refreshes; }
     bool importData(const QByteArray&, QString* rejection) override {
-        if (!backupAccepted) *rejection = "This file is not a Vendane backup.";
+        if (!backupAccepted) *rejection = QStringLiteral("This file is not a Vendane backup.");
         return backupAccepted;
     }
     void reportImport(const QString& message) override { reports.append(message); }
 
-    static Quote at(double price, const QString& currency = "EUR", const QString& name = {}) {
+    static Quote at(double price, const QString& currency = QStringLiteral("EUR"), const QString& name = {}) {
         Quote q;
         q.price = price;
         q.previousClose = price;
         q.currency = currency;
         if (!name.isEmpty()) q.name = name;
-        q.type = "EQUITY";
+        q.type = QStringLiteral("EQUITY");
         return q;
     }
     const Item* item(const QString& symbol) const {
