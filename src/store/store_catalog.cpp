@@ -1,7 +1,7 @@
 // The store's fixed tables.
 #include "store/store.h"
 
-const QList<CatalogEntry>& Store::defaultIndices() {
+const QList<CatalogEntry>& StoreView::defaultIndices() {
     static const QList<CatalogEntry> table{
         {"^GSPC", "S&P 500"}, {"^NDX", "Nasdaq 100"}, {"^DJI", "Dow Jones"},   {"^GDAXI", "DAX"},
         {"URTH", "MSCI World"}, {"EURUSD=X", "EUR/USD"}, {"GC=F", "Gold"}, {"BTC-USD", "Bitcoin"},
@@ -15,7 +15,7 @@ QList<Item> Store::defaultBar() {
     return bar;
 }
 
-const QList<CatalogEntry>& Store::catalog() {
+const QList<CatalogEntry>& StoreView::catalog() {
     static const QList<CatalogEntry> table{
         {"^GSPC", "S&P 500"},
         {"^NDX", "Nasdaq 100"},
@@ -55,12 +55,12 @@ const QList<CatalogEntry>& Store::catalog() {
     return table;
 }
 
-const QStringList& Store::currencies() {
+const QStringList& StoreView::currencies() {
     static const QStringList table{"USD", "EUR", "CHF", "GBP", "JPY", "CAD", "AUD"};
     return table;
 }
 
-const QList<MarketChoice>& Store::markets() {
+const QList<MarketChoice>& StoreView::markets() {
     static const QList<MarketChoice> table{
         {"US", {""}},     {"DE", {".DE", ".F"}}, {"GB", {".L"}},  {"FR", {".PA"}},
         {"NL", {".AS"}},  {"IT", {".MI"}},       {"ES", {".MC"}}, {"CH", {".SW"}},
