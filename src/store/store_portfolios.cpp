@@ -9,12 +9,7 @@ const QString kAll = QStringLiteral("all");
 }  // namespace
 
 void Store::setPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position) {
-    Item changed = item(ref);
-    if (position && position->shares > 0)
-        changed.positions.insert(portfolio, *position);
-    else
-        changed.positions.remove(portfolio);
-    update(changed);
+    update(withPosition(ref, portfolio, position));
     loadDividendsLater();
 }
 

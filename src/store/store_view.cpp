@@ -74,6 +74,16 @@ Item StoreView::item(const DetailRef& ref) const {
     return Item{ref.symbol, ref.name, false, false, {}};
 }
 
+Item StoreView::withPosition(const DetailRef& ref, const QString& portfolio,
+                             const std::optional<Position>& position) const {
+    Item changed = item(ref);
+    if (position && position->shares > 0)
+        changed.positions.insert(portfolio, *position);
+    else
+        changed.positions.remove(portfolio);
+    return changed;
+}
+
 std::optional<Position> StoreView::position(const Item& item, const std::optional<QString>& portfolio) const {
     const QString id = portfolio.value_or(activePortfolio());
     if (id != kAll) {

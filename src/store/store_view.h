@@ -91,6 +91,8 @@ public:
     static QList<Item> ordered(const QList<Item>& list);
     // The stored item, else a bare one for the reference.
     Item item(const DetailRef& ref) const;
+    // That item with its position in the portfolio set, or removed when empty.
+    Item withPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position) const;
 
     // In the given portfolio, or the active one; "all" sums every portfolio.
     std::optional<Position> position(const Item& item, const std::optional<QString>& portfolio = std::nullopt) const;

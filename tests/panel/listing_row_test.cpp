@@ -142,7 +142,8 @@ TEST_F(ListingRowTest, HoverButtonsAndMenuFollowTheTabAndTheItem) {
     };
     EXPECT_EQ(tips(Row::actions(store, store.items()[0], false)), (QStringList{"Pin", "Edit position"}));
     EXPECT_EQ(tips(Row::actions(store, store.items()[0], true)), (QStringList{"Pin", "Hide from portfolio"}));
-    EXPECT_EQ(tips(Row::actions(store, store.items()[1], false)), (QStringList{"Edit price", "Unpin", "Add to portfolio"}));
+    EXPECT_EQ(tips(Row::actions(store, store.items()[1], false)),
+              (QStringList{"Edit price", "Unpin", "Add to portfolio"}));
     EXPECT_EQ(Row::actions(store, store.items()[1], false)[1].tint, Row::Tint::orange);
 
     store.setHidden({store.items()[0].symbol});

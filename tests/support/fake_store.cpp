@@ -91,7 +91,9 @@ void FakeStore::add(const Item& item, const std::optional<Quote>& quote) {
 
 Prefs& FakeStore::defaults() const { return Prefs::shared(); }
 
-void FakeStore::setMarketAccess(MarketAccess access) { access_ = std::make_shared<const MarketAccess>(std::move(access)); }
+void FakeStore::setMarketAccess(MarketAccess access) {
+    access_ = std::make_shared<const MarketAccess>(std::move(access));
+}
 
 bool FakeStore::setQuote(const QString& symbol, const Quote& quote) {
     quotes_.insert(symbol, quote);
@@ -143,12 +145,7 @@ void FakeStore::removeIndex(const QString& symbol) {
 }
 
 void FakeStore::setPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position) {
-    Item changedItem = item(ref);
-    if (position && position->shares > 0)
-        changedItem.positions.insert(portfolio, *position);
-    else
-        changedItem.positions.remove(portfolio);
-    update(changedItem);
+    update(withPosition(ref, portfolio, position));
 }
 
 void FakeStore::renamePortfolio(const QString& id, const QString& name) {

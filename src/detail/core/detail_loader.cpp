@@ -99,11 +99,12 @@ QCoro::Task<> DetailLoader::loadExtras() {
     const auto access = store->marketAccess();
 
     bool shown = false;
-    if (const auto it = DetailCaches::of(*store).longHistory.constFind(symbol); it != DetailCaches::of(*store).longHistory.constEnd()) {
+    const DetailCaches& caches = DetailCaches::of(*store);
+    if (const auto it = caches.longHistory.constFind(symbol); it != caches.longHistory.constEnd()) {
         state_.longHistory = it->value;
         shown = true;
     }
-    if (const auto it = DetailCaches::of(*store).summary.constFind(symbol); it != DetailCaches::of(*store).summary.constEnd()) {
+    if (const auto it = caches.summary.constFind(symbol); it != caches.summary.constEnd()) {
         state_.summary = it->value;
         shown = true;
     }

@@ -32,7 +32,8 @@ QString PositionFigures::hint() {
 }
 
 QString PositionFigures::money(const StoreView& store, double amount, const QString& currency, bool withSign) {
-    if (const auto shown = store.toDisplay(amount, currency)) return Fmt::price(*shown, store.displayCurrency(), withSign);
+    if (const auto shown = store.toDisplay(amount, currency))
+        return Fmt::price(*shown, store.displayCurrency(), withSign);
     return Fmt::price(amount, currency, withSign);
 }
 

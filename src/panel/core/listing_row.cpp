@@ -29,7 +29,8 @@ QString sharesText(double shares) {
 }
 
 QString money(const StoreView& store, double amount, const QString& currency, bool withSign) {
-    if (const auto shown = store.toDisplay(amount, currency)) return Fmt::price(*shown, store.displayCurrency(), withSign);
+    if (const auto shown = store.toDisplay(amount, currency))
+        return Fmt::price(*shown, store.displayCurrency(), withSign);
     return Fmt::price(amount, currency, withSign);
 }
 
