@@ -9,6 +9,7 @@
 
 #include "bench_env.h"
 #include "widget_main.h"
+#include "detail/core/detail_caches.h"
 #include "detail/detail_view.h"
 #include "detail/price_chart.h"
 #include "platform/clock.h"
@@ -42,10 +43,11 @@ void fill(Store& store, const History& history) {
     q.state = MarketState::open;
     store.setQuote(kSymbol, q);
     const qint64 now = Clock::monotonicMs();
+    DetailCaches& caches = DetailCaches::of(store);
     for (ChartRange r : ChartRanges::allCases)
-        store.historyCache().insert(kSymbol + QLatin1Char('|') + ChartRanges::toString(r), {now, history});
-    store.longCache().insert(kSymbol, {now, history.points});
-    store.summaryCache().insert(kSymbol, {now, QJsonObject{}});
+        caches.history.insert(kSymbol + QLatin1Char('|') + ChartRanges::toString(r), {now, history});
+    caches.longHistory.insert(kSymbol, {now, history.points});
+    caches.summary.insert(kSymbol, {now, QJsonObject{}});
 }
 
 void openToFirstFrame(benchmark::State& state) {

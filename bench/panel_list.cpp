@@ -58,7 +58,7 @@ void BM_ListMemory(benchmark::State& state) {
     double added = 0;
     double heapAdded = 0;
     for (auto _ : state) {
-        auto list = std::make_unique<ItemList>(view);
+        auto list = std::make_unique<ItemList>(view, store);
         list->resize(380, 470);
         list->show();
         settle();
@@ -89,7 +89,7 @@ void BM_ListScrollFrame(benchmark::State& state) {
     Store store(offlineMarket());
     fill(store);
     ViewState view(store);
-    ItemList list(view);
+    ItemList list(view, store);
     list.resize(380, 470);
     list.show();
     settle();

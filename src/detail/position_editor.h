@@ -7,6 +7,8 @@
 
 #include "detail/core/position_form.h"
 
+class Store;
+
 class QComboBox;
 class QLineEdit;
 class QPushButton;

@@ -27,8 +27,8 @@ constexpr int kRow = Row::height;
 constexpr int kDragStart = 4;
 }  // namespace
 
-ItemList::ItemList(ViewState& view, QWidget* parent)
-    : QListView(parent), view_(view), store_(view.store()), model_(new ItemListModel(view.store(), this)),
+ItemList::ItemList(ViewState& view, Store& store, QWidget* parent)
+    : QListView(parent), view_(view), store_(store), model_(new ItemListModel(store, this)),
       delegate_(new ItemRowDelegate(*this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -46,7 +46,7 @@ ItemList::ItemList(ViewState& view, QWidget* parent)
     fonts_ = StockRow::Fonts::make(font());
 
     connect(model_, &QAbstractItemModel::modelReset, this, &ItemList::layoutContent);
-    connect(&store_, &Store::manualEditChanged, this, &ItemList::showEditor);
+    connect(&view_, &ViewState::manualEditChanged, this, &ItemList::showEditor);
     connect(&view_, &ViewState::tabChanged, this, &ItemList::syncTab);
     connect(&view_, &ViewState::rowMetricChanged, this, [this] { model_->setMetric(view_.rowMetric()); });
     connect(&view_, &ViewState::listDragChanged, viewport(), qOverload<>(&QWidget::update));
@@ -367,7 +367,7 @@ void ItemList::click(int row, const QPoint& pos) {
         return;
     }
     if (listing.right == Row::Right::noQuote && g.link.adjusted(-2, -2, 2, 2).contains(pos)) {
-        store_.setManualEdit(item.symbol);
+        view_.setManualEdit(item.symbol);
         return;
     }
     view_.open(item.symbol, item.name, false);
@@ -375,7 +375,7 @@ void ItemList::click(int row, const QPoint& pos) {
 
 void ItemList::act(const Item& item, Row::Action action) {
     switch (action) {
-    case Row::Action::editPrice: store_.setManualEdit(item.symbol); break;
+    case Row::Action::editPrice: view_.setManualEdit(item.symbol); break;
     case Row::Action::pin: store_.togglePin(item); break;
     case Row::Action::hide: store_.toggleHidden(item); break;
     case Row::Action::position: view_.open(item.symbol, item.name, true); break;
@@ -450,7 +450,7 @@ bool ItemList::viewportEvent(QEvent* event) {
 // ---- the manual-price popover ------------------------------------------------------
 
 void ItemList::showEditor() {
-    const std::optional<QString> symbol = store_.manualEdit();
+    const std::optional<QString> symbol = view_.manualEdit();
     if (editor_ && (!symbol || *symbol != editor_->form().item().symbol)) {
         editor_->disconnect(this);
         editor_->close();
@@ -462,11 +462,11 @@ void ItemList::showEditor() {
     // Bring the row into view, then open beside it.
     scrollTo(model_->index(row));
     const QString edited = *symbol;
-    editor_ = new ManualPriceEditor(store_, model_->item(row), this);
+    editor_ = new ManualPriceEditor(store_, view_, model_->item(row), this);
     editor_->setAttribute(Qt::WA_DeleteOnClose);
     connect(editor_, &ManualPriceEditor::dismissed, this, [this, edited] {
         editor_ = nullptr;
-        if (store_.manualEdit() == edited) store_.setManualEdit(std::nullopt);
+        if (view_.manualEdit() == edited) view_.setManualEdit(std::nullopt);
     });
     const QRect frame = rowRect(row);
     editor_->showAt(QRect(viewport()->mapToGlobal(frame.topLeft()), frame.size()));

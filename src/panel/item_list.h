@@ -22,7 +22,7 @@ class ItemList : public QListView {
 
 public:
     // Shows the tab, hover key, drag, side panel and row metric of `view`.
-    explicit ItemList(ViewState& view, QWidget* parent = nullptr);
+    ItemList(ViewState& view, Store& store, QWidget* parent = nullptr);
     ~ItemList() override;
 
     // Shown below the empty portfolio list's text (the import help card).

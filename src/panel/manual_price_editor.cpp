@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "ui/colors.h"
+#include "store/store.h"
 #include "text/translation.h"
 #include "ui/literal_text.h"
 #include "ui/tones.h"
@@ -74,8 +75,8 @@ private:
 };
 }  // namespace
 
-ManualPriceEditor::ManualPriceEditor(Store& store, const Item& item, QWidget* parent)
-    : QFrame(parent, Qt::Popup), form_(new ManualPriceForm(store, item, this)) {
+ManualPriceEditor::ManualPriceEditor(Store& store, ViewState& view, const Item& item, QWidget* parent)
+    : QFrame(parent, Qt::Popup), form_(new ManualPriceForm(store, view, item, this)) {
     setFixedWidth(width);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(14, 14, 14, 14);

@@ -16,6 +16,7 @@ class QPushButton;
 class QAbstractButton;
 class QVBoxLayout;
 class Store;
+class ViewState;
 
 class ManualPriceEditor : public QFrame {
     Q_OBJECT
@@ -23,7 +24,7 @@ class ManualPriceEditor : public QFrame {
 public:
     static constexpr int width = 290;
 
-    ManualPriceEditor(Store& store, const Item& item, QWidget* parent = nullptr);
+    ManualPriceEditor(Store& store, ViewState& view, const Item& item, QWidget* parent = nullptr);
 
     ManualPriceForm& form() { return *form_; }
     // Shows the popup beside `anchor` (global coordinates): right of its

@@ -8,12 +8,14 @@
 #include "settings/settings_page.h"
 
 QWidget* makeItemList(ContentView& view, QWidget* parent) {
-    auto* list = new ItemList(view.state(), parent);
+    auto* list = new ItemList(view.state(), view.store(), parent);
     list->setEmptyExtra(new ImportHint);
     return list;
 }
 
-QWidget* makeSummaryCard(ContentView& view, QWidget* parent) { return new SummaryCard(view.state(), parent); }
+QWidget* makeSummaryCard(ContentView& view, QWidget* parent) {
+    return new SummaryCard(view.state(), view.store(), parent);
+}
 
 QWidget* makeSettingsPage(ContentView& view, QWidget* parent) {
     SettingsPage::Options options;

@@ -42,7 +42,7 @@ HoverButton* iconButton(const QString& icon, const QPalette& palette, QWidget* p
 }
 }  // namespace
 
-SummaryCard::SummaryCard(ViewState& view, QWidget* parent) : QFrame(parent), view_(view), store_(view.store()) {
+SummaryCard::SummaryCard(ViewState& view, Store& store, QWidget* parent) : QFrame(parent), view_(view), store_(store) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);

@@ -21,7 +21,7 @@ class SummaryCard : public QFrame {
 
 public:
     // Keeps its rename and delete flags and the row metric in `view`.
-    explicit SummaryCard(ViewState& view, QWidget* parent = nullptr);
+    SummaryCard(ViewState& view, Store& store, QWidget* parent = nullptr);
 
     // Starts renaming the addressed portfolio (the pencil).
     void startRename();

@@ -171,7 +171,8 @@ std::function<std::optional<QJsonValue>()> encoding(List list) {
 }  // namespace
 
 Store::Store(MarketAccess market, QObject* parent)
-    : QObject(parent), access_(std::make_shared<const MarketAccess>(std::move(market))) {
+    : StoreEdits(parent), access_(std::make_shared<const MarketAccess>(std::move(market))) {
+    announceChanges();
     Prefs& prefs = defaults();
     launchAtLogin_ = Autostart::enabled();
     fx_.insert(QStringLiteral("EUR"), 1.0);
@@ -218,6 +219,30 @@ Store::Store(MarketAccess market, QObject* parent)
 }
 
 Store::~Store() { finishSaving(); }
+
+void Store::announceChanges() {
+    const std::pair<void (Store::*)(), Change> pairs[] = {
+        {&Store::itemsChanged, Change::items},
+        {&Store::indicesChanged, Change::indices},
+        {&Store::portfoliosChanged, Change::portfolios},
+        {&Store::activePortfolioChanged, Change::portfolios},
+        {&Store::hiddenChanged, Change::hidden},
+        {&Store::alertsChanged, Change::alerts},
+        {&Store::manualQuotesChanged, Change::manualQuotes},
+        {&Store::quotesChanged, Change::quotes},
+        {&Store::noQuoteChanged, Change::noQuote},
+        {&Store::dividendsChanged, Change::dividends},
+        {&Store::fxChanged, Change::rates},
+        {&Store::displayCurrencyChanged, Change::displayCurrency},
+        {&Store::menuBarSymbolsChanged, Change::menuBar},
+        {&Store::dataProviderChanged, Change::dataSource},
+        {&Store::googleConnectedChanged, Change::dataSource},
+        {&Store::dataIssueChanged, Change::dataSource},
+        {&Store::loadingChanged, Change::loading},
+    };
+    for (const auto& [signal, change] : pairs)
+        connect(this, signal, this, [this, what = change] { Q_EMIT changed(what); });
+}
 
 void Store::finishSaving() {
     encoder()->waitForDone();
@@ -514,15 +539,6 @@ const Broker& Store::broker() const {
 
 // ---- memory-only state -----------------------------------------------------------
 
-void Store::setLastDetail(std::optional<DetailRef> ref) {
-    lastDetail_ = std::move(ref);
-    Q_EMIT lastDetailChanged();
-}
-
-void Store::setManualEdit(std::optional<QString> symbol) {
-    manualEdit_ = std::move(symbol);
-    Q_EMIT manualEditChanged();
-}
 
 void Store::dismissUnreadableLists() {
     if (unreadableLists_.isEmpty()) return;

@@ -36,6 +36,7 @@
 #include "sources/errors.h"
 #include "store/backup.h"
 #include "store/market_access.h"
+#include "store/store_edits.h"
 
 class Prefs;
 class PortfolioImport;
@@ -43,14 +44,7 @@ class StoreImportHost;
 struct Broker;
 class QTimer;
 
-// A cache entry with the moment it was stored, on Clock::monotonicMs().
-template <class T>
-struct Stamped {
-    qint64 storedMs = 0;
-    T value;
-};
-
-class Store : public QObject {
+class Store : public StoreEdits {
     Q_OBJECT
 public:
     // The process-wide store, made on first use after the one-time copy of an
@@ -65,32 +59,26 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // ---- fixed tables ------------------------------------------------------
-    static const QList<CatalogEntry>& defaultIndices();
-    static const QList<CatalogEntry>& catalog();
-    static const QStringList& currencies();
-    static const QList<MarketChoice>& markets();
-
-    Prefs& defaults() const;
+    Prefs& defaults() const override;
     // Waits until every change so far is in the preferences file.
     void finishSaving();
     // The same without holding the GUI thread; unsaved() then tells whether
     // the file holds them.
     QCoro::Task<> saved();
     // The market layer this store asks (shared with the import).
-    std::shared_ptr<const MarketAccess> marketAccess() const { return access_; }
+    std::shared_ptr<const MarketAccess> marketAccess() const override { return access_; }
 
     // ---- persisted lists (each assignment saves) ---------------------------
-    const QList<Item>& items() const { return items_; }
+    const QList<Item>& items() const override { return items_; }
     void setItems(QList<Item> items);
     // The tile bar.
-    const QList<Item>& indices() const { return indices_; }
+    const QList<Item>& indices() const override { return indices_; }
     void setIndices(QList<Item> indices);
-    const QList<Portfolio>& portfolios() const { return portfolios_; }
+    const QList<Portfolio>& portfolios() const override { return portfolios_; }
     void setPortfolios(QList<Portfolio> portfolios);
-    const QList<PriceAlert>& alerts() const { return alerts_; }
+    const QList<PriceAlert>& alerts() const override { return alerts_; }
     void setAlerts(QList<PriceAlert> alerts);
-    const QMap<QString, ManualQuote>& manualQuotes() const { return manualQuotes_; }
+    const QMap<QString, ManualQuote>& manualQuotes() const override { return manualQuotes_; }
     void setManualQuotes(QMap<QString, ManualQuote> quotes);
 
     // The last change could not be written: memory holds what the
@@ -107,7 +95,7 @@ public:
 
     // ---- persisted settings (each assignment saves and applies) -------------
     // A portfolio id, or "all".
-    QString activePortfolio() const { return activePortfolio_; }
+    QString activePortfolio() const override { return activePortfolio_; }
     void setActivePortfolio(const QString& id);
     // "light", "dark"; anything else follows the system.
     QString appearance() const { return appearance_; }
@@ -115,7 +103,7 @@ public:
     // Seconds between refreshes: 15, 30, 60 or 300 (anything else counts as 30).
     double refreshInterval() const { return refreshInterval_; }
     void setRefreshInterval(double seconds);
-    const QStringList& menuBarSymbols() const { return menuBarSymbols_; }
+    const QStringList& menuBarSymbols() const override { return menuBarSymbols_; }
     void setMenuBarSymbols(QStringList symbols);
     bool hotkeyEnabled() const { return hotkeyEnabled_; }
     void setHotkeyEnabled(bool on);
@@ -125,20 +113,20 @@ public:
     QString market() const { return market_; }
     void setMarket(const QString& code);
     // Symbols left out of the portfolio figures.
-    const QSet<QString>& hidden() const { return hidden_; }
+    const QSet<QString>& hidden() const override { return hidden_; }
     void setHidden(QSet<QString> hidden);
-    QString displayCurrency() const { return displayCurrency_; }
+    QString displayCurrency() const override { return displayCurrency_; }
     void setDisplayCurrency(const QString& code);
     QString brokerID() const { return brokerID_; }
     void setBrokerID(const QString& id);
-    DataProvider dataProvider() const { return dataProvider_; }
+    DataProvider dataProvider() const override { return dataProvider_; }
     // Saves the choice, empties the quote table and refreshes.
-    void setDataProvider(DataProvider provider);
+    void setDataProvider(DataProvider provider) override;
     // False until the keyring has answered.
-    bool googleConnected() const { return googleConnected_; }
+    bool googleConnected() const override { return googleConnected_; }
     // A change empties the quote table and refreshes; the same value does
     // nothing.
-    void setGoogleConnected(bool connected);
+    void setGoogleConnected(bool connected) override;
 
     // Whether the session opens the application at login.
     bool launchAtLogin() const { return launchAtLogin_; }
@@ -152,10 +140,6 @@ public:
     const Broker& broker() const;
 
     // ---- memory-only state ---------------------------------------------------
-    std::optional<DetailRef> lastDetail() const { return lastDetail_; }
-    void setLastDetail(std::optional<DetailRef> ref);
-    std::optional<QString> manualEdit() const { return manualEdit_; }
-    void setManualEdit(std::optional<QString> symbol);
     // Where the preferences file lies that was found damaged at start (this
     // run started from defaults), until the user has been told.
     std::optional<QString> damagedPreferences() const { return damagedPreferences_; }
@@ -168,72 +152,50 @@ public:
     std::optional<QString> importMessage() const { return importMessage_; }
     void setImportMessage(std::optional<QString> message);
 
-    const QHash<QString, Quote>& quotes() const { return quotes_; }
+    const QHash<QString, Quote>& quotes() const override { return quotes_; }
     // Stores a quote fetched elsewhere (detail panel, import); false for one
     // whose numbers are not finite.
-    bool setQuote(const QString& symbol, const Quote& quote);
+    bool setQuote(const QString& symbol, const Quote& quote) override;
     // Symbols the sources do not support and that hold no quote.
-    const QSet<QString>& noQuote() const { return noQuote_; }
-    const QHash<QString, Dividend>& dividends() const { return dividends_; }
+    const QSet<QString>& noQuote() const override { return noQuote_; }
+    const QHash<QString, Dividend>& dividends() const override { return dividends_; }
     // Units per euro.
-    const QHash<QString, double>& fx() const { return fx_; }
+    const QHash<QString, double>& fx() const override { return fx_; }
     const QList<SearchResult>& results() const { return results_; }
     bool searching() const { return searching_; }
-    bool loading() const { return loading_; }
+    bool loading() const override { return loading_; }
     std::optional<QDateTime> lastUpdate() const { return lastUpdate_; }
-    std::optional<MarketError> dataIssue() const { return dataIssue_; }
-
-    // The detail panel's caches, filled and read by it alone.
-    QHash<QString, Stamped<History>>& historyCache() { return historyCache_; }
-    QHash<QString, Stamped<QJsonObject>>& summaryCache() { return summaryCache_; }
-    QHash<QString, Stamped<QList<PricePoint>>>& longCache() { return longCache_; }
+    std::optional<MarketError> dataIssue() const override { return dataIssue_; }
 
     // ---- refresh ---------------------------------------------------------------
     // One refresh of every tracked symbol; returns at once while one runs.
-    QCoro::Task<> refresh();
+    QCoro::Task<> refresh() override;
 
     // ---- exchange rates --------------------------------------------------------
     // Makes sure fx holds the major currency of the code; force fetches again.
     QCoro::Task<> ensureRate(QString code, bool force);
-    // Units of the currency per euro, minor units as hundredths; no fetching.
-    std::optional<double> rate(const QString& currency) const;
-    // One amount in another currency, loading missing rates first.
-    QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to);
+    QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to) override;
 
     // ---- favorites, bar, ordering ---------------------------------------------
-    QList<Item> favorites() const;
-    // Pinned entries first, the order kept otherwise.
-    static QList<Item> ordered(const QList<Item>& list);
-    Item item(const DetailRef& ref) const;
     bool isFavorite(const QString& symbol) const;
-    void update(const Item& item);
+    void update(const Item& item) override;
     void toggleFavorite(const QString& symbol, const QString& name);
     void togglePin(const Item& item);
     void remove(const Item& item);
     void toggleHidden(const Item& item);
     // Drag reorder of a shown list; toInsertion counts in that list before the move.
-    void moveItem(const QString& symbol, int toInsertion, const QList<Item>& list);
+    void moveItem(const QString& symbol, int toInsertion, const QList<Item>& list) override;
     bool inBar(const QString& symbol) const;
-    void addToBar(const QString& symbol, const QString& name);
-    void removeIndex(const QString& symbol);
-    void moveIndex(const QString& symbol, int toInsertion, const QList<Item>& list);
+    void addToBar(const QString& symbol, const QString& name) override;
+    void removeIndex(const QString& symbol) override;
+    void moveIndex(const QString& symbol, int toInsertion, const QList<Item>& list) override;
     void resetIndices();
 
     // ---- portfolios and figures -------------------------------------------------
-    // In the given portfolio, or the active one; "all" sums every portfolio.
-    std::optional<Position> position(const Item& item, const std::optional<QString>& portfolio = std::nullopt) const;
-    QList<Item> holdings() const;
-    QList<Item> visibleHoldings() const;
-    QString activePortfolioName() const;
-    double depotValue() const;
-    double depotCost() const;
-    double depotDayChange() const;
-    std::optional<double> depotTotalGain() const;
-    std::optional<double> depotDividends() const;
-    void setPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position);
+    void setPosition(const DetailRef& ref, const QString& portfolio, const std::optional<Position>& position) override;
     void addPortfolio(const QString& name);
-    void renamePortfolio(const QString& id, const QString& name);
-    void deletePortfolio(const QString& id);
+    void renamePortfolio(const QString& id, const QString& name) override;
+    void deletePortfolio(const QString& id) override;
 
     // ---- alerts -------------------------------------------------------------------
     QList<PriceAlert> alerts(const QString& symbol) const;
@@ -244,16 +206,15 @@ public:
     // False, storing nothing, when the reference cannot be priced or cannot
     // be followed.
     QCoro::Task<bool> setManual(QString symbol, double price, std::optional<QString> ref,
-                                std::optional<QString> refName);
-    void removeManual(const QString& symbol);
-    static std::optional<QString> suggestedRef(const QString& name);
+                                std::optional<QString> refName) override;
+    void removeManual(const QString& symbol) override;
 
     // ---- menu bar -----------------------------------------------------------------
     std::optional<QString> menuBarText() const;
     void toggleMenuBar(const QString& symbol);
 
     // ---- search -------------------------------------------------------------------
-    void search(const QString& query);
+    void search(const QString& query) override;
     bool inMarket(const SearchResult& result) const;
 
     // ---- backup -------------------------------------------------------------------
@@ -262,10 +223,10 @@ public:
     std::optional<QByteArray> exportData() const;
     // Restores from a backup document; false, changing nothing, when it is
     // not one, with the sentence for the user in *rejection (when given).
-    bool importData(const QByteArray& data, QString* rejection = nullptr);
+    bool importData(const QByteArray& data, QString* rejection = nullptr) override;
     // Writes the backup document to a file, replacing it only once the new
     // content is complete; the system's error text on failure.
-    std::optional<QString> writeBackup(const QString& path) const;
+    std::optional<QString> writeBackup(const QString& path) const override;
 
     // ---- import --------------------------------------------------------------------
     // Imports broker exports and backups one after the other in a task of
@@ -298,8 +259,6 @@ Q_SIGNALS:
     void dataProviderChanged();
     void googleConnectedChanged();
     void launchAtLoginChanged();
-    void lastDetailChanged();
-    void manualEditChanged();
     void importMessageChanged();
     void damagedPreferencesChanged();
     void unreadableListsChanged();
@@ -312,12 +271,12 @@ Q_SIGNALS:
     void loadingChanged();
     void lastUpdateChanged();
     void dataIssueChanged();
-    // A change could not be written to the preferences file.
-    void saveFailed(const QString& key);
 
 private:
     // The default tiles as bar entries.
     static QList<Item> defaultBar();
+    // Repeats each change signal as changed().
+    void announceChanges();
     void loadLists();
     void loadSettings();
     bool stored(bool ok, const QString& key);
@@ -381,8 +340,6 @@ private:
     // The keyring readings the last refresh had (Keychain::readings()).
     int keysUsed_ = 0;
 
-    std::optional<DetailRef> lastDetail_;
-    std::optional<QString> manualEdit_;
     std::optional<QString> importMessage_;
     std::optional<QString> damagedPreferences_;
     QStringList unreadableLists_;
@@ -395,10 +352,6 @@ private:
     bool loading_ = false;
     std::optional<QDateTime> lastUpdate_;
     std::optional<MarketError> dataIssue_;
-
-    QHash<QString, Stamped<History>> historyCache_;
-    QHash<QString, Stamped<QJsonObject>> summaryCache_;
-    QHash<QString, Stamped<QList<PricePoint>>> longCache_;
 
     // Saves of each key under way on the encoding thread.
     QHash<QString, int> encodingAside_;

@@ -3,7 +3,7 @@
 
 using namespace Qt::StringLiterals;
 
-const QList<CatalogEntry>& Store::defaultIndices() {
+const QList<CatalogEntry>& StoreView::defaultIndices() {
     static const QList<CatalogEntry> table{
         {u"^GSPC"_s, u"S&P 500"_s}, {u"^NDX"_s, u"Nasdaq 100"_s}, {u"^DJI"_s, u"Dow Jones"_s},
         {u"^GDAXI"_s, u"DAX"_s},    {u"URTH"_s, u"MSCI World"_s}, {u"EURUSD=X"_s, u"EUR/USD"_s},
@@ -18,7 +18,7 @@ QList<Item> Store::defaultBar() {
     return bar;
 }
 
-const QList<CatalogEntry>& Store::catalog() {
+const QList<CatalogEntry>& StoreView::catalog() {
     static const QList<CatalogEntry> table{
         {u"^GSPC"_s, u"S&P 500"_s},
         {u"^NDX"_s, u"Nasdaq 100"_s},
@@ -58,12 +58,12 @@ const QList<CatalogEntry>& Store::catalog() {
     return table;
 }
 
-const QStringList& Store::currencies() {
+const QStringList& StoreView::currencies() {
     static const QStringList table{u"USD"_s, u"EUR"_s, u"CHF"_s, u"GBP"_s, u"JPY"_s, u"CAD"_s, u"AUD"_s};
     return table;
 }
 
-const QList<MarketChoice>& Store::markets() {
+const QList<MarketChoice>& StoreView::markets() {
     static const QList<MarketChoice> table{
         {u"US"_s, {u""_s}},    {u"DE"_s, {u".DE"_s, u".F"_s}}, {u"GB"_s, {u".L"_s}},  {u"FR"_s, {u".PA"_s}},
         {u"NL"_s, {u".AS"_s}}, {u"IT"_s, {u".MI"_s}},          {u"ES"_s, {u".MC"_s}}, {u"CH"_s, {u".SW"_s}},

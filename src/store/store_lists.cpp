@@ -26,29 +26,6 @@ std::optional<Moved> moveWithin(const QList<Item>& list, const QString& symbol, 
 }
 }  // namespace
 
-QList<Item> Store::ordered(const QList<Item>& list) {
-    QList<Item> out;
-    out.reserve(list.size());
-    for (const Item& i : list)
-        if (i.pinned) out.append(i);
-    for (const Item& i : list)
-        if (!i.pinned) out.append(i);
-    return out;
-}
-
-QList<Item> Store::favorites() const {
-    QList<Item> favs;
-    for (const Item& i : items_)
-        if (i.favorite) favs.append(i);
-    return ordered(favs);
-}
-
-Item Store::item(const DetailRef& ref) const {
-    const qsizetype i = indexOf(items_, ref.symbol);
-    if (i >= 0) return items_[i];
-    return Item{ref.symbol, ref.name, false, false, {}};
-}
-
 bool Store::isFavorite(const QString& symbol) const {
     const qsizetype i = indexOf(items_, symbol);
     return i >= 0 && items_[i].favorite;

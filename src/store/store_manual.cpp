@@ -134,7 +134,7 @@ QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
     co_return Clean::quote(q);
 }
 
-std::optional<QString> Store::suggestedRef(const QString& name) {
+std::optional<QString> StoreView::suggestedRef(const QString& name) {
     struct Rule {
         QStringList words;
         QString symbol;

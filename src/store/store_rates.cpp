@@ -35,14 +35,6 @@ QCoro::Task<> Store::ensureRate(QString code, bool force) {
     Q_EMIT fxChanged();
 }
 
-std::optional<double> Store::rate(const QString& currency) const {
-    if (currency == QLatin1String("EUR")) return 1.0;
-    const MinorUnits::Unit unit = MinorUnits::major(currency);
-    const auto found = fx_.constFind(unit.base);
-    if (found == fx_.cend()) return std::nullopt;
-    return *found / unit.factor;
-}
-
 QCoro::Task<std::optional<double>> Store::convert(double amount, QString from, QString to) {
     if (from == to) co_return amount;
     QPointer<Store> self(this);
@@ -54,6 +46,5 @@ QCoro::Task<std::optional<double>> Store::convert(double amount, QString from, Q
     if (!self) co_return std::nullopt;
     const std::optional<double> r1 = rate(from);
     const std::optional<double> r2 = rate(to);
-    if (!r1 || !r2) co_return std::nullopt;
-    co_return *r2 * (amount / *r1);
+    co_return convertAt(amount, r1, r2);
 }

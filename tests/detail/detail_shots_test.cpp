@@ -6,6 +6,7 @@
 
 #include <QJsonDocument>
 
+#include "detail/core/detail_caches.h"
 #include "detail/core/position_form.h"
 #include "detail/detail_view.h"
 #include "detail/more_card.h"
@@ -141,8 +142,8 @@ TEST_P(DetailShots, SectionsBelowTheChart) {
       "defaultKeyStatistics": {"trailingEps": {"raw": 6.43}, "priceToBook": {"raw": 47.2}},
       "assetProfile": {"longBusinessSummary": "%1", "sector": "Technology", "industry": "Consumer Electronics",
         "country": "United States of America"}})").arg(description).toUtf8()).object();
-    store->longCache().insert(symbol, {Clock::monotonicMs(), longSeries(QDate(2016, 6, 1), 120)});
-    store->summaryCache().insert(symbol, {Clock::monotonicMs(), summary});
+    DetailCaches::of(*store).longHistory.insert(symbol, {Clock::monotonicMs(), longSeries(QDate(2016, 6, 1), 120)});
+    DetailCaches::of(*store).summary.insert(symbol, {Clock::monotonicMs(), summary});
     for (int i = 0; i < 7; ++i) {
         PriceAlert a;
         a.symbol = symbol;

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include "detail/core/detail_caches.h"
 #include "detail/core/chart_model.h"
 #include "detail/detail_header.h"
 #include "detail/detail_view.h"
@@ -66,8 +67,8 @@ TEST_F(DetailViewTest, OpensWithQuoteChartAndCaches) {
     EXPECT_EQ(s.history->points.size(), 4);
     EXPECT_EQ(s.history->previousClose, 100);
     EXPECT_TRUE(store->quotes().contains("AAPL"));
-    EXPECT_TRUE(store->historyCache().contains("AAPL|1T"));
-    EXPECT_TRUE(store->longCache().contains("AAPL"));
+    EXPECT_TRUE(DetailCaches::of(*store).history.contains("AAPL|1T"));
+    EXPECT_TRUE(DetailCaches::of(*store).longHistory.contains("AAPL"));
 
     EXPECT_EQ(view->header()->nameLabel()->text(), "Apple");
     EXPECT_EQ(view->header()->metaLabel()->text(), "AAPL \u00B7 USD \u00B7 Stock");
@@ -98,7 +99,7 @@ TEST_F(DetailViewTest, RangePickerUsesFreshCacheAndRefetchesStaleOnes) {
     EXPECT_TRUE(view->loader().state().loadingChart);
     ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
     EXPECT_EQ(view->loader().state().history->points.size(), 22);
-    EXPECT_TRUE(store->historyCache().contains("AAPL|1M"));
+    EXPECT_TRUE(DetailCaches::of(*store).history.contains("AAPL|1M"));
     EXPECT_EQ(view->priceBlock()->whenLabel()->text(), "1 month");
 
     // Back to the day within the minute: no request, no spinner.
@@ -160,14 +161,14 @@ TEST_F(DetailViewTest, AServiceErrorIsNoChartAndIsNotCached) {
     ASSERT_TRUE(settled(*view));
     clickRange(*view, ChartRange::month);
     ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
-    EXPECT_FALSE(store->historyCache().contains("MSFT|1M"));
-    EXPECT_FALSE(store->longCache().contains("MSFT"));
+    EXPECT_FALSE(DetailCaches::of(*store).history.contains("MSFT|1M"));
+    EXPECT_FALSE(DetailCaches::of(*store).longHistory.contains("MSFT"));
 
     // A stale chart stays on screen and in the cache.
     daily("MSFT.US", rising(22, 300, 1));
     view = open("MSFT", "Microsoft");
     clickRange(*view, ChartRange::year);
-    ASSERT_TRUE(spinUntil([&] { return store->historyCache().contains("MSFT|1J"); }));
+    ASSERT_TRUE(spinUntil([&] { return DetailCaches::of(*store).history.contains("MSFT|1J"); }));
     ASSERT_TRUE(settled(*view));
     clock.advance(120);
     answer("/api/eod/MSFT.US", 500, R"({"error":"Internal Server Error"})");
@@ -178,7 +179,7 @@ TEST_F(DetailViewTest, AServiceErrorIsNoChartAndIsNotCached) {
     drain(50);
     ASSERT_TRUE(view->loader().state().history);
     EXPECT_EQ(view->loader().state().history->points.size(), 22);
-    EXPECT_EQ(store->historyCache().value("MSFT|1J").value.points.size(), 22);
+    EXPECT_EQ(DetailCaches::of(*store).history.value("MSFT|1J").value.points.size(), 22);
 }
 
 TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {
@@ -191,7 +192,7 @@ TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {
     // to the cache only.
     auto view = open("AAPL", "Apple");
     clickRange(*view, ChartRange::month);
-    ASSERT_TRUE(spinUntil([&] { return store->historyCache().contains("AAPL|1T"); }));
+    ASSERT_TRUE(spinUntil([&] { return DetailCaches::of(*store).history.contains("AAPL|1T"); }));
     drain();
     EXPECT_EQ(view->loader().state().range, ChartRange::month);
     EXPECT_EQ(view->loader().state().history->points.size(), 22);
@@ -200,13 +201,13 @@ TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {
     // write into it): the late answer goes to the cache only, and the next
     // page of the listing shows it without asking again.
     clock.advance(120);
-    store->historyCache().clear();
+    DetailCaches::of(*store).history.clear();
     view.reset();
     const int asks = asked("/api/intraday/");
     view = open("AAPL", "Apple");
     view.reset();
-    EXPECT_FALSE(store->historyCache().contains("AAPL|1T"));  // still on its way
-    ASSERT_TRUE(spinUntil([&] { return store->historyCache().contains("AAPL|1T"); }));
+    EXPECT_FALSE(DetailCaches::of(*store).history.contains("AAPL|1T"));  // still on its way
+    ASSERT_TRUE(spinUntil([&] { return DetailCaches::of(*store).history.contains("AAPL|1T"); }));
     drain(100);
     EXPECT_EQ(asked("/api/intraday/"), asks + 1);
     view = open("AAPL", "Apple");

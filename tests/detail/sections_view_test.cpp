@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include "detail/core/detail_caches.h"
 #include "detail/about_section.h"
 #include "detail/alerts_section.h"
 #include "detail/core/position_form.h"
@@ -90,8 +91,8 @@ protected:
         return *it;
     }
     void cache(const QString& symbol, QList<PricePoint> longHistory, QJsonObject summary = {}) {
-        store->longCache().insert(symbol, {Clock::monotonicMs(), std::move(longHistory)});
-        store->summaryCache().insert(symbol, {Clock::monotonicMs(), std::move(summary)});
+        DetailCaches::of(*store).longHistory.insert(symbol, {Clock::monotonicMs(), std::move(longHistory)});
+        DetailCaches::of(*store).summary.insert(symbol, {Clock::monotonicMs(), std::move(summary)});
     }
 };
 

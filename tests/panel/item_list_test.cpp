@@ -55,7 +55,7 @@ protected:
     void SetUp() override {
         PricedStoreTest::SetUp();
         view = std::make_unique<ViewState>(*store);
-        list = std::make_unique<ItemList>(*view);
+        list = std::make_unique<ItemList>(*view, *store);
         list->resize(380, 420);
         list->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(list.get()));
@@ -110,7 +110,7 @@ TEST_F(ItemListTest, AClickOpensTheDetailAndASecondClickClosesIt) {
     fill(2);
     QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).left.center().toPoint());
     EXPECT_EQ(view->openSymbol(), "S0");
-    EXPECT_EQ(store->lastDetail()->symbol, "S0");
+    EXPECT_EQ(view->lastDetail()->symbol, "S0");
     QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).left.center().toPoint());
     EXPECT_EQ(view->openSymbol(), std::nullopt);
 }
@@ -239,7 +239,7 @@ TEST_F(ItemListTest, EnterPriceOpensTheEditorReturnSavesEscapeCancels) {
     drain();
     ASSERT_EQ(list->model().listing(0).right, Row::Right::noQuote);
     QTest::mouseClick(vp(), Qt::LeftButton, {}, list->rowGeometry(0).link.center().toPoint());
-    EXPECT_EQ(store->manualEdit(), "PRIV");
+    EXPECT_EQ(view->manualEdit(), "PRIV");
     ASSERT_TRUE(list->editor());
     ManualPriceEditor* editor = list->editor();
     EXPECT_TRUE(editor->isVisible());
@@ -250,16 +250,16 @@ TEST_F(ItemListTest, EnterPriceOpensTheEditorReturnSavesEscapeCancels) {
     // Escape cancels.
     QTest::keyClick(editor->priceField(), Qt::Key_Escape);
     drain();
-    EXPECT_EQ(store->manualEdit(), std::nullopt);
+    EXPECT_EQ(view->manualEdit(), std::nullopt);
     EXPECT_EQ(list->editor(), nullptr);
 
     // Return saves.
-    store->setManualEdit(QStringLiteral("PRIV"));
+    view->setManualEdit(QStringLiteral("PRIV"));
     ASSERT_TRUE(list->editor());
     QTest::keyClicks(list->editor()->priceField(), "12,5");
     EXPECT_TRUE(list->editor()->saveButton()->isEnabled());
     QTest::keyClick(list->editor()->priceField(), Qt::Key_Return);
-    ASSERT_TRUE(spinUntil([&] { return !store->manualEdit(); }));
+    ASSERT_TRUE(spinUntil([&] { return !view->manualEdit(); }));
     EXPECT_EQ(store->manualQuotes().value("PRIV").price, 12.5);
     drain();
     EXPECT_EQ(list->editor(), nullptr);
@@ -275,13 +275,13 @@ TEST_F(ItemListTest, EnterPriceOpensTheEditorReturnSavesEscapeCancels) {
     QTest::mouseClick(list->editor()->removeButton(), Qt::LeftButton);
     drain();
     EXPECT_TRUE(store->manualQuotes().isEmpty());
-    EXPECT_EQ(store->manualEdit(), std::nullopt);
+    EXPECT_EQ(view->manualEdit(), std::nullopt);
 }
 
 TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
     add(fav("PRIV", "Private Holding"), std::nullopt);
     drain();
-    store->setManualEdit(QStringLiteral("PRIV"));
+    view->setManualEdit(QStringLiteral("PRIV"));
     ManualPriceEditor* editor = list->editor();
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor->priceField(), "40");
@@ -292,7 +292,7 @@ TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
     QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return editor->failureLine()->isVisible(); }));
     EXPECT_TRUE(store->manualQuotes().isEmpty());
-    EXPECT_EQ(store->manualEdit(), "PRIV");
+    EXPECT_EQ(view->manualEdit(), "PRIV");
     savePanelShot(editor, "manual-price-editor-failed");
 
     // "Other value…" shows the search field and blocks Save until a hit is chosen.

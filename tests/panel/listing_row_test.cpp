@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/listing_row.h"
-#include "priced_store.h"
+#include "priced_fake.h"
 
 namespace {
 const QString kDash = QStringLiteral("\u2013");
 
-class ListingRowTest : public PricedStoreTest {};
+class ListingRowTest : public PricedFakeTest {};
+// Rows that need the refresh to have asked the sources.
+class ListingRowStoreTest : public PricedStoreTest {};
 }  // namespace
 
 TEST_F(ListingRowTest, BadgeFiguresForEachMetricOnBothLists) {
@@ -35,23 +37,23 @@ TEST_F(ListingRowTest, BadgeFiguresForEachMetricOnBothLists) {
         {7, true, bought, "+5.00%", 5, "Today"},
     };
     for (const Case& c : cases) {
-        const Row::Badge b = Row::badge(*store, q, c.metric, c.holding, c.position);
+        const Row::Badge b = Row::badge(store, q, c.metric, c.holding, c.position);
         EXPECT_EQ(b.text, c.text) << c.metric << c.holding;
         EXPECT_EQ(b.value, c.value) << c.metric << c.holding;
         EXPECT_EQ(b.label, c.label) << c.metric << c.holding;
     }
 
-    const Row::Badge loss = Row::badge(*store, priced(90, 100), 2, true, bought);
+    const Row::Badge loss = Row::badge(store, priced(90, 100), 2, true, bought);
     EXPECT_EQ(loss.text, "-10.00%");
     EXPECT_EQ(loss.value, -20);
 
     // A previous close of 0: no change in per cent, the colour from p - c.
-    const Row::Badge fresh = Row::badge(*store, priced(5, 0), 0, false, std::nullopt);
+    const Row::Badge fresh = Row::badge(store, priced(5, 0), 0, false, std::nullopt);
     EXPECT_EQ(fresh.text, "+0.00%");
     EXPECT_EQ(fresh.value, 5);
 
     L::setLang("de");
-    EXPECT_EQ(Row::badge(*store, q, 0, false, std::nullopt).text, "+5,00 %");
+    EXPECT_EQ(Row::badge(store, q, 0, false, std::nullopt).text, "+5,00 %");
 }
 
 TEST_F(ListingRowTest, ClicksCycleTheSharedMetric) {
@@ -64,17 +66,17 @@ TEST_F(ListingRowTest, ClicksCycleTheSharedMetric) {
 }
 
 TEST_F(ListingRowTest, ValuesInTheDisplayCurrencyOrTheQuotesOwn) {
-    store->setDisplayCurrency("EUR");
+    store.setDisplayCurrency("EUR");
     add(fav("VOD.L", "Vodafone"), priced(250, 240, "GBp"));
     // 250 pence at 0.8 pounds per euro.
-    EXPECT_EQ(Row::listing(*store, store->items()[0], false, 0, true).value, QString::fromUtf8("€3.125"));
+    EXPECT_EQ(Row::listing(store, store.items()[0], false, 0, true).value, QString::fromUtf8("€3.125"));
 
     add(fav("X.XX", "Nowhere"), priced(12, 11, "XYZ"));
-    const QString unconverted = Row::listing(*store, store->items()[1], false, 0, true).value;
+    const QString unconverted = Row::listing(store, store.items()[1], false, 0, true).value;
     EXPECT_TRUE(unconverted.contains("XYZ") && unconverted.contains("12.00")) << unconverted.toStdString();
 }
 
-TEST_F(ListingRowTest, RowsForALiveAnEstimatedAMissingAndAPendingQuote) {
+TEST_F(ListingRowStoreTest, RowsForALiveAnEstimatedAMissingAndAPendingQuote) {
     Quote live = priced(105, 100, "USD", {101, 99, 104});
     live.time = QDateTime::fromSecsSinceEpoch(1709564400, QTimeZone::utc());  // days old: still shown
     Item pinned = held("AAPL", 2.5, 100);
@@ -138,24 +140,25 @@ TEST_F(ListingRowTest, HoverButtonsAndMenuFollowTheTabAndTheItem) {
         for (const Row::Button& b : buttons) out << b.tip;
         return out;
     };
-    EXPECT_EQ(tips(Row::actions(*store, store->items()[0], false)), (QStringList{"Pin", "Edit position"}));
-    EXPECT_EQ(tips(Row::actions(*store, store->items()[0], true)), (QStringList{"Pin", "Hide from portfolio"}));
-    EXPECT_EQ(tips(Row::actions(*store, store->items()[1], false)), (QStringList{"Edit price", "Unpin", "Add to portfolio"}));
-    EXPECT_EQ(Row::actions(*store, store->items()[1], false)[1].tint, Row::Tint::orange);
+    EXPECT_EQ(tips(Row::actions(store, store.items()[0], false)), (QStringList{"Pin", "Edit position"}));
+    EXPECT_EQ(tips(Row::actions(store, store.items()[0], true)), (QStringList{"Pin", "Hide from portfolio"}));
+    EXPECT_EQ(tips(Row::actions(store, store.items()[1], false)),
+              (QStringList{"Edit price", "Unpin", "Add to portfolio"}));
+    EXPECT_EQ(Row::actions(store, store.items()[1], false)[1].tint, Row::Tint::orange);
 
-    store->toggleHidden(store->items()[0]);
-    const Row::Button eye = Row::eyeButton(*store, store->items()[0]);
+    store.setHidden({store.items()[0].symbol});
+    const Row::Button eye = Row::eyeButton(store, store.items()[0]);
     EXPECT_EQ(eye.icon, "eye-slash");
     EXPECT_EQ(eye.tip, "Show in portfolio");
-    EXPECT_TRUE(Row::listing(*store, store->items()[0], true, 0, true).hidden);
-    EXPECT_FALSE(Row::listing(*store, store->items()[0], false, 0, true).hidden);
+    EXPECT_TRUE(Row::listing(store, store.items()[0], true, 0, true).hidden);
+    EXPECT_FALSE(Row::listing(store, store.items()[0], false, 0, true).hidden);
 
     QStringList entries;
-    for (const Row::MenuEntry& e : Row::menu(store->items()[0])) entries << e.text;
+    for (const Row::MenuEntry& e : Row::menu(store.items()[0])) entries << e.text;
     EXPECT_EQ(entries, (QStringList{"Details", "Edit position", "Pin", "Open in Stocks", "Remove"}));
-    EXPECT_TRUE(Row::menu(store->items()[0]).last().separatorBefore);
-    EXPECT_EQ(Row::menu(store->items()[1])[1].text, "Add to portfolio");
-    EXPECT_EQ(Row::menu(store->items()[1])[2].text, "Unpin");
+    EXPECT_TRUE(Row::menu(store.items()[0]).last().separatorBefore);
+    EXPECT_EQ(Row::menu(store.items()[1])[1].text, "Add to portfolio");
+    EXPECT_EQ(Row::menu(store.items()[1])[2].text, "Unpin");
 }
 
 TEST(RowDrag, HalfARowPassesTheNeighbour) {

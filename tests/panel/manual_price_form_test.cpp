@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/manual_price_form.h"
+#include "panel/core/view_state.h"
 #include "text/number_parse.h"
 #include "priced_store.h"
 
@@ -11,16 +12,23 @@ protected:
     void SetUp() override {
         PricedStoreTest::SetUp();
         add(fav("PRIV", "Private Holding"), std::nullopt);
-        store->setManualEdit(QStringLiteral("PRIV"));
+        view = std::make_unique<ViewState>(*store);
+        view->setManualEdit(QStringLiteral("PRIV"));
+    }
+    void TearDown() override {
+        view.reset();
+        PricedStoreTest::TearDown();
     }
     const Item& item() const { return store->items()[0]; }
 
     size_t searches() const { return env.eodhd.searches(); }
+
+    std::unique_ptr<ViewState> view;
 };
 }  // namespace
 
 TEST_F(ManualPriceFormTest, OpensOnTheSuggestedReferenceOrNone) {
-    ManualPriceForm plain(*store, item());
+    ManualPriceForm plain(*store, *view, item());
     EXPECT_EQ(plain.ref(), std::nullopt);
     EXPECT_EQ(plain.priceText(), "");
     EXPECT_EQ(plain.choiceIndex(), 0);
@@ -30,13 +38,13 @@ TEST_F(ManualPriceFormTest, OpensOnTheSuggestedReferenceOrNone) {
     EXPECT_FALSE(plain.removable());
     EXPECT_EQ(plain.currency(), "USD");
 
-    ManualPriceForm gold(*store, fav("XAU.BAR", "Physical GOLD bar"));
+    ManualPriceForm gold(*store, *view, fav("XAU.BAR", "Physical GOLD bar"));
     EXPECT_EQ(gold.ref(), "GC=F");
     EXPECT_EQ(gold.choices()[gold.choiceIndex()].label, "Gold");
 }
 
 TEST_F(ManualPriceFormTest, SaveNeedsAPriceAboveZeroAndAChosenReference) {
-    ManualPriceForm form(*store, item());
+    ManualPriceForm form(*store, *view, item());
     struct Case {
         const char* text;
         bool ok;
@@ -54,20 +62,20 @@ TEST_F(ManualPriceFormTest, SaveNeedsAPriceAboveZeroAndAChosenReference) {
 }
 
 TEST_F(ManualPriceFormTest, AFixedPriceIsStoredAndCloses) {
-    ManualPriceForm form(*store, item());
+    ManualPriceForm form(*store, *view, item());
     QSignalSpy closed(&form, &ManualPriceForm::closed);
     form.setPriceText("12,5");
     form.save();
     ASSERT_TRUE(spinUntil([&] { return closed.size() == 1; }));
     EXPECT_EQ(store->manualQuotes().value("PRIV").price, 12.5);
     EXPECT_EQ(store->manualQuotes().value("PRIV").ref, std::nullopt);
-    EXPECT_EQ(store->manualEdit(), std::nullopt);
+    EXPECT_EQ(view->manualEdit(), std::nullopt);
     EXPECT_TRUE(store->quotes().value("PRIV").estimated);
 }
 
 TEST_F(ManualPriceFormTest, APresetReferenceWithAQuote) {
     store->setQuote("^GDAXI", priced(18000, 17900, "USD"));
-    ManualPriceForm form(*store, item());
+    ManualPriceForm form(*store, *view, item());
     form.setRef(QStringLiteral("^GDAXI"));
     form.setPriceText("40");
     form.save();
@@ -79,14 +87,14 @@ TEST_F(ManualPriceFormTest, APresetReferenceWithAQuote) {
 }
 
 TEST_F(ManualPriceFormTest, AReferenceWithoutAQuoteStoresNothingAndSaysSo) {
-    ManualPriceForm form(*store, item());
+    ManualPriceForm form(*store, *view, item());
     form.setRef(QStringLiteral("URTH"));  // the fake EODHD has no quote for it
     form.setPriceText("40");
     form.save();
     ASSERT_TRUE(spinUntil([&] { return !form.saving(); }));
     EXPECT_TRUE(form.failed());
     EXPECT_TRUE(store->manualQuotes().isEmpty());
-    EXPECT_EQ(store->manualEdit(), "PRIV");
+    EXPECT_EQ(view->manualEdit(), "PRIV");
 
     // Editing the price keeps the line; another reference clears it.
     form.setPriceText("41");
@@ -98,7 +106,7 @@ TEST_F(ManualPriceFormTest, AReferenceWithoutAQuoteStoresNothingAndSaysSo) {
 TEST_F(ManualPriceFormTest, ASearchedReferenceAfterOneDebouncedSearch) {
     env.eodhd.search("SAP", {{"PRIV", "Private Holding", "EQUITY", "US"}, {"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
     env.eodhd.quote("SAP.DE", 180, 178);
-    ManualPriceForm form(*store, item());
+    ManualPriceForm form(*store, *view, item());
     form.setRef(ManualPriceForm::searchMarker);
     for (const char* typed : {" ", " S ", "SA", "SAP"}) form.setSearchText(typed);
     drain(ManualPriceForm::searchDelayMs / 2);
@@ -130,7 +138,7 @@ TEST_F(ManualPriceFormTest, ASearchedReferenceAfterOneDebouncedSearch) {
     EXPECT_EQ(store->manualQuotes().value("PRIV").refName, "SAP SE");
 
     // Opened again: the searched reference is an extra row until a preset is chosen.
-    ManualPriceForm again(*store, item());
+    ManualPriceForm again(*store, *view, item());
     EXPECT_EQ(again.choices().size(), 9);
     EXPECT_EQ(again.choices()[7].label, "SAP SE");
     EXPECT_TRUE(again.removable());
@@ -142,18 +150,18 @@ TEST_F(ManualPriceFormTest, ASearchedReferenceAfterOneDebouncedSearch) {
 TEST_F(ManualPriceFormTest, RemoveAndCancel) {
     awaitTask(store->setManual("PRIV", 5, std::nullopt, std::nullopt));
     {
-        ManualPriceForm form(*store, item());
+        ManualPriceForm form(*store, *view, item());
         form.setPriceText("6");
         form.cancel();
         EXPECT_EQ(store->manualQuotes().value("PRIV").price, 5);
-        EXPECT_EQ(store->manualEdit(), std::nullopt);
+        EXPECT_EQ(view->manualEdit(), std::nullopt);
     }
-    store->setManualEdit(QStringLiteral("PRIV"));
-    ManualPriceForm form(*store, item());
+    view->setManualEdit(QStringLiteral("PRIV"));
+    ManualPriceForm form(*store, *view, item());
     form.remove();
     EXPECT_TRUE(store->manualQuotes().isEmpty());
     EXPECT_FALSE(store->quotes().contains("PRIV"));
-    EXPECT_EQ(store->manualEdit(), std::nullopt);
+    EXPECT_EQ(view->manualEdit(), std::nullopt);
 }
 
 TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {
@@ -161,7 +169,7 @@ TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {
         awaitTask(store->setManual("PRIV", price, std::nullopt, std::nullopt));
         for (const char* lang : {"en", "de", "fr", "ar"}) {
             L::setLang(lang);
-            ManualPriceForm form(*store, item());
+            ManualPriceForm form(*store, *view, item());
             const QString text = form.priceText();
             for (QChar c : text) EXPECT_TRUE((c.isDigit() && c.unicode() < 128) || c == u'.' || c == u',') << lang;
             EXPECT_EQ(parseNumber(text), price) << lang << " " << text.toStdString();
@@ -179,5 +187,5 @@ TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {
     QMap<QString, ManualQuote> manual;
     manual.insert("PRIV", ManualQuote{7.25, "USD", QDateTime::currentDateTimeUtc(), {}, {}, {}});
     store->setManualQuotes(manual);
-    EXPECT_EQ(ManualPriceForm(*store, item()).priceText(), "7,25");
+    EXPECT_EQ(ManualPriceForm(*store, *view, item()).priceText(), "7,25");
 }

@@ -33,7 +33,7 @@ protected:
         frame = std::make_unique<Card>(Card::Fill::faint);
         auto* layout = new QVBoxLayout(frame.get());
         layout->setContentsMargins(10, 10, 10, 10);
-        card = new SummaryCard(*view, frame.get());
+        card = new SummaryCard(*view, *store, frame.get());
         layout->addWidget(card);
         frame->resize(352, 110);
         frame->show();
@@ -60,7 +60,7 @@ TEST_F(SummaryCardTest, FiguresInAMinorUnitDisplayCurrency) {
     EXPECT_FALSE(card->dividendsLabel()->isVisible());
 
     // The metric menu switches the rows' badges as well.
-    ItemList list(*view);
+    ItemList list(*view, *store);
     view->setTab(Tab::portfolio);
     entry(card->metricMenu(), "Since purchase GBp")->trigger();
     EXPECT_EQ(view->rowMetric(), 3);

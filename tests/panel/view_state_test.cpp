@@ -1,16 +1,18 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 
+#include <gtest/gtest.h>
+
 #include "panel/core/view_state.h"
-#include "panel_fixture.h"
 #include "platform/prefs.h"
+#include "support/fake_store.h"
+#include "support/temp_prefs.h"
 
 namespace {
-class ViewStateTest : public PanelTest {
+class ViewStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        emptyBar();
-        store = makeStore();
+        store = std::make_unique<FakeStore>();
         state = std::make_unique<ViewState>(*store);
         state->setResizer([this](QSize s) { sizes.append(s); });
     }
@@ -18,7 +20,8 @@ protected:
         store->update(Item{symbol, symbol + " Inc", true, false, {}});
     }
 
-    std::unique_ptr<Store> store;
+    TempPrefs prefs;
+    std::unique_ptr<FakeStore> store;
     std::unique_ptr<ViewState> state;
     QList<QSize> sizes;
 };
@@ -94,7 +97,7 @@ TEST_F(ViewStateTest, OpeningAListingShowsItsDetailAndASecondClickClosesIt) {
     state->open("AAPL", "Apple", false);
     EXPECT_EQ(state->side(), SidePanel::detail({"AAPL", "Apple"}, false));
     EXPECT_TRUE(state->sideOpen());
-    EXPECT_EQ(store->lastDetail(), (DetailRef{"AAPL", "Apple"}));
+    EXPECT_EQ(state->lastDetail(), (DetailRef{"AAPL", "Apple"}));
     EXPECT_EQ(state->openSymbol(), "AAPL");
     EXPECT_EQ(sizes.last(), QSize(841, 620));
 
@@ -129,7 +132,7 @@ TEST_F(ViewStateTest, SidebarButtonReopensTheLastDetailElseTheFirstItem) {
     EXPECT_FALSE(state->sideOpen());
     EXPECT_TRUE(state->side());  // kept while hidden
 
-    store->setLastDetail(DetailRef{"NVDA", "NVIDIA"});
+    state->setLastDetail(DetailRef{"NVDA", "NVIDIA"});
     ViewState fresh(*store);
     fresh.toggleSidebar();
     EXPECT_EQ(fresh.side(), SidePanel::detail({"NVDA", "NVIDIA"}, false));

@@ -1,7 +1,8 @@
 #include "detail/core/detail_loader.h"
 
 #include "platform/clock.h"
-#include "store/store.h"
+#include "detail/core/detail_caches.h"
+#include "store/store_edits.h"
 
 QString DetailCache::chartKey(const QString& symbol, ChartRange range) {
     return symbol + QLatin1Char('|') + ChartRanges::toString(range);
@@ -11,7 +12,7 @@ bool DetailCache::fresh(qint64 storedMs, qint64 seconds) {
     return Clock::monotonicMs() - storedMs < seconds * 1000;
 }
 
-DetailLoader::DetailLoader(Store& store, DetailRef ref, QObject* parent)
+DetailLoader::DetailLoader(StoreEdits& store, DetailRef ref, QObject* parent)
     : QObject(parent), store_(&store), ref_(std::move(ref)) {}
 
 void DetailLoader::start() {
@@ -35,7 +36,7 @@ void DetailLoader::setSelected(std::optional<int> position) {
 
 QCoro::Task<> DetailLoader::loadChart() {
     QPointer<DetailLoader> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
     const quint64 run = ++chartRun_;
     const QString symbol = ref_.symbol;
     const ChartRange range = state_.range;
@@ -46,8 +47,8 @@ QCoro::Task<> DetailLoader::loadChart() {
         Q_EMIT selectedChanged();
     }
     if (!store) co_return;
-    const auto cached = store->historyCache().constFind(key);
-    if (cached != store->historyCache().constEnd()) {
+    const auto cached = DetailCaches::of(*store).history.constFind(key);
+    if (cached != DetailCaches::of(*store).history.constEnd()) {
         state_.history = cached->value;
         if (DetailCache::fresh(cached->storedMs, DetailCache::chartSeconds)) {
             state_.loadingChart = false;
@@ -78,11 +79,11 @@ QCoro::Task<> DetailLoader::loadChart() {
         // Network and parse failures are not shown: the chart says it has no data.
     }
 
-    if (fetched && store) store->historyCache().insert(key, {Clock::monotonicMs(), *fetched});
+    if (fetched && store) DetailCaches::of(*store).history.insert(key, {Clock::monotonicMs(), *fetched});
     if (!self || run != chartRun_) co_return;
     if (fetched) {
         state_.history = std::move(*fetched);
-    } else if (error && store && !store->historyCache().contains(key)) {
+    } else if (error && store && !DetailCaches::of(*store).history.contains(key)) {
         state_.history.reset();
         state_.chartError = error;
     }
@@ -92,17 +93,18 @@ QCoro::Task<> DetailLoader::loadChart() {
 
 QCoro::Task<> DetailLoader::loadExtras() {
     QPointer<DetailLoader> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
     const QString symbol = ref_.symbol;
     if (!store) co_return;
     const auto access = store->marketAccess();
 
     bool shown = false;
-    if (const auto it = store->longCache().constFind(symbol); it != store->longCache().constEnd()) {
+    const DetailCaches& caches = DetailCaches::of(*store);
+    if (const auto it = caches.longHistory.constFind(symbol); it != caches.longHistory.constEnd()) {
         state_.longHistory = it->value;
         shown = true;
     }
-    if (const auto it = store->summaryCache().constFind(symbol); it != store->summaryCache().constEnd()) {
+    if (const auto it = caches.summary.constFind(symbol); it != caches.summary.constEnd()) {
         state_.summary = it->value;
         shown = true;
     }
@@ -119,8 +121,8 @@ QCoro::Task<> DetailLoader::loadExtras() {
         if (!self || !store) co_return;
     }
 
-    const auto longEntry = store->longCache().constFind(symbol);
-    if (longEntry == store->longCache().constEnd() ||
+    const auto longEntry = DetailCaches::of(*store).longHistory.constFind(symbol);
+    if (longEntry == DetailCaches::of(*store).longHistory.constEnd() ||
         !DetailCache::fresh(longEntry->storedMs, DetailCache::extrasSeconds)) {
         std::optional<QList<PricePoint>> points;
         std::optional<MarketError> error;
@@ -132,15 +134,15 @@ QCoro::Task<> DetailLoader::loadExtras() {
             error = e;
         } catch (...) {
         }
-        if (points && store) store->longCache().insert(symbol, {Clock::monotonicMs(), *points});
+        if (points && store) DetailCaches::of(*store).longHistory.insert(symbol, {Clock::monotonicMs(), *points});
         if (!self || !store) co_return;
         if (points) state_.longHistory = std::move(*points);
         if (error) state_.longError = error;
         Q_EMIT extrasChanged();
     }
 
-    const auto summaryEntry = store->summaryCache().constFind(symbol);
-    if (summaryEntry == store->summaryCache().constEnd() ||
+    const auto summaryEntry = DetailCaches::of(*store).summary.constFind(symbol);
+    if (summaryEntry == DetailCaches::of(*store).summary.constEnd() ||
         !DetailCache::fresh(summaryEntry->storedMs, DetailCache::extrasSeconds)) {
         std::optional<QJsonObject> summary;
         try {
@@ -150,7 +152,7 @@ QCoro::Task<> DetailLoader::loadExtras() {
         } catch (...) {
             // Key statistics show their no-data state.
         }
-        if (summary && store) store->summaryCache().insert(symbol, {Clock::monotonicMs(), *summary});
+        if (summary && store) DetailCaches::of(*store).summary.insert(symbol, {Clock::monotonicMs(), *summary});
         if (!self || !store) co_return;
         if (summary) state_.summary = std::move(*summary);
     }

@@ -1,8 +1,8 @@
 #pragma once
 // The two loads of a detail page: the chart of the chosen range and the
 // extras (a missing quote, the ten-year history, the summary), each served
-// from the Store's caches while fresh. Results that arrive after the page
-// moved on (another range) or went away are dropped; the Store's caches still
+// from the store's detail caches while fresh. Results that arrive after the
+// page moved on (another range) or went away are dropped; the caches still
 // keep them under their own key.
 #include <QObject>
 #include <QPointer>
@@ -10,7 +10,7 @@
 
 #include "detail/core/detail_state.h"
 #include "records/detail_ref.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 
 namespace DetailCache {
 // How long an entry is fresh, in seconds.
@@ -27,11 +27,11 @@ class DetailLoader : public QObject {
     Q_OBJECT
 
 public:
-    DetailLoader(Store& store, DetailRef ref, QObject* parent = nullptr);
+    DetailLoader(StoreEdits& store, DetailRef ref, QObject* parent = nullptr);
 
     const DetailState& state() const { return state_; }
     const DetailRef& ref() const { return ref_; }
-    Store& store() const { return *store_; }
+    StoreEdits& store() const { return *store_; }
 
     // Starts both loads (once per page).
     void start();
@@ -52,7 +52,7 @@ Q_SIGNALS:
     void extrasChanged();
 
 private:
-    QPointer<Store> store_;
+    QPointer<StoreEdits> store_;
     DetailRef ref_;
     DetailState state_;
     // Each chart load takes the next number; only the latest writes the state.

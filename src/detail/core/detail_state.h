@@ -1,5 +1,5 @@
 #pragma once
-// What a detail page knows about its listing besides the Store: the chosen
+// What a detail page knows about its listing besides the store: the chosen
 // range and what the two loads brought. The widgets only read it.
 #include <QJsonObject>
 #include <QList>

@@ -3,7 +3,7 @@
 #include <QStringList>
 
 #include "text/translation.h"
-#include "store/store.h"
+#include "store/store_view.h"
 
 QString ListingFacts::currency(const std::optional<Quote>& quote, const std::optional<History>& history) {
     if (quote) return quote->currency;
@@ -76,7 +76,7 @@ QString ListingFacts::metaLine(const DetailRef& ref, const std::optional<History
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
-std::optional<Quote> ListingFacts::quoteOf(const Store& store, const QString& symbol) {
+std::optional<Quote> ListingFacts::quoteOf(const StoreView& store, const QString& symbol) {
     const auto it = store.quotes().constFind(symbol);
     if (it == store.quotes().constEnd()) return std::nullopt;
     return *it;

@@ -11,7 +11,7 @@
 #include "records/quote.h"
 #include "records/detail_ref.h"
 
-class Store;
+class StoreView;
 
 namespace ListingFacts {
 // The quote's currency (minor units unchanged), else the history's, else "".
@@ -31,8 +31,8 @@ std::optional<QString> instrumentType(const std::optional<Quote>& quote, const s
 QString metaLine(const DetailRef& ref, const std::optional<History>& history, const QString& currency,
                  const std::optional<QString>& kind);
 
-// The quote the Store holds for a symbol.
-std::optional<Quote> quoteOf(const Store& store, const QString& symbol);
+// The quote the store holds for a symbol.
+std::optional<Quote> quoteOf(const StoreView& store, const QString& symbol);
 }  // namespace ListingFacts
 
 // The header's four buttons: icon, tooltip and tint.

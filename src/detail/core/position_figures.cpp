@@ -3,31 +3,23 @@
 #include <cmath>
 
 #include "detail/core/date_text.h"
-#include "store/store.h"
+#include "store/store_view.h"
 #include "text/fmt.h"
 #include "text/translation.h"
 
 namespace {
 const QString kDash = QStringLiteral("–");
 
-// Factor from the quote's currency into the display currency.
-std::optional<double> factor(const Store& store, const QString& currency) {
-    const std::optional<double> from = store.rate(currency);
-    const std::optional<double> to = store.rate(store.displayCurrency());
-    if (!from || !to || *from == 0) return std::nullopt;
-    return *to / *from;
-}
-
 QString percentText(double value) {
     return Fmt::number(value, 2) + (L::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
 }
 }  // namespace
 
-std::optional<Position> PositionFigures::shown(const Store& store, const DetailRef& ref) {
+std::optional<Position> PositionFigures::shown(const StoreView& store, const DetailRef& ref) {
     return store.position(store.item(ref));
 }
 
-QString PositionFigures::title(const Store& store) {
+QString PositionFigures::title(const StoreView& store) {
     const QString title = t(QStringLiteral("My position"));
     if (store.portfolios().size() < 2) return title;
     return title + QStringLiteral(" · ") + store.activePortfolioName();
@@ -39,8 +31,9 @@ QString PositionFigures::hint() {
     return t(QStringLiteral("You don't hold this yet. Use “Add” to enter shares or an amount."));
 }
 
-QString PositionFigures::money(const Store& store, double amount, const QString& currency, bool withSign) {
-    if (const auto f = factor(store, currency)) return Fmt::price(amount * *f, store.displayCurrency(), withSign);
+QString PositionFigures::money(const StoreView& store, double amount, const QString& currency, bool withSign) {
+    if (const auto shown = store.toDisplay(amount, currency))
+        return Fmt::price(*shown, store.displayCurrency(), withSign);
     return Fmt::price(amount, currency, withSign);
 }
 
@@ -48,7 +41,7 @@ QString PositionFigures::shares(double shares) {
     return Fmt::number(shares, std::round(shares) == shares ? 0 : 3);
 }
 
-QList<Stat> PositionFigures::stats(const Store& store, const QString& symbol, const Position& position,
+QList<Stat> PositionFigures::stats(const StoreView& store, const QString& symbol, const Position& position,
                                    const Quote& quote) {
     const QString& cur = quote.currency;
     const double n = position.shares;
@@ -63,7 +56,8 @@ QList<Stat> PositionFigures::stats(const Store& store, const QString& symbol, co
 
     QString share = kDash;
     const double depot = store.depotValue();
-    if (const auto f = factor(store, cur); f && depot > 0) share = percentText(n * quote.price * *f / depot * 100);
+    if (const auto value = store.toDisplay(n * quote.price, cur); value && depot > 0)
+        share = percentText(*value / depot * 100);
     rows.append({t(QStringLiteral("Portfolio share")), share});
 
     const auto dividend = store.dividends().constFind(symbol);
@@ -76,7 +70,7 @@ QList<Stat> PositionFigures::stats(const Store& store, const QString& symbol, co
     return rows;
 }
 
-std::optional<PositionFigures::Gain> PositionFigures::gain(const Store& store, const Position& position,
+std::optional<PositionFigures::Gain> PositionFigures::gain(const StoreView& store, const Position& position,
                                                            const Quote& quote) {
     if (!position.buyPrice || !(*position.buyPrice > 0)) return std::nullopt;
     const double gain = position.shares * (quote.price - *position.buyPrice);

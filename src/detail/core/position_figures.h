@@ -11,26 +11,26 @@
 #include "records/quote.h"
 #include "records/stat.h"
 
-class Store;
+class StoreView;
 
 namespace PositionFigures {
 // The holding in the active portfolio ("all" sums them); none for 0 shares.
-std::optional<Position> shown(const Store& store, const DetailRef& ref);
+std::optional<Position> shown(const StoreView& store, const DetailRef& ref);
 // "My position", with " · " and the active portfolio's name when there are
 // several portfolios.
-QString title(const Store& store);
+QString title(const StoreView& store);
 // "Edit" for a holding, "Add" otherwise.
 QString linkText(bool held);
 QString hint();
 
 // An amount in the quote's currency, in the display currency when both
 // rates are known, else in its own.
-QString money(const Store& store, double amount, const QString& currency, bool withSign);
+QString money(const StoreView& store, double amount, const QString& currency, bool withSign);
 // Whole numbers without fraction digits, others with three, grouped.
 QString shares(double shares);
 
 // The grid rows, in their order.
-QList<Stat> stats(const Store& store, const QString& symbol, const Position& position, const Quote& quote);
+QList<Stat> stats(const StoreView& store, const QString& symbol, const Position& position, const Quote& quote);
 
 struct Gain {
     QString text;
@@ -38,5 +38,5 @@ struct Gain {
     bool operator==(const Gain&) const = default;
 };
 // The gain since purchase; none without a buy price above zero.
-std::optional<Gain> gain(const Store& store, const Position& position, const Quote& quote);
+std::optional<Gain> gain(const StoreView& store, const Position& position, const Quote& quote);
 }  // namespace PositionFigures

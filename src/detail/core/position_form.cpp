@@ -5,13 +5,13 @@
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
-#include "store/store.h"
+#include "store/store_edits.h"
 #include "text/fmt.h"
 #include "text/number_parse.h"
 #include "text/translation.h"
 #include "text/trim.h"
 
-PositionForm::PositionForm(Store& store, DetailRef ref, std::function<QString()> currency,
+PositionForm::PositionForm(StoreEdits& store, DetailRef ref, std::function<QString()> currency,
                            std::function<QString()> displayName, QObject* parent)
     : QObject(parent),
       store_(store),
@@ -113,7 +113,7 @@ void PositionForm::submit() { save(); }
 
 QCoro::Task<> PositionForm::save() {
     QPointer<PositionForm> self(this);
-    QPointer<Store> store(&store_);
+    QPointer<StoreEdits> store(&store_);
     const QString symbol = ref_.symbol;
 
     std::optional<Quote> quote = storedQuote();
@@ -209,7 +209,7 @@ bool PositionForm::showsPortfolios() const { return store_.portfolios().size() >
 bool PositionForm::deletable() const { return store_.item(ref_).positions.contains(portfolio_); }
 
 QStringList PositionForm::currencyChoices() const {
-    QStringList codes = Store::currencies();
+    QStringList codes = StoreView::currencies();
     codes.append(currency_());
     codes.removeIf([](const QString& c) { return c.size() != 3; });
     std::sort(codes.begin(), codes.end());

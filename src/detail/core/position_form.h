@@ -1,7 +1,7 @@
 #pragma once
 // The position editor's state and rules: which portfolio it edits, the two
 // modes and their fields, pre-filling, the texts around the fields, and
-// saving or deleting through the Store. The editor widget only shows this
+// saving or deleting through the store. The editor widget only shows this
 // and forwards what the user does.
 #include <QObject>
 #include <QString>
@@ -14,14 +14,14 @@
 #include "records/position.h"
 #include "records/quote.h"
 
-class Store;
+class StoreEdits;
 
 class PositionForm : public QObject {
     Q_OBJECT
 
 public:
     // currency and displayName are read afresh each time they are needed.
-    PositionForm(Store& store, DetailRef ref, std::function<QString()> currency,
+    PositionForm(StoreEdits& store, DetailRef ref, std::function<QString()> currency,
                  std::function<QString()> displayName, QObject* parent = nullptr);
 
     bool editing() const { return editing_; }
@@ -93,7 +93,7 @@ private:
     bool closedMeanwhile();
     void stop(std::optional<QString> error = std::nullopt);
 
-    Store& store_;
+    StoreEdits& store_;
     DetailRef ref_;
     std::function<QString()> currency_;
     std::function<QString()> displayName_;

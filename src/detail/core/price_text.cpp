@@ -1,6 +1,7 @@
 #include "detail/core/price_text.h"
 
 #include "detail/core/date_text.h"
+#include "store/store_view.h"
 #include "text/fmt.h"
 #include "text/translation.h"
 
@@ -65,10 +66,11 @@ std::optional<QString> PriceText::asOf(const DetailState& state, const std::opti
 std::optional<QString> PriceText::converted(const std::optional<Quote>& quote, const QString& currency,
                                             const QString& displayCurrency, std::optional<double> fromRate,
                                             std::optional<double> toRate) {
-    if (!quote || !fromRate || !toRate || !(*fromRate > 0)) return std::nullopt;
-    if (currency == displayCurrency || quote->type == u"INDEX" || quote->type == u"CURRENCY") return std::nullopt;
-    const double value = *toRate * (quote->price / *fromRate);
-    return QStringLiteral("\u2248 ") + Fmt::price(value, displayCurrency, false);
+    if (!quote || currency == displayCurrency || quote->type == u"INDEX" || quote->type == u"CURRENCY")
+        return std::nullopt;
+    const std::optional<double> value = convertAt(quote->price, fromRate, toRate);
+    if (!value) return std::nullopt;
+    return QStringLiteral("\u2248 ") + Fmt::price(*value, displayCurrency, false);
 }
 
 PriceText::Badge PriceText::badge(const std::optional<Quote>& quote) {

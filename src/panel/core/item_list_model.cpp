@@ -2,19 +2,21 @@
 
 #include <algorithm>
 
-#include "store/store.h"
+#include "store/store_edits.h"
 #include "text/translation.h"
 
 using namespace Qt::StringLiterals;
 
-ItemListModel::ItemListModel(Store& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
+ItemListModel::ItemListModel(StoreEdits& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
     pending_.setSingleShot(true);
     pending_.setInterval(0);
     connect(&pending_, &QTimer::timeout, this, &ItemListModel::sync);
-    for (auto signal : {&Store::itemsChanged, &Store::quotesChanged, &Store::noQuoteChanged, &Store::hiddenChanged,
-                        &Store::activePortfolioChanged, &Store::portfoliosChanged, &Store::alertsChanged,
-                        &Store::displayCurrencyChanged, &Store::fxChanged})
-        connect(&store_, signal, this, &ItemListModel::schedule);
+    using C = StoreView::Change;
+    const StoreView::Changes shown = C::items | C::quotes | C::noQuote | C::hidden | C::portfolios | C::alerts |
+                                     C::displayCurrency | C::rates;
+    connect(&store_, &StoreView::changed, this, [this, shown](StoreView::Changes what) {
+        if (what & shown) schedule();
+    });
     items_ = current();
     for (const Item& i : items_) rows_.append(Row::listing(store_, i, portfolio_, metric_, hasKey_));
 }

@@ -13,7 +13,7 @@
 #include "panel/core/listing_row.h"
 #include "records/item.h"
 
-class Store;
+class StoreEdits;
 
 class ItemListModel : public QAbstractListModel {
     Q_OBJECT
@@ -25,7 +25,7 @@ public:
         ListingRole,
     };
 
-    explicit ItemListModel(Store& store, QObject* parent = nullptr);
+    explicit ItemListModel(StoreEdits& store, QObject* parent = nullptr);
 
     // The holdings (true) or the favorites (false).
     bool portfolio() const { return portfolio_; }
@@ -69,7 +69,7 @@ private:
     void schedule();
     QList<Item> current() const;
 
-    Store& store_;
+    StoreEdits& store_;
     bool portfolio_ = false;
     int metric_ = 0;
     bool hasKey_ = false;

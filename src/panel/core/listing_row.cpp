@@ -4,7 +4,7 @@
 
 #include "text/fmt.h"
 #include "text/translation.h"
-#include "store/store.h"
+#include "store/store_view.h"
 
 namespace Row {
 namespace {
@@ -28,19 +28,13 @@ QString sharesText(double shares) {
     return Fmt::number(shares, whole ? 0 : 3);
 }
 
-std::optional<double> toDisplay(const Store& store, double amount, const QString& currency) {
-    const std::optional<double> from = store.rate(currency);
-    const std::optional<double> to = store.rate(store.displayCurrency());
-    if (!from || !to || !(*from > 0)) return std::nullopt;
-    return amount / *from * *to;
-}
-
-QString money(const Store& store, double amount, const QString& currency, bool withSign) {
-    if (const auto shown = toDisplay(store, amount, currency)) return Fmt::price(*shown, store.displayCurrency(), withSign);
+QString money(const StoreView& store, double amount, const QString& currency, bool withSign) {
+    if (const auto shown = store.toDisplay(amount, currency))
+        return Fmt::price(*shown, store.displayCurrency(), withSign);
     return Fmt::price(amount, currency, withSign);
 }
 
-Badge badge(const Store& store, const Quote& quote, int metric, bool showHolding,
+Badge badge(const StoreView& store, const Quote& quote, int metric, bool showHolding,
             const std::optional<Position>& position) {
     const double p = quote.price;
     const double c = quote.previousClose;
@@ -66,7 +60,7 @@ Badge badge(const Store& store, const Quote& quote, int metric, bool showHolding
     }
 }
 
-Listing listing(const Store& store, const Item& item, bool showHolding, int metric, bool hasKey) {
+Listing listing(const StoreView& store, const Item& item, bool showHolding, int metric, bool hasKey) {
     Listing row;
     row.symbol = item.symbol;
     row.name = item.name;
@@ -110,13 +104,13 @@ Listing listing(const Store& store, const Item& item, bool showHolding, int metr
     return row;
 }
 
-Button eyeButton(const Store& store, const Item& item) {
+Button eyeButton(const StoreView& store, const Item& item) {
     if (store.hidden().contains(item.symbol))
         return {Action::hide, QStringLiteral("eye-slash"), Tint::secondary, t(QStringLiteral("Show in portfolio"))};
     return {Action::hide, QStringLiteral("eye"), Tint::secondary, t(QStringLiteral("Hide from portfolio"))};
 }
 
-QList<Button> actions(const Store& store, const Item& item, bool portfolioTab) {
+QList<Button> actions(const StoreView& store, const Item& item, bool portfolioTab) {
     QList<Button> buttons;
     const auto q = store.quotes().constFind(item.symbol);
     if (q != store.quotes().cend() && q->estimated)

@@ -1,6 +1,6 @@
 #pragma once
 // What one row of the favorites or portfolio list shows, worked out from the
-// Store alone: texts, the sparkline, the value and the badge, the hover
+// store alone: texts, the sparkline, the value and the badge, the hover
 // buttons and the row menu. The list only paints it.
 #include <QList>
 #include <QString>
@@ -11,7 +11,7 @@
 #include "records/item.h"
 #include "records/position.h"
 
-class Store;
+class StoreView;
 
 namespace Row {
 inline constexpr int height = 56;
@@ -38,13 +38,10 @@ int nextMetric(int metric, bool showHolding);
 // Shares without fraction digits when whole, else with three, grouped.
 QString sharesText(double shares);
 
-// An amount of `currency` in the display currency when both rates are
-// known, else nothing.
-std::optional<double> toDisplay(const Store& store, double amount, const QString& currency);
 // Money text of an amount in the quote's currency, converted when possible.
-QString money(const Store& store, double amount, const QString& currency, bool withSign);
+QString money(const StoreView& store, double amount, const QString& currency, bool withSign);
 
-Badge badge(const Store& store, const Quote& quote, int metric, bool showHolding,
+Badge badge(const StoreView& store, const Quote& quote, int metric, bool showHolding,
             const std::optional<Position>& position);
 
 // Which figure stands on the right of the row.
@@ -78,7 +75,7 @@ struct Listing {
 
 // One row. `hasKey`: a key for the current provider is stored (it picks the
 // "No quote" explanation).
-Listing listing(const Store& store, const Item& item, bool showHolding, int metric, bool hasKey);
+Listing listing(const StoreView& store, const Item& item, bool showHolding, int metric, bool hasKey);
 
 // ---- hover buttons and the row menu ------------------------------------------
 
@@ -94,9 +91,9 @@ struct Button {
 };
 
 // The show-again / hide button of a holding.
-Button eyeButton(const Store& store, const Item& item);
+Button eyeButton(const StoreView& store, const Item& item);
 // The hover buttons, left to right.
-QList<Button> actions(const Store& store, const Item& item, bool portfolioTab);
+QList<Button> actions(const StoreView& store, const Item& item, bool portfolioTab);
 
 enum class MenuAction { details, position, pin, openInStocks, remove };
 struct MenuEntry {

@@ -11,14 +11,15 @@
 #include "text/trim.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
-#include "store/store.h"
+#include "panel/core/view_state.h"
+#include "store/store_edits.h"
 
 const QString ManualPriceForm::searchMarker = QStringLiteral("\u0001other");
 
 namespace {
-QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, Store* store, QString symbol, double price,
+QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, StoreEdits* store, QString symbol, double price,
                      std::optional<QString> ref, std::optional<QString> refName, std::function<void(bool)> done) {
-    QPointer<Store> owner(store);
+    QPointer<StoreEdits> owner(store);
     auto storing = store->setManual(symbol, price, ref, refName);
     const bool ok = co_await storing;
     if (form && owner) done(ok);
@@ -49,8 +50,8 @@ const QList<ManualPriceForm::Preset>& ManualPriceForm::presets() {
     return list;
 }
 
-ManualPriceForm::ManualPriceForm(Store& store, Item item, QObject* parent)
-    : QObject(parent), store_(store), item_(std::move(item)) {
+ManualPriceForm::ManualPriceForm(StoreEdits& store, ViewState& view, Item item, QObject* parent)
+    : QObject(parent), store_(store), view_(view), item_(std::move(item)) {
     searchDelay_.setSingleShot(true);
     searchDelay_.setInterval(searchDelayMs);
     connect(&searchDelay_, &QTimer::timeout, this, &ManualPriceForm::runSearch);
@@ -60,7 +61,7 @@ ManualPriceForm::ManualPriceForm(Store& store, Item item, QObject* parent)
 void ManualPriceForm::prefill() {
     const auto stored = store_.manualQuotes().constFind(item_.symbol);
     if (stored == store_.manualQuotes().cend()) {
-        ref_ = Store::suggestedRef(item_.name);
+        ref_ = StoreView::suggestedRef(item_.name);
         return;
     }
     ref_ = stored->ref;
@@ -175,6 +176,6 @@ void ManualPriceForm::remove() {
 void ManualPriceForm::cancel() { close(); }
 
 void ManualPriceForm::close() {
-    store_.setManualEdit(std::nullopt);
+    view_.setManualEdit(std::nullopt);
     Q_EMIT closed();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The state and rules of the manual-price editor: the pre-filled price, the
 // reference it follows (a preset, a listing found by search, or none), the
-// debounced reference search, and save, remove and cancel through the Store.
+// debounced reference search, and save, remove and cancel through the store.
 // The editor widget only shows this and forwards what the user does.
 #include <QList>
 #include <QObject>
@@ -12,7 +12,8 @@
 #include "records/search_result.h"
 #include "records/item.h"
 
-class Store;
+class StoreEdits;
+class ViewState;
 
 class ManualPriceForm : public QObject {
     Q_OBJECT
@@ -37,7 +38,8 @@ public:
     };
 
     // Pre-fills from the stored manual price or the suggested reference.
-    ManualPriceForm(Store& store, Item item, QObject* parent = nullptr);
+    // Closing clears the view's open editor.
+    ManualPriceForm(StoreEdits& store, ViewState& view, Item item, QObject* parent = nullptr);
 
     const Item& item() const { return item_; }
     // The listing's currency, as the price is stored in it.
@@ -90,7 +92,8 @@ private:
     void runSearch();
     void close();
 
-    Store& store_;
+    StoreEdits& store_;
+    ViewState& view_;
     Item item_;
     QString priceText_;
     std::optional<QString> ref_;

@@ -1,7 +1,7 @@
 #include "panel/core/search_model.h"
 
 #include "text/translation.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 
 namespace {
 const QString kSeparator = QStringLiteral(" · ");
@@ -16,7 +16,7 @@ QString SearchModel::placeholder(SearchTarget target) {
     return {};
 }
 
-QString SearchModel::modeTitle(const Store& store, SearchTarget target, std::optional<BarKind> filter) {
+QString SearchModel::modeTitle(const StoreView& store, SearchTarget target, std::optional<BarKind> filter) {
     switch (target) {
     case SearchTarget::favorites: return {};
     case SearchTarget::portfolio: {
@@ -63,7 +63,7 @@ QString SearchModel::subtitle(const SearchResult& result) {
     return result.symbol + kSeparator + result.type + kSeparator + result.exchange;
 }
 
-QSet<QString> SearchModel::onSymbols(const Store& store, SearchTarget target) {
+QSet<QString> SearchModel::onSymbols(const StoreView& store, SearchTarget target) {
     QSet<QString> on;
     const QList<Item> list = target == SearchTarget::favorites ? store.favorites()
                              : target == SearchTarget::portfolio ? store.holdings()
@@ -72,7 +72,7 @@ QSet<QString> SearchModel::onSymbols(const Store& store, SearchTarget target) {
     return on;
 }
 
-bool SearchModel::isOn(const Store& store, SearchTarget target, const QString& symbol) {
+bool SearchModel::isOn(const StoreView& store, SearchTarget target, const QString& symbol) {
     return onSymbols(store, target).contains(symbol);
 }
 
@@ -92,7 +92,7 @@ SearchModel::AddButton SearchModel::addButton(SearchTarget target, bool on) {
 }
 
 void SearchModel::act(ViewState& view, SearchTarget target, const SearchResult& result, bool shownOn) {
-    Store& store = view.store();
+    StoreEdits& store = view.store();
     switch (target) {
     case SearchTarget::favorites: {
         Item item = store.item(DetailRef{result.symbol, result.name});
@@ -112,12 +112,12 @@ void SearchModel::act(ViewState& view, SearchTarget target, const SearchResult& 
 
 QList<CatalogEntry> SearchModel::popular(std::optional<BarKind> filter) {
     QList<CatalogEntry> rows;
-    for (const CatalogEntry& e : Store::catalog())
+    for (const CatalogEntry& e : StoreView::catalog())
         if (!filter || BarKinds::of(e.symbol) == *filter) rows.append(e);
     return rows;
 }
 
-QList<Item> SearchModel::suggestions(const Store& store) {
+QList<Item> SearchModel::suggestions(const StoreView& store) {
     QList<Item> rows;
     for (const Item& item : store.favorites())
         if (!store.position(item)) rows.append(item);

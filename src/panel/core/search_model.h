@@ -12,13 +12,13 @@
 #include "records/catalog.h"
 #include "records/item.h"
 
-class Store;
+class StoreView;
 
 namespace SearchModel {
 // The field's placeholder, translated.
 QString placeholder(SearchTarget target);
 // The mode header's title, translated; empty for a favorites search.
-QString modeTitle(const Store& store, SearchTarget target, std::optional<BarKind> filter);
+QString modeTitle(const StoreView& store, SearchTarget target, std::optional<BarKind> filter);
 // The symbol image of the mode header.
 QString modeIcon(SearchTarget target);
 // Whether a bar search with this filter keeps a result of this type.
@@ -41,9 +41,9 @@ struct AddButton {
     friend bool operator==(const AddButton&, const AddButton&) = default;
 };
 // Whether the result is already where the target would put it.
-bool isOn(const Store& store, SearchTarget target, const QString& symbol);
+bool isOn(const StoreView& store, SearchTarget target, const QString& symbol);
 // The symbols that are on for a target, to test many rows at once.
-QSet<QString> onSymbols(const Store& store, SearchTarget target);
+QSet<QString> onSymbols(const StoreView& store, SearchTarget target);
 AddButton addButton(SearchTarget target, bool on);
 // The button's action: star or un-star, open the position editor, or add to
 // or remove from the bar, acting on the state it showed.
@@ -52,5 +52,5 @@ void act(ViewState& view, SearchTarget target, const SearchResult& result, bool 
 // Catalog rows offered as chips in an empty bar search.
 QList<CatalogEntry> popular(std::optional<BarKind> filter);
 // Favorites without a position in the active portfolio, in list order.
-QList<Item> suggestions(const Store& store);
+QList<Item> suggestions(const StoreView& store);
 }  // namespace SearchModel

@@ -3,7 +3,7 @@
 #include "text/fmt.h"
 #include "text/translation.h"
 #include "text/trim.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 
 namespace Summary {
 namespace {
@@ -11,7 +11,7 @@ const QString kAll = QStringLiteral("all");
 const QString kDash = QStringLiteral("\u2013");
 }  // namespace
 
-std::optional<Portfolio> deleteTarget(const Store& store) {
+std::optional<Portfolio> deleteTarget(const StoreView& store) {
     const QList<Portfolio>& all = store.portfolios();
     if (store.activePortfolio() == kAll) {
         if (all.size() == 1) return all.first();
@@ -27,7 +27,7 @@ QString metricName(int metric, const QString& currency) {
     return name + (metric % 2 == 1 ? u' ' + currency : QStringLiteral(" %"));
 }
 
-Figure depotMetric(const Store& store, int metric) {
+Figure depotMetric(const StoreView& store, int metric) {
     const QString currency = store.displayCurrency();
     switch (metric) {
     case 1: {
@@ -54,32 +54,32 @@ Figure depotMetric(const Store& store, int metric) {
     }
 }
 
-QString menuLabel(const Store& store) {
+QString menuLabel(const StoreView& store) {
     if (store.portfolios().size() < 2) return store.portfolios().isEmpty() ? QString() : store.portfolios().first().name;
     return store.activePortfolioName();
 }
 
-QList<Choice> choices(const Store& store) {
+QList<Choice> choices(const StoreView& store) {
     QList<Choice> list{{kAll, t(QStringLiteral("All portfolios"))}};
     for (const Portfolio& p : store.portfolios()) list.append({p.id, p.name});
     return list;
 }
 
-QString valueText(const Store& store) { return Fmt::price(store.depotValue(), store.displayCurrency(), false); }
+QString valueText(const StoreView& store) { return Fmt::price(store.depotValue(), store.displayCurrency(), false); }
 
-std::optional<QString> dividendsText(const Store& store) {
+std::optional<QString> dividendsText(const StoreView& store) {
     const std::optional<double> dividends = store.depotDividends();
     if (!dividends) return std::nullopt;
     return t(QStringLiteral("Dividends p.a.")) + QStringLiteral(" \u2248 ") +
            Fmt::price(*dividends, store.displayCurrency(), false);
 }
 
-QString renamePlaceholder(const Store& store) {
+QString renamePlaceholder(const StoreView& store) {
     const std::optional<Portfolio> target = deleteTarget(store);
     return target ? target->name : QStringLiteral("Trade Republic");
 }
 
-bool finishRename(Store& store, const QString& newName) {
+bool finishRename(StoreEdits& store, const QString& newName) {
     const std::optional<Portfolio> target = deleteTarget(store);
     const QString name = trimBlanks(newName);
     if (!target || name.isEmpty()) return false;
@@ -87,7 +87,7 @@ bool finishRename(Store& store, const QString& newName) {
     return true;
 }
 
-void deleteTargetPortfolio(Store& store) {
+void deleteTargetPortfolio(StoreEdits& store) {
     if (const std::optional<Portfolio> target = deleteTarget(store)) store.deletePortfolio(target->id);
 }
 }  // namespace Summary

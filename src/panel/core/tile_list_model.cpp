@@ -1,14 +1,16 @@
 #include "panel/core/tile_list_model.h"
 
 #include "panel/core/tile_bar_model.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 
 using namespace Qt::StringLiterals;
 
-TileListModel::TileListModel(Store& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
+TileListModel::TileListModel(StoreEdits& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
     items_ = TileBarModel::barItems(store_.indices(), filter_);
-    connect(&store_, &Store::indicesChanged, this, &TileListModel::sync);
-    connect(&store_, &Store::quotesChanged, this, &TileListModel::allChanged);
+    connect(&store_, &StoreView::changed, this, [this](StoreView::Changes what) {
+        if (what & StoreView::Change::indices) sync();
+        if (what & StoreView::Change::quotes) allChanged();
+    });
 }
 
 void TileListModel::setFilter(std::optional<BarKind> filter) {

@@ -9,7 +9,7 @@
 #include "records/bar_kind.h"
 #include "records/item.h"
 
-class Store;
+class StoreEdits;
 
 class TileListModel : public QAbstractListModel {
     Q_OBJECT
@@ -22,7 +22,7 @@ public:
         RisingRole,  // whether the change shows in the rise colour
     };
 
-    explicit TileListModel(Store& store, QObject* parent = nullptr);
+    explicit TileListModel(StoreEdits& store, QObject* parent = nullptr);
 
     std::optional<BarKind> filter() const { return filter_; }
     void setFilter(std::optional<BarKind> filter);
@@ -43,7 +43,7 @@ private:
     void sync();
     void allChanged();
 
-    Store& store_;
+    StoreEdits& store_;
     std::optional<BarKind> filter_;
     QList<Item> items_;
 };

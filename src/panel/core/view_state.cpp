@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "sources/settings.h"
-#include "store/store.h"
+#include "platform/prefs.h"
+#include "store/store_edits.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ bool refreshOnAppear(const std::optional<QDateTime>& lastUpdate, const QDateTime
     return lastUpdate->msecsTo(now) > 10'000;
 }
 
-ViewState::ViewState(Store& store, QObject* parent) : QObject(parent), store_(store) {
+ViewState::ViewState(StoreEdits& store, QObject* parent) : QObject(parent), store_(store) {
     const Prefs& prefs = store_.defaults();
     showIndices_ = Settings::showIndices.get(prefs);
     rowMetric_ = int(Settings::rowMetric.get(prefs));
@@ -71,6 +72,23 @@ void ViewState::setIntroDone(bool done) {
     if (!assign(introDone_, done)) return;
     savePref(Settings::introDone.key(), Settings::introDone.set(done, store_.defaults()));
     Q_EMIT introDoneChanged();
+}
+
+void ViewState::setManualEdit(std::optional<QString> symbol) {
+    manualEdit_ = std::move(symbol);
+    Q_EMIT manualEditChanged();
+}
+
+PanelMemory& PanelMemory::of(QObject& store) {
+    if (auto* found = store.findChild<PanelMemory*>(QString(), Qt::FindDirectChildrenOnly)) return *found;
+    return *new PanelMemory(&store);
+}
+
+std::optional<DetailRef> ViewState::lastDetail() const { return PanelMemory::of(store_).lastDetail; }
+
+void ViewState::setLastDetail(std::optional<DetailRef> ref) {
+    PanelMemory::of(store_).lastDetail = std::move(ref);
+    Q_EMIT lastDetailChanged();
 }
 
 void ViewState::setRenaming(bool on) {
@@ -169,12 +187,12 @@ void ViewState::open(const QString& symbol, const QString& name, bool edit) {
         return;
     }
     const DetailRef ref{symbol, name};
-    store_.setLastDetail(ref);
+    setLastDetail(ref);
     setSide(SidePanel::detail(ref, edit), true);
 }
 
 std::optional<DetailRef> ViewState::fallbackDetail() const {
-    if (const auto last = store_.lastDetail()) return last;
+    if (const auto last = lastDetail()) return last;
     const QList<Item> shown = shownItems();
     if (shown.isEmpty()) return std::nullopt;
     return DetailRef{shown.first().symbol, shown.first().name};

@@ -17,7 +17,7 @@
 #include "records/detail_ref.h"
 #include "records/item.h"
 
-class Store;
+class StoreEdits;
 
 // The list below the tab row; the raw value is also its label.
 enum class Tab { favorites, portfolio };
@@ -88,9 +88,9 @@ public:
     // The visible frame of the screen that holds the panel, if any.
     using ScreenFrame = std::function<std::optional<QRectF>()>;
 
-    explicit ViewState(Store& store, QObject* parent = nullptr);
+    explicit ViewState(StoreEdits& store, QObject* parent = nullptr);
 
-    Store& store() const { return store_; }
+    StoreEdits& store() const { return store_; }
     void setResizer(Resizer resize) { resize_ = std::move(resize); }
     void setScreenFrame(ScreenFrame frame) { screenFrame_ = std::move(frame); }
 
@@ -123,6 +123,12 @@ public:
     std::optional<DragState> tileDrag() const { return tileDrag_; }
     void setTileDrag(std::optional<DragState> drag);
     std::optional<QString> hovered() const { return hovered_; }
+    // The listing whose manual-price editor is open.
+    std::optional<QString> manualEdit() const { return manualEdit_; }
+    void setManualEdit(std::optional<QString> symbol);
+    // The detail opened last, for the sidebar button.
+    std::optional<DetailRef> lastDetail() const;
+    void setLastDetail(std::optional<DetailRef> ref);
     void setHovered(std::optional<QString> key);
     // Clears the hover key only while it is still `key`.
     void leave(const QString& key);
@@ -187,6 +193,8 @@ Q_SIGNALS:
     void barFilterChanged();
     void confirmDeleteChanged();
     void searchFocusedChanged();
+    void manualEditChanged();
+    void lastDetailChanged();
 
 private:
     void setTarget(SearchTarget target);
@@ -196,7 +204,7 @@ private:
     std::optional<DetailRef> fallbackDetail() const;
     void savePref(const QString& key, bool ok) const;
 
-    Store& store_;
+    StoreEdits& store_;
     Resizer resize_;
     ScreenFrame screenFrame_;
 
@@ -218,4 +226,17 @@ private:
     std::optional<BarKind> barFilter_;
     bool confirmDelete_ = false;
     bool searchFocused_ = false;
+    std::optional<QString> manualEdit_;
+};
+
+// What a panel leaves to the next one built over the same store: it lives
+// as the store's child and goes with it.
+class PanelMemory : public QObject {
+    Q_OBJECT
+public:
+    static PanelMemory& of(QObject& store);
+    std::optional<DetailRef> lastDetail;
+
+private:
+    explicit PanelMemory(QObject* parent) : QObject(parent) {}
 };

@@ -2,14 +2,14 @@
 
 #include "import/file_problem.h"
 #include "platform/user_file.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 #include "text/translation.h"
 
-QString BackupFiles::exportTo(const Store& store, const QString& path) {
+QString BackupFiles::exportTo(const StoreEdits& store, const QString& path) {
     return store.writeBackup(path) ? t(QStringLiteral("Export failed.")) : t(QStringLiteral("Exported."));
 }
 
-QString BackupFiles::importFrom(Store& store, const QString& path) {
+QString BackupFiles::importFrom(StoreEdits& store, const QString& path) {
     // The import's own reading: a regular file of a backup's size, never a
     // pipe that holds the page.
     const UserFile::Read read = UserFile::read(path);

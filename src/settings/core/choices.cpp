@@ -5,7 +5,7 @@
 
 #include "records/broker.h"
 #include "text/translation.h"
-#include "store/store.h"
+#include "store/store_view.h"
 
 QList<Choices::Option> Choices::appearances() {
     return {{t(QStringLiteral("System")), QStringLiteral("system")},
@@ -21,14 +21,14 @@ QList<Choices::Option> Choices::languages() {
 
 QList<Choices::Option> Choices::currencies() {
     QList<Option> out;
-    for (const QString& c : Store::currencies()) out.append({c, c});
+    for (const QString& c : StoreView::currencies()) out.append({c, c});
     return out;
 }
 
 QList<Choices::Option> Choices::markets() {
     const QString locale = L::numberLocale();
     QList<Option> out;
-    for (const MarketChoice& m : Store::markets()) out.append({regionName(m.code, locale), m.code});
+    for (const MarketChoice& m : StoreView::markets()) out.append({regionName(m.code, locale), m.code});
     return out;
 }
 
@@ -55,7 +55,7 @@ QString Choices::regionName(const QString& code, const QString& locale) {
 
 QList<QPair<QString, QString>> Choices::barChips(BarKind kind) {
     QList<QPair<QString, QString>> out;
-    for (const CatalogEntry& e : Store::catalog())
+    for (const CatalogEntry& e : StoreView::catalog())
         if (BarKinds::of(e.symbol) == kind) out.append({e.symbol, e.name});
     return out;
 }

@@ -10,7 +10,7 @@
 #include "sources/google_error.h"
 #include "sources/google_sheet.h"
 #include "sources/keychain.h"
-#include "store/store.h"
+#include "store/store_edits.h"
 
 namespace {
 QString keyringRefused() {
@@ -36,11 +36,13 @@ DataSourceModel::Keyring DataSourceModel::Keyring::system() {
             [](const std::optional<QString>& value, const QString& account) { return Keychain::set(value, account); }};
 }
 
-DataSourceModel::DataSourceModel(Store& store, Keyring keyring, QObject* parent)
+DataSourceModel::DataSourceModel(StoreEdits& store, Keyring keyring, QObject* parent)
     : QObject(parent), store_(&store), keyring_(std::move(keyring)), provider_(store.dataProvider()) {
-    connect(&store, &Store::dataProviderChanged, this, &DataSourceModel::providerChanged);
-    for (auto signal : {&Store::googleConnectedChanged, &Store::dataIssueChanged})
-        connect(&store, signal, this, &DataSourceModel::changed);
+    connect(&store, &StoreView::changed, this, [this](StoreView::Changes what) {
+        if (!what.testFlag(StoreView::Change::dataSource)) return;
+        providerChanged();
+        Q_EMIT changed();
+    });
 }
 
 // ---- provider key --------------------------------------------------------------
@@ -96,7 +98,7 @@ QCoro::Task<> DataSourceModel::save() {
     const QString account = Provider::rawValue(provider);
     const auto set = keyring_.set;
     QPointer<DataSourceModel> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
 
     testing_ = true;
     Q_EMIT changed();
@@ -140,7 +142,7 @@ QCoro::Task<> DataSourceModel::removeKey() {
     const QString account = Provider::rawValue(provider);
     const auto set = keyring_.set;
     QPointer<DataSourceModel> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
 
     QFuture<bool> removal = Pool::run([set, account] { return set(std::nullopt, account); });
     const bool removed = co_await removal;
@@ -191,7 +193,7 @@ std::optional<QString> DataSourceModel::googleError() const {
 QCoro::Task<> DataSourceModel::connectGoogle() {
     if (googleBusy_) co_return;
     QPointer<DataSourceModel> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
     googleBusy_ = true;
     googleError_.reset();
     Q_EMIT changed();
@@ -216,7 +218,7 @@ QCoro::Task<> DataSourceModel::connectGoogle() {
         auto refreshing = store->refresh();
         co_await refreshing;
         // The connection's own refresh may be the one running.
-        while (store && store->loading()) co_await qCoro(store.data(), &Store::loadingChanged);
+        while (store && store->loading()) co_await qCoro(store.data(), &StoreView::changed);
         if (self) self->sheetURL_ = GoogleSheet::shared().sheetURL();
     }
     if (!self) co_return;
@@ -231,7 +233,7 @@ void DataSourceModel::cancelSignIn() {
 
 QCoro::Task<> DataSourceModel::disconnectGoogle() {
     QPointer<DataSourceModel> self(this);
-    QPointer<Store> store = store_;
+    QPointer<StoreEdits> store = store_;
     auto signingOut = GoogleAuth::signOut();
     co_await signingOut;
     if (store) store->setGoogleConnected(false);

@@ -17,7 +17,7 @@
 #include "market/market.h"
 #include "sources/data_provider.h"
 
-class Store;
+class StoreEdits;
 
 class DataSourceModel : public QObject {
     Q_OBJECT
@@ -35,7 +35,7 @@ public:
     // Which Google row the page shows.
     enum class GoogleRow { notConfigured, ready, signingIn, connected };
 
-    explicit DataSourceModel(Store& store, Keyring keyring = Keyring::system(), QObject* parent = nullptr);
+    explicit DataSourceModel(StoreEdits& store, Keyring keyring = Keyring::system(), QObject* parent = nullptr);
 
     // ---- provider key ----------------------------------------------------------
     QString key() const { return key_; }
@@ -88,7 +88,7 @@ private:
     void providerChanged();
     void setStatus(std::optional<QString> status, bool ok);
 
-    QPointer<Store> store_;
+    QPointer<StoreEdits> store_;
     Keyring keyring_;
     DataProvider provider_;
 

@@ -3,9 +3,9 @@
 #include <QSet>
 
 #include "text/translation.h"
-#include "store/store.h"
+#include "store/store_view.h"
 
-QList<MenuBarChoice::Candidate> MenuBarChoice::candidates(const Store& store) {
+QList<MenuBarChoice::Candidate> MenuBarChoice::candidates(const StoreView& store) {
     QList<Candidate> out;
     QSet<QString> favorites;
     for (const Item& i : store.favorites()) {
@@ -17,7 +17,7 @@ QList<MenuBarChoice::Candidate> MenuBarChoice::candidates(const Store& store) {
     return out;
 }
 
-QString MenuBarChoice::label(const Store& store) {
+QString MenuBarChoice::label(const StoreView& store) {
     const QStringList& symbols = store.menuBarSymbols();
     if (symbols.isEmpty()) return t(QStringLiteral("Icon only"));
     if (symbols.size() == 1) {

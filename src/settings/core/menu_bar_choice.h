@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-class Store;
+class StoreView;
 
 namespace MenuBarChoice {
 struct Candidate {
@@ -15,9 +15,9 @@ struct Candidate {
 
 // The favorites (pinned first), then the bar entries that are not favorites,
 // in bar order.
-QList<Candidate> candidates(const Store& store);
+QList<Candidate> candidates(const StoreView& store);
 
 // "Icon only" for none; the name of a single symbol (the first item, else bar
 // entry, with it; the bare symbol when neither has it); "<n> selected" for more.
-QString label(const Store& store);
+QString label(const StoreView& store);
 }  // namespace MenuBarChoice
