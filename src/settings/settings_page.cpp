@@ -17,7 +17,7 @@
 #include <QVBoxLayout>
 
 #include "platform/prefs.h"
-#include "sources/settings.h"
+#include "platform/setting.h"
 #include "ui/controls.h"
 #include "settings/core/choices.h"
 #include "settings/core/menu_bar_choice.h"
@@ -30,6 +30,9 @@
 #include "ui/section_card.h"
 
 namespace {
+// "Quit Vendane" quits without asking.
+const Setting<bool> quitHintOff{"quitHintOff", false};
+
 // The page's scroll area. A button that is disabled while it works (the
 // update check) hands the focus on; the page stays where the user scrolled
 // it instead of jumping to show the next control.
@@ -305,7 +308,7 @@ QWidget* SettingsPage::quitRow() {
 }
 
 void SettingsPage::quitPressed() {
-    if (Settings::quitHintOff.get(store_.defaults())) {
+    if (quitHintOff.get(store_.defaults())) {
         quit();
         return;
     }
@@ -322,7 +325,7 @@ void SettingsPage::quitPressed() {
     box->setEscapeButton(cancel);
     box->setAttribute(Qt::WA_DeleteOnClose);
     connect(box, &QMessageBox::buttonClicked, this, [this, now, always](QAbstractButton* chosen) {
-        if (chosen == always) Settings::quitHintOff.set(true, store_.defaults());
+        if (chosen == always) quitHintOff.set(true, store_.defaults());
         if (chosen == now || chosen == always) quit();
     });
     box->open();

@@ -17,10 +17,6 @@ inline const Setting<bool> introDone{"introDone", false};
 inline const Setting<bool> wantsLogin{"wantsLogin", true};
 inline const Setting<bool> migratedTallyra{"migratedTallyra", false};
 
-// The main panel's view.
-inline const Setting<bool> showIndices{"showIndices", true};
-inline const Setting<double> rowMetric{"rowMetric", 0.0};  // which figure the rows show
-
 // The settings page.
 inline const Setting<QString> activePortfolio{"activePortfolio", QStringLiteral("all")};
 inline const Setting<QString> appearance{"appearance", QStringLiteral("dark")};
@@ -34,8 +30,6 @@ inline const Setting<QStringList> hidden{"hidden"};
 inline const Setting<QString> broker{"broker", QStringLiteral("tr")};  // the first broker of the picker
 inline const Setting<QString> dataProvider{"dataProvider", QStringLiteral("eodhd")};
 inline const Setting<bool> autoUpdateCheck{"autoUpdateCheck", true};
-// "Quit Vendane" quits without asking.
-inline const Setting<bool> quitHintOff{"quitHintOff", false};
 // The newest version an automatic check has announced, so it nags only once.
 inline const Setting<QString> updateAnnounced{"updateAnnounced"};
 

@@ -7,6 +7,11 @@
 #include "store/store_edits.h"
 
 namespace {
+// The panel's own choices, kept in the preferences file beside the lists.
+namespace Keys {
+const Setting<bool> showIndices{"showIndices", true};
+const Setting<double> rowMetric{"rowMetric", 0.0};  // which figure the rows show
+}  // namespace Keys
 
 template <class T>
 bool assign(T& field, const T& value) {
@@ -39,8 +44,8 @@ bool refreshOnAppear(const std::optional<QDateTime>& lastUpdate, const QDateTime
 
 ViewState::ViewState(StoreEdits& store, QObject* parent) : QObject(parent), store_(store) {
     const Prefs& prefs = store_.defaults();
-    showIndices_ = Settings::showIndices.get(prefs);
-    rowMetric_ = int(Settings::rowMetric.get(prefs));
+    showIndices_ = Keys::showIndices.get(prefs);
+    rowMetric_ = int(Keys::rowMetric.get(prefs));
     starterDone_ = Settings::starterDone.get(prefs);
     introDone_ = Settings::introDone.get(prefs);
 }
@@ -52,13 +57,13 @@ void ViewState::savePref(const QString& key, bool ok) const {
 
 void ViewState::setShowIndices(bool on) {
     if (!assign(showIndices_, on)) return;
-    savePref(Settings::showIndices.key(), Settings::showIndices.set(on, store_.defaults()));
+    savePref(Keys::showIndices.key(), Keys::showIndices.set(on, store_.defaults()));
     Q_EMIT showIndicesChanged();
 }
 
 void ViewState::setRowMetric(int metric) {
     if (!assign(rowMetric_, metric)) return;
-    savePref(Settings::rowMetric.key(), Settings::rowMetric.set(metric, store_.defaults()));
+    savePref(Keys::rowMetric.key(), Keys::rowMetric.set(metric, store_.defaults()));
     Q_EMIT rowMetricChanged();
 }
 
