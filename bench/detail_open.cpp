@@ -53,6 +53,7 @@ void fill(Store& store, const History& history) {
 void openToFirstFrame(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     fill(store, tenYears());
     QPixmap frame(461, 900);
     for (auto _ : state) {
@@ -67,6 +68,7 @@ BENCHMARK(openToFirstFrame)->Unit(benchmark::kMillisecond);
 void hoverRepaint(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     fill(store, tenYears());
     DetailView view(store, DetailRef{kSymbol, QStringLiteral("SAP SE")}, false, false, {});
     view.resize(461, 900);

@@ -54,6 +54,7 @@ void settle() {
 void BM_ListMemory(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     ViewState view(store);
     double added = 0;
     double heapAdded = 0;
@@ -87,6 +88,7 @@ BENCHMARK(BM_ListMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_ListScrollFrame(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     fill(store);
     ViewState view(store);
     ItemList list(view, store);

@@ -30,6 +30,7 @@ void fill(Store& store) {
 void toggleOpen(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     fill(store);
     ContentView view(store);
     PaintProbe probe(&view);
@@ -51,6 +52,7 @@ BENCHMARK(toggleOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iteration
 void firstOpen(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     fill(store);
     for (auto _ : state) {
         QElapsedTimer t;

@@ -24,6 +24,7 @@ void keystroke(benchmark::State& state) {
         return hits;
     });
     Store store(market);
+    store.startPlatform();
     ContentView view(store);
     PaintProbe probe(&view);
     view.show();

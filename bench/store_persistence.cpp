@@ -28,6 +28,7 @@ QList<Item> manyItems(int count = kItems) {
 // Writes the store's lists once, as a user with that many items has them.
 void prepare() {
     Store store(offlineMarket());
+    store.startPlatform();
     store.setItems(manyItems());
     store.setPortfolios({{u"main"_s, u"Main"_s},
                          {u"p1"_s, u"One"_s},
@@ -44,6 +45,7 @@ void load(benchmark::State& state) {
         // Read the preferences file afresh, then decode every list.
         Prefs::shared().setPath(file);
         Store store(offlineMarket());
+        store.startPlatform();
         benchmark::DoNotOptimize(store.items().size());
         if (store.items().size() != kItems) state.SkipWithError("items lost");
     }
@@ -54,6 +56,7 @@ void save(benchmark::State& state) {
     BenchEnv env;
     prepare();
     Store store(offlineMarket());
+    store.startPlatform();
     QList<Item> items = store.items();
     for (auto _ : state) {
         // One user action: a changed list, encoded and written atomically.
@@ -66,6 +69,7 @@ BENCHMARK(save)->Unit(benchmark::kMillisecond)->Iterations(20);
 void saveTenThousand(benchmark::State& state) {
     BenchEnv env;
     Store store(offlineMarket());
+    store.startPlatform();
     QList<Item> items = manyItems(10000);
     store.setItems(items);
     // The start's refresh of all these symbols and the first save are no

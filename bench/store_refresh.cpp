@@ -69,6 +69,7 @@ double oneRequest(const MarketAccess& access) {
 void measure(benchmark::State& state, const MarketAccess& access) {
     const double one = oneRequest(access);
     Store store(access);
+    store.startPlatform();
     QList<Item> items;
     for (int i = 0; i < symbols; ++i) items.append(Item{u"SYM%1"_s.arg(i), u"Company %1"_s.arg(i), true, false, {}});
     store.setItems(items);

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     Theme::install();
     GoogleAuth::setBrowser([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 
-    // The store applies the language, appearance, hot key and login item, and
-    // starts the first refresh and the timer.
+    // The store starts the first refresh and the timer; the shell applies
+    // the language, appearance, hot key and login item.
     Store& store = Store::shared();
     ImportHandoff::setReceiver([](const QStringList& paths) { Store::shared().importFiles(paths); });
 

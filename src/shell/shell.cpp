@@ -63,6 +63,7 @@ Shell* Shell::current() { return running; }
 void Shell::setContent(Content fill) { fill_ = std::move(fill); }
 
 void Shell::serve(Store& store) {
+    store.startPlatform();
     const auto showText = [this, &store] { setMenuBarText(store.menuBarText().value_or(QString())); };
     for (auto signal : {&Store::quotesChanged, &Store::menuBarSymbolsChanged, &Store::itemsChanged,
                         &Store::indicesChanged, &Store::languageChanged})

@@ -207,11 +207,6 @@ Store::Store(MarketAccess market, QObject* parent)
     loadLists();
     loadSettings();
 
-    L::setLang(language_);
-    applyAppearance();
-    HotKey::shared().setEnabled(hotkeyEnabled_);
-    registerAtLogin();
-
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { startRefresh(); });
     QTimer::singleShot(0, this, [this] { startRefresh(); });
@@ -502,6 +497,13 @@ void Store::refreshWithKeys() {
         disconnect(*done);
         if (Keychain::readings() != keysUsed_) startRefresh();
     });
+}
+
+void Store::startPlatform() {
+    L::setLang(language_);
+    applyAppearance();
+    HotKey::shared().setEnabled(hotkeyEnabled_);
+    registerAtLogin();
 }
 
 void Store::registerAtLogin() {

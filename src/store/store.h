@@ -134,6 +134,9 @@ public:
     // error text on failure.
     std::optional<QString> setLaunchAtLogin(bool on);
 
+    // The interface language, the look, the hot key and the login item
+    // follow the stored settings; the shell calls it once as it starts.
+    void startPlatform();
     // Applies the appearance to the application's look.
     void applyAppearance();
     // The chosen broker, else the first.

@@ -84,6 +84,7 @@ protected:
     // The Store, its first refresh over.
     Store& makeStore() {
         store = std::make_unique<Store>(MarketAccess::real());
+        store->startPlatform();
         drain(20);
         EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));
         eod.clear();

@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SymbolInfo::reload();
     {
         Store store(nothingKnown());
+        store.startPlatform();
         QDeadlineTimer deadline(5000);
         while (store.loading() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

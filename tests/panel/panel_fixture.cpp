@@ -58,6 +58,7 @@ PanelEnv::~PanelEnv() {
 
 std::unique_ptr<Store> PanelTest::makeStore(bool settle) {
     auto store = std::make_unique<Store>(MarketAccess::real());
+    store->startPlatform();
     if (settle) {
         drain(20);
         EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));

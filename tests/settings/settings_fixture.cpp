@@ -66,6 +66,7 @@ SettingsTest::~SettingsTest() {
 
 std::unique_ptr<Store> SettingsTest::makeStore() {
     auto store = std::make_unique<Store>(market.access());
+    store->startPlatform();
     drain(20);
     EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));
     return store;

@@ -417,6 +417,7 @@ TEST(Shell, TheStoreRefreshesAndTheItemFollowsItWithoutAPanel) {
     Settings::menuBarSymbols.set({"AAPL"});
     auto price = std::make_shared<double>(101.5);
     Store store(steadyMarket(price));
+    store.startPlatform();
     auto* item = new FakeItem();
     Shell shell(item, nullptr);
     shell.serve(store);

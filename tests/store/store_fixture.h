@@ -152,6 +152,7 @@ protected:
     // A store over the current preferences, its first refresh finished.
     std::unique_ptr<Store> makeStore(bool settle = true) {
         auto store = std::make_unique<Store>(market.access());
+        store->startPlatform();
         if (settle) {
             drain(20);
             EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));

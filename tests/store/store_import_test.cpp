@@ -132,6 +132,7 @@ TEST_F(StoreImportTest, TransactionListingsAreResolvedThroughTheRealMarketLayer)
                        R"({"code":"SAP.XETRA","timestamp":1709564400,"close":180.5,"previousClose":178})");
     Prefs::shared().setJson("bar", QJsonArray());
     auto store = std::make_unique<Store>(MarketAccess::real());
+    store->startPlatform();
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
 
     // Latin-1, CRLF, decimal commas, a fee; the second security is unknown everywhere.

@@ -285,6 +285,7 @@ protected:
 // refresh asks again and takes the recovered service's answer.
 TEST_F(StoreOverEodhd, ATroubledServiceNeitherHoldsTheRefreshNorReplacesGoodQuotes) {
     auto store = std::make_unique<Store>(MarketAccess::real());
+    store->startPlatform();
     store->setItems({favorite("AAA"), favorite("BBB")});
     awaitTask(store->refresh());
     ASSERT_EQ(store->quotes().value("AAA").price, 10);

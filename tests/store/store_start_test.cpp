@@ -55,6 +55,7 @@ TEST_F(StoreStart, ARefreshOfFiftySymbolsAsksTheKeyringNothing) {
     for (int i = 0; i < 50; ++i) items << favorite(QStringLiteral("SYM%1.US").arg(i));
     prefs().setJson("bar", QJsonArray());
     Store store(MarketAccess::real());
+    store.startPlatform();
     store.setItems(items);
     ASSERT_TRUE(spinUntil([&] { return Keychain::loaded() && !store.loading(); }));
 
