@@ -36,8 +36,8 @@ QCoro::Task<Quote> overHttp(QByteArray base, QString symbol) {
     const QJsonValue answer = co_await asking;
     const QJsonObject o = answer.toObject();
     Quote q;
-    q.price = Net::d(o, u"price"_s).value_or(0);
-    q.previousClose = Net::d(o, u"previousClose"_s).value_or(q.price);
+    q.price = Net::number(o, u"price"_s).value_or(0);
+    q.previousClose = Net::number(o, u"previousClose"_s).value_or(q.price);
     q.currency = o.value(u"currency"_s).toString();
     co_return q;
 }

@@ -10,7 +10,7 @@
 #include "ui/tones.h"
 
 AboutSection::AboutSection(const DetailContext& context, QWidget* parent)
-    : Section2(t(QStringLiteral("About")), nullptr, parent),
+    : SectionCard(t(QStringLiteral("About")), nullptr, parent),
       context_(context),
       line_(new ToneLabel(QString(), 12, QFont::Medium, Tone::Kind::primary, this)),
       description_(new ToneLabel(QString(), 12, QFont::Normal, Tone::Kind::secondary, this)) {
@@ -36,7 +36,7 @@ void AboutSection::refresh() {
 }
 
 void AboutSection::resizeEvent(QResizeEvent* event) {
-    Section2::resizeEvent(event);
+    SectionCard::resizeEvent(event);
     clamp();
 }
 
@@ -73,6 +73,6 @@ void AboutSection::clamp() {
 }
 
 void AboutSection::changeEvent(QEvent* event) {
-    Section2::changeEvent(event);
+    SectionCard::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) refresh();
 }

@@ -6,7 +6,7 @@
 
 class ToneLabel;
 
-class AboutSection : public Section2 {
+class AboutSection : public SectionCard {
     Q_OBJECT
 
 public:

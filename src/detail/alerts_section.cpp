@@ -39,7 +39,7 @@ AlertRow::AlertRow(const PriceAlert& alert, const QString& text, QWidget* parent
 }
 
 AlertsSection::AlertsSection(const DetailContext& context, QWidget* parent)
-    : Section2(t(QStringLiteral("Price alerts")), nullptr, parent), context_(context) {
+    : SectionCard(t(QStringLiteral("Price alerts")), nullptr, parent), context_(context) {
     auto* rowsBox = new QWidget(this);
     rowsLayout_ = new QVBoxLayout(rowsBox);
     rowsLayout_->setContentsMargins(0, 0, 0, 0);
@@ -134,6 +134,6 @@ void AlertsSection::addAlert() {
 }
 
 void AlertsSection::changeEvent(QEvent* event) {
-    Section2::changeEvent(event);
+    SectionCard::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) relabel();
 }

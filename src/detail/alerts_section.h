@@ -36,7 +36,7 @@ private:
     SymbolButton* delete_;
 };
 
-class AlertsSection : public Section2 {
+class AlertsSection : public SectionCard {
     Q_OBJECT
 
 public:

@@ -10,7 +10,7 @@
 #include "ui/tones.h"
 
 MoreCard::MoreCard(const DetailContext& context, const char* title, QWidget* parent)
-    : Section2(t(QString::fromUtf8(title)), new LinkButton(PerformanceFigures::moreText(false), 12), parent),
+    : SectionCard(t(QString::fromUtf8(title)), new LinkButton(PerformanceFigures::moreText(false), 12), parent),
       context_(context),
       title_(title),
       more_(static_cast<LinkButton*>(trailing())),
@@ -39,6 +39,6 @@ void MoreCard::relabel() {
 }
 
 void MoreCard::changeEvent(QEvent* event) {
-    Section2::changeEvent(event);
+    SectionCard::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) refresh();
 }

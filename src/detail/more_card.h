@@ -10,7 +10,7 @@ class LinkButton;
 class Spinner;
 class ToneLabel;
 
-class MoreCard : public Section2 {
+class MoreCard : public SectionCard {
     Q_OBJECT
 
 public:

@@ -15,7 +15,7 @@
 #include "ui/tones.h"
 
 PositionCard::PositionCard(const DetailContext& context, QWidget* parent)
-    : Section2(QString(), new ToneTextButton(QString(), 12, Tone::Kind::accent), parent), context_(context) {
+    : SectionCard(QString(), new ToneTextButton(QString(), 12, Tone::Kind::accent), parent), context_(context) {
     setObjectName(QStringLiteral("position"));
     const DetailContext& ctx = context_;
     form_ = new PositionForm(
@@ -90,7 +90,7 @@ void PositionCard::refresh() {
 }
 
 void PositionCard::showEvent(QShowEvent* event) {
-    Section2::showEvent(event);
+    SectionCard::showEvent(event);
     if (started_ || !context_.startEditing) return;
     started_ = true;
     editor_->focusFirst();
@@ -107,7 +107,7 @@ void PositionCard::setOutline(double opacity) {
 }
 
 void PositionCard::paintEvent(QPaintEvent* event) {
-    Section2::paintEvent(event);
+    SectionCard::paintEvent(event);
     if (outline_ <= 0) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -117,6 +117,6 @@ void PositionCard::paintEvent(QPaintEvent* event) {
 }
 
 void PositionCard::changeEvent(QEvent* event) {
-    Section2::changeEvent(event);
+    SectionCard::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) refresh();
 }

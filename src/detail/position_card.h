@@ -12,7 +12,7 @@ class PositionForm;
 class ToneLabel;
 class ToneTextButton;
 
-class PositionCard : public Section2 {
+class PositionCard : public SectionCard {
     Q_OBJECT
 
 public:

@@ -28,7 +28,7 @@ QString ChartRanges::label(ChartRange range, const QString& language) {
     }
 }
 
-QString ChartRanges::label(ChartRange range) { return label(range, L::lang()); }
+QString ChartRanges::label(ChartRange range) { return label(range, Languages::lang()); }
 
 QString ChartRanges::code(ChartRange range) {
     switch (range) {

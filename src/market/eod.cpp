@@ -61,8 +61,8 @@ QCoro::Task<QList<PricePoint>> intraday(QString code, QString range, QString key
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
     for (const QJsonObject& row : historyRows(answer)) {
-        const auto t = Net::d(row, QStringLiteral("timestamp"));
-        const auto c = Net::d(row, kClose);
+        const auto t = Net::number(row, QStringLiteral("timestamp"));
+        const auto c = Net::number(row, kClose);
         const auto time = t ? Market::epoch(*t) : std::nullopt;
         if (time && c) points.append(PricePoint{qint64(points.size()), *time, *c});
     }
@@ -79,8 +79,8 @@ QCoro::Task<QList<PricePoint>> daily(QString code, QString range, QString key) {
     QList<PricePoint> points;
     for (const QJsonObject& row : historyRows(answer)) {
         const auto date = readDay(row.value(QStringLiteral("date")));
-        auto close = Net::d(row, QStringLiteral("adjusted_close"));
-        if (!close) close = Net::d(row, kClose);
+        auto close = Net::number(row, QStringLiteral("adjusted_close"));
+        if (!close) close = Net::number(row, kClose);
         if (date && close) points.append(PricePoint{qint64(points.size()), *date, *close});
     }
     co_return points;
@@ -100,17 +100,17 @@ QCoro::Task<QJsonObject> EOD::realtime(QString symbol, QString key) {
     const QJsonValue answer = co_await asking;
     Market::refuseServiceError(answer);
     const QJsonObject record = answer.toObject();
-    if (!answer.isObject() || !Net::d(record, kClose)) throw MarketError(MarketError::unsupported);
+    if (!answer.isObject() || !Net::number(record, kClose)) throw MarketError(MarketError::unsupported);
     co_return record;
 }
 
 QCoro::Task<Quote> EOD::quote(QString symbol, QString key) {
     auto asking = realtime(symbol, key);
     const QJsonObject r = co_await asking;
-    const auto stamp = Net::d(r, QStringLiteral("timestamp"));
+    const auto stamp = Net::number(r, QStringLiteral("timestamp"));
     std::optional<QDateTime> time;
     if (stamp) time = Market::epoch(*stamp);
-    const Quote quote = Market::listingQuote(symbol, *Net::d(r, kClose), Net::d(r, QStringLiteral("previousClose")), time);
+    const Quote quote = Market::listingQuote(symbol, *Net::number(r, kClose), Net::number(r, QStringLiteral("previousClose")), time);
     co_return quote;
 }
 
@@ -185,7 +185,7 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
         const QList<QJsonObject> dividends = rows(paid);
         if (!dividends.isEmpty()) {
             rate = 0.0;
-            for (const QJsonObject& d : dividends) *rate += Net::d(d, QStringLiteral("value")).value_or(0.0);
+            for (const QJsonObject& d : dividends) *rate += Net::number(d, QStringLiteral("value")).value_or(0.0);
             if (const auto last = readDay(dividends.last().value(QStringLiteral("date"))))
                 exDate = double(last->toSecsSinceEpoch());
         }
@@ -193,16 +193,16 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
         rate = exDate = std::nullopt;
     }
     if (rate) {
-        const double close = Net::d(r, kClose).value_or(0.0);
+        const double close = Net::number(r, kClose).value_or(0.0);
         if (close > 0) yield = *rate / close;
     }
 
     Market::Values detail{
-        {QStringLiteral("open"), Net::d(r, QStringLiteral("open"))},
-        {QStringLiteral("dayHigh"), Net::d(r, QStringLiteral("high"))},
-        {QStringLiteral("dayLow"), Net::d(r, QStringLiteral("low"))},
-        {QStringLiteral("volume"), Net::d(r, QStringLiteral("volume"))},
-        {QStringLiteral("previousClose"), Net::d(r, QStringLiteral("previousClose"))},
+        {QStringLiteral("open"), Net::number(r, QStringLiteral("open"))},
+        {QStringLiteral("dayHigh"), Net::number(r, QStringLiteral("high"))},
+        {QStringLiteral("dayLow"), Net::number(r, QStringLiteral("low"))},
+        {QStringLiteral("volume"), Net::number(r, QStringLiteral("volume"))},
+        {QStringLiteral("previousClose"), Net::number(r, QStringLiteral("previousClose"))},
         {QStringLiteral("fiftyTwoWeekHigh"), high52},
         {QStringLiteral("fiftyTwoWeekLow"), low52},
         {QStringLiteral("dividendRate"), rate},
@@ -228,24 +228,24 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
     const QJsonObject g = doc.value(QStringLiteral("General")).toObject();
     const QJsonObject e = doc.value(QStringLiteral("ETF_Data")).toObject();
 
-    if (const auto y = Net::d(h, QStringLiteral("DividendYield")); y && *y > 0) yield = y;
+    if (const auto y = Net::number(h, QStringLiteral("DividendYield")); y && *y > 0) yield = y;
     detail.append({
         {QStringLiteral("dividendYield"), yield},
-        {QStringLiteral("marketCap"), Net::d(h, QStringLiteral("MarketCapitalization"))},
-        {QStringLiteral("trailingPE"), Net::d(h, QStringLiteral("PERatio"))},
-        {QStringLiteral("forwardPE"), Net::d(v, QStringLiteral("ForwardPE"))},
-        {QStringLiteral("beta"), Net::d(t, QStringLiteral("Beta"))},
-        {QStringLiteral("totalAssets"), Net::d(e, QStringLiteral("TotalAssets"))},
+        {QStringLiteral("marketCap"), Net::number(h, QStringLiteral("MarketCapitalization"))},
+        {QStringLiteral("trailingPE"), Net::number(h, QStringLiteral("PERatio"))},
+        {QStringLiteral("forwardPE"), Net::number(v, QStringLiteral("ForwardPE"))},
+        {QStringLiteral("beta"), Net::number(t, QStringLiteral("Beta"))},
+        {QStringLiteral("totalAssets"), Net::number(e, QStringLiteral("TotalAssets"))},
     });
 
     QJsonObject out{
         {QStringLiteral("summaryDetail"), Market::pack(detail)},
         {QStringLiteral("defaultKeyStatistics"),
-         Market::pack({{QStringLiteral("trailingEps"), Net::d(h, QStringLiteral("EarningsShare"))},
-                       {QStringLiteral("priceToBook"), Net::d(v, QStringLiteral("PriceBookMRQ"))}})},
+         Market::pack({{QStringLiteral("trailingEps"), Net::number(h, QStringLiteral("EarningsShare"))},
+                       {QStringLiteral("priceToBook"), Net::number(v, QStringLiteral("PriceBookMRQ"))}})},
     };
 
-    if (const auto ratio = Net::d(e, QStringLiteral("NetExpenseRatio"))) {
+    if (const auto ratio = Net::number(e, QStringLiteral("NetExpenseRatio"))) {
         const QJsonValue family = e.value(QStringLiteral("Company_Name"));
         out.insert(QStringLiteral("fundProfile"),
                    QJsonObject{

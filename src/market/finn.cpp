@@ -88,12 +88,12 @@ QCoro::Task<Quote> Finn::quote(QString symbol, QString key) {
     const QJsonValue answer = co_await asking;
     Market::refuseServiceError(answer);
     const QJsonObject q = answer.toObject();
-    const auto price = Net::d(q, QStringLiteral("c"));
+    const auto price = Net::number(q, QStringLiteral("c"));
     if (!answer.isObject() || !price || *price <= 0) throw MarketError(MarketError::unsupported);
-    const auto stamp = Net::d(q, QStringLiteral("t"));
+    const auto stamp = Net::number(q, QStringLiteral("t"));
     std::optional<QDateTime> time;
     if (stamp) time = Market::epoch(*stamp);
-    const Quote quote = Market::listingQuote(symbol, *price, Net::d(q, QStringLiteral("pc")), time);
+    const Quote quote = Market::listingQuote(symbol, *price, Net::number(q, QStringLiteral("pc")), time);
     co_return quote;
 }
 
@@ -166,19 +166,19 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
 
     const auto times = [](std::optional<double> v, double f) { return v ? std::optional(*v * f) : std::nullopt; };
     const auto either = [](std::optional<double> a, std::optional<double> b) { return a ? a : b; };
-    const auto M = [&m](const char* k) { return Net::d(m, QLatin1String(k)); };
+    const auto M = [&m](const char* k) { return Net::number(m, QLatin1String(k)); };
 
     QJsonObject out{
         {QStringLiteral("summaryDetail"),
          Market::pack({
-             {QStringLiteral("open"), Net::d(q, QStringLiteral("o"))},
-             {QStringLiteral("dayHigh"), Net::d(q, QStringLiteral("h"))},
-             {QStringLiteral("dayLow"), Net::d(q, QStringLiteral("l"))},
-             {QStringLiteral("previousClose"), Net::d(q, QStringLiteral("pc"))},
+             {QStringLiteral("open"), Net::number(q, QStringLiteral("o"))},
+             {QStringLiteral("dayHigh"), Net::number(q, QStringLiteral("h"))},
+             {QStringLiteral("dayLow"), Net::number(q, QStringLiteral("l"))},
+             {QStringLiteral("previousClose"), Net::number(q, QStringLiteral("pc"))},
              {QStringLiteral("fiftyTwoWeekHigh"), M("52WeekHigh")},
              {QStringLiteral("fiftyTwoWeekLow"), M("52WeekLow")},
              {QStringLiteral("marketCap"),
-              times(either(Net::d(p, QStringLiteral("marketCapitalization")), M("marketCapitalization")), 1e6)},
+              times(either(Net::number(p, QStringLiteral("marketCapitalization")), M("marketCapitalization")), 1e6)},
              {QStringLiteral("trailingPE"), either(M("peTTM"), M("peBasicExclExtraTTM"))},
              {QStringLiteral("beta"), M("beta")},
              {QStringLiteral("dividendYield"), times(M("dividendYieldIndicatedAnnual"), 0.01)},

@@ -12,7 +12,7 @@
 #include "panel/banners.h"
 #include "panel/onboarding.h"
 #include "panel/search_area.h"
-#include "panel/slots.h"
+#include "panel/page_factories.h"
 #include "panel/tab_picker.h"
 #include "panel/tile_bar.h"
 #include "panel/toolbar.h"

@@ -10,7 +10,7 @@
 #include <QWheelEvent>
 
 #include "panel/content_view.h"
-#include "panel/core/tile_bar_model.h"
+#include "panel/core/tiles.h"
 #include "panel/core/tile_list_model.h"
 #include "panel/insert_line.h"
 #include "panel/tile_view.h"
@@ -206,9 +206,9 @@ void TileBar::rebuildChips() {
         }
         delete item;
     }
-    const QList<BarKind> kinds = TileBarModel::presentKinds(view_.store().indices());
-    chipRow_->setVisible(TileBarModel::showChips(kinds));
-    if (!TileBarModel::showChips(kinds)) return;
+    const QList<BarKind> kinds = Tiles::presentKinds(view_.store().indices());
+    chipRow_->setVisible(Tiles::showChips(kinds));
+    if (!Tiles::showChips(kinds)) return;
     ViewState& state = view_.state();
     auto* all = new KindChip(t(QStringLiteral("All")), chipRow_);
     all->setSelected(!state.barFilter());
@@ -241,8 +241,8 @@ void TileBar::placeMarker() {
     const auto before = [](const QRect& g) { return g.left() - 5 - 4; };
     const auto after = [](const QRect& g) { return g.right() + 5 - 2; };
     for (int i = 0; i < count; ++i) {
-        const bool leading = TileBarModel::leadingMarker(drag, i);
-        if (!leading && !TileBarModel::trailingMarker(drag, i, count)) continue;
+        const bool leading = Tiles::leadingMarker(drag, i);
+        if (!leading && !Tiles::trailingMarker(drag, i, count)) continue;
         const QRect g = tiles_->tileRect(model_->index(i)).translated(tiles_->viewport()->mapTo(tileRow_, QPoint()));
         marker_->move(leading != rtl ? before(g) : after(g), g.top());
         marker_->show();

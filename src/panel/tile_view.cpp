@@ -8,7 +8,7 @@
 #include <QStyle>
 #include <cmath>
 
-#include "panel/core/tile_bar_model.h"
+#include "panel/core/tiles.h"
 #include "panel/core/tile_list_model.h"
 #include "panel/core/view_state.h"
 #include "ui/painted_list.h"
@@ -47,13 +47,13 @@ void TileDelegate::paintTile(QPainter& p, const QRect& tile, const QModelIndex& 
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const QString symbol = symbolOf(index);
-    const auto fill = TileBarModel::fill(symbol, state_.tileDrag(), state_.openSymbol(), state_.hovered());
+    const auto fill = Tiles::fill(symbol, state_.tileDrag(), state_.openSymbol(), state_.hovered());
     QPainterPath shape;
     shape.addRoundedRect(QRectF(tile), 7, 7);
     // Lifted over its neighbours: on the window colour, so theirs never shows through.
-    if (fill == TileBarModel::Fill::dragged) p.fillPath(shape, palette.color(QPalette::Window));
-    p.fillPath(shape, fill == TileBarModel::Fill::open ? Tone::accent(palette, TileBarModel::opacity(fill))
-                                                      : Tone::primary(palette, TileBarModel::opacity(fill)));
+    if (fill == Tiles::Fill::dragged) p.fillPath(shape, palette.color(QPalette::Window));
+    p.fillPath(shape, fill == Tiles::Fill::open ? Tone::accent(palette, Tiles::opacity(fill))
+                                                      : Tone::primary(palette, Tiles::opacity(fill)));
     if (focused) {
         p.setPen(QPen(Tone::accent(palette, 0.8), 1.5));
         p.drawRoundedRect(QRectF(tile).adjusted(0.75, 0.75, -0.75, -0.75), 6.5, 6.5);
@@ -179,7 +179,7 @@ void TileView::mouseMoveEvent(QMouseEvent* event) {
     const double forward = isRightToLeft() ? -d.x() : d.x();
     const int start = pressed_.row();
     state_.setTileDrag(DragState{symbolOf(pressed_), start, d.x(),
-                                 TileBarModel::insertion(start, forward, tiles_->rowCount())});
+                                 Tiles::insertion(start, forward, tiles_->rowCount())});
 }
 
 void TileView::mouseReleaseEvent(QMouseEvent* event) {

@@ -27,8 +27,8 @@ void repaintChips(FlowChips* chips) {
 }
 }  // namespace
 
-Section2* SettingsPage::barCard() {
-    auto* card = new Section2(t(QStringLiteral("Bar")));
+SectionCard* SettingsPage::barCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Bar")));
     card->add(Page::note(t(QStringLiteral("Choose what appears in the bar at the bottom. Drag tiles there to reorder.")), 11));
     for (BarKind kind : BarKinds::allCases) {
         auto* heading = Page::label(BarKinds::title(kind), 12, QFont::DemiBold);
@@ -59,8 +59,8 @@ Section2* SettingsPage::barCard() {
     return card;
 }
 
-Section2* SettingsPage::portfoliosCard() {
-    auto* card = new Section2(t(QStringLiteral("Portfolios")));
+SectionCard* SettingsPage::portfoliosCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Portfolios")));
     auto* rows = new QWidget;
     rows->setObjectName(QStringLiteral("portfolioRows"));
     auto* rowsLayout = new QVBoxLayout(rows);
@@ -153,8 +153,8 @@ void SettingsPage::addPortfolio() {
     if (auto* field = body_->findChild<QLineEdit*>(QStringLiteral("newPortfolio"))) field->clear();
 }
 
-Section2* SettingsPage::backupCard() {
-    auto* card = new Section2(t(QStringLiteral("Backup")));
+SectionCard* SettingsPage::backupCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Backup")));
     auto* buttons = new QWidget;
     auto* h = new QHBoxLayout(buttons);
     h->setContentsMargins(0, 0, 0, 0);
@@ -201,14 +201,14 @@ void SettingsPage::importBackup() {
     showBackupMessage();
 }
 
-Section2* SettingsPage::importCard() {
-    auto* card = new Section2(t(QStringLiteral("Import a portfolio")));
+SectionCard* SettingsPage::importCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Import a portfolio")));
     card->add(new ImportHint);
     return card;
 }
 
-Section2* SettingsPage::brokerCard() {
-    auto* card = new Section2(t(QStringLiteral("Broker")));
+SectionCard* SettingsPage::brokerCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Broker")));
     auto* broker = picker("broker", Choices::brokers(), &Store::brokerIDChanged, [this] { return store_.brokerID(); },
                           [this](const QString& id) { store_.setBrokerID(id); });
     card->add(row(t(QStringLiteral("Default broker")), broker));
@@ -219,8 +219,8 @@ Section2* SettingsPage::brokerCard() {
     return card;
 }
 
-Section2* SettingsPage::aboutCard() {
-    auto* card = new Section2(t(QStringLiteral("About")));
+SectionCard* SettingsPage::aboutCard() {
+    auto* card = new SectionCard(t(QStringLiteral("About")));
 
     auto* identity = new QWidget;
     auto* h = new QHBoxLayout(identity);

@@ -100,7 +100,7 @@ void SettingsPage::build() {
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(16);
     stack->addWidget(header());
-    auto* source = new Section2(t(QStringLiteral("Data source")));
+    auto* source = new SectionCard(t(QStringLiteral("Data source")));
     source->setObjectName(QStringLiteral("dataSourceCard"));
     source->add(new DataSourceView(store_, dataSource_, false));
     stack->addWidget(source);
@@ -168,8 +168,8 @@ QWidget* SettingsPage::row(const QString& title, QWidget* control) {
     return w;
 }
 
-Section2* SettingsPage::generalCard() {
-    auto* card = new Section2(t(QStringLiteral("General")));
+SectionCard* SettingsPage::generalCard() {
+    auto* card = new SectionCard(t(QStringLiteral("General")));
 
     const QList<Choices::Option> looks = Choices::appearances();
     QStringList titles;
@@ -242,8 +242,8 @@ void SettingsPage::showHotKey(Switch* hotKey, ToneLabel* note) {
     note->setTone(shown.warning ? Tone::Kind::orange : Tone::Kind::secondary);
 }
 
-Section2* SettingsPage::pricesCard() {
-    auto* card = new Section2(t(QStringLiteral("Prices")));
+SectionCard* SettingsPage::pricesCard() {
+    auto* card = new SectionCard(t(QStringLiteral("Prices")));
 
     auto* interval = new QComboBox;
     interval->setObjectName(QStringLiteral("interval"));

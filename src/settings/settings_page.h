@@ -16,7 +16,7 @@
 class QComboBox;
 class QLabel;
 class QScrollArea;
-class Section2;
+class SectionCard;
 class Store;
 class Switch;
 class ToneLabel;
@@ -73,14 +73,14 @@ private:
     // A pop-up picker 150 wide that shows the store's value and stores a choice.
     QComboBox* picker(const char* name, const QList<Choices::Option>& options, void (Store::*changed)(),
                       std::function<QString()> value, std::function<void(const QString&)> choose);
-    Section2* generalCard();
-    Section2* pricesCard();
-    Section2* barCard();
-    Section2* portfoliosCard();
-    Section2* backupCard();
-    Section2* importCard();
-    Section2* brokerCard();
-    Section2* aboutCard();
+    SectionCard* generalCard();
+    SectionCard* pricesCard();
+    SectionCard* barCard();
+    SectionCard* portfoliosCard();
+    SectionCard* backupCard();
+    SectionCard* importCard();
+    SectionCard* brokerCard();
+    SectionCard* aboutCard();
     QWidget* quitRow();
     void showBackupMessage(QLabel* label = nullptr);
     // The switch and its note: the setting, and whether the key is ours.

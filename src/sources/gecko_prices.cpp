@@ -26,7 +26,7 @@ QByteArray joinedSorted(const QSet<QString>& values) {
     return encoded.join(',');
 }
 
-bool priced(const QJsonObject& row, const QString& vs) { return Net::d(row, vs).has_value(); }
+bool priced(const QJsonObject& row, const QString& vs) { return Net::number(row, vs).has_value(); }
 
 std::optional<QJsonObject> cachedRow(const QString& coinId) {
     return Gecko::prices().with([&](const auto& table) -> std::optional<QJsonObject> {
@@ -37,10 +37,10 @@ std::optional<QJsonObject> cachedRow(const QString& coinId) {
 }
 
 Quote quoteFrom(const QString& symbol, const QJsonObject& row, const QString& vs) {
-    const double price = *Net::d(row, vs);
+    const double price = *Net::number(row, vs);
     double previous = price;
     // A change of -100 % or less leaves no usable earlier price.
-    if (const auto change = Net::d(row, vs + QStringLiteral("_24h_change"))) {
+    if (const auto change = Net::number(row, vs + QStringLiteral("_24h_change"))) {
         const double factor = 1 + *change / 100;
         if (factor > 0) previous = price / factor;
     }

@@ -225,7 +225,7 @@ QList<QJsonObject> Net::objects(const QJsonObject& object, const QString& key) {
     return out;
 }
 
-std::optional<double> Net::d(const QJsonObject& object, const QString& key) {
+std::optional<double> Net::number(const QJsonObject& object, const QString& key) {
     const auto it = object.constFind(key);
     if (it == object.constEnd()) return std::nullopt;
     if (it->isDouble()) {

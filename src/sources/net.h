@@ -71,5 +71,5 @@ QList<QJsonObject> objects(const QJsonObject& object, const QString& key);
 
 // A number under the key whatever form the service chose: number, or text
 // holding a decimal number as a whole. Never inf, nan or hexadecimal.
-std::optional<double> d(const QJsonObject& object, const QString& key);
+std::optional<double> number(const QJsonObject& object, const QString& key);
 }  // namespace Net

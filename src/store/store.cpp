@@ -413,7 +413,7 @@ void Store::setHotkeyEnabled(bool on) {
 
 void Store::setLanguage(const QString& code) {
     language_ = code;
-    L::setLang(code);
+    Languages::setLang(code);
     Q_EMIT languageChanged();
     save(Settings::language, code);
 }
@@ -500,7 +500,7 @@ void Store::refreshWithKeys() {
 }
 
 void Store::startPlatform() {
-    L::setLang(language_);
+    Languages::setLang(language_);
     applyAppearance();
     HotKey::shared().setEnabled(hotkeyEnabled_);
     registerAtLogin();

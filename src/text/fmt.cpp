@@ -64,7 +64,7 @@ QString format(const LocalizedNumberFormatter& f, double value) {
     // left-to-right mark behind it keeps the symbol as it is written.
     icu::ConstrainedFieldPosition symbol;
     symbol.constrainField(UFIELD_CATEGORY_NUMBER, UNUM_CURRENCY_FIELD);
-    if (L::rightToLeft(L::lang()) && formatted.nextPosition(symbol, status) && U_SUCCESS(status)) {
+    if (Languages::rightToLeft(Languages::lang()) && formatted.nextPosition(symbol, status) && U_SUCCESS(status)) {
         const QStringView written = QStringView(out).mid(symbol.getStart(), symbol.getLimit() - symbol.getStart());
         const bool latin = std::any_of(written.begin(), written.end(), [](QChar c) { return c.direction() == QChar::DirL; });
         if (latin && !written.isEmpty() && written.back().direction() != QChar::DirL)
@@ -79,7 +79,7 @@ double unsignedZero(double value) { return value == 0 ? 0.0 : value; }
 
 QString plain(double value, int digits, bool grouping) {
     value = unsignedZero(value);
-    const auto f = formatter(Key{L::numberLocale(), QString(), digits, grouping});
+    const auto f = formatter(Key{Languages::numberLocale(), QString(), digits, grouping});
     return f ? format(*f, value) : QString::number(value, 'f', digits);
 }
 
@@ -90,7 +90,7 @@ QString price(double value, const QString& currency, bool withSign) {
     const QString sign = withSign && value >= 0 ? QStringLiteral("+") : QString();
     const int digits = value != 0 && std::fabs(value) < 10 ? 3 : 2;
     if (currency.size() == 3 && currency != u"GBp") {
-        if (const auto f = formatter(Key{L::numberLocale(), currency, digits, true}))
+        if (const auto f = formatter(Key{Languages::numberLocale(), currency, digits, true}))
             return sign + format(*f, value);
     }
     QString text = sign + plain(value, digits, true);
@@ -110,7 +110,7 @@ QString big(double value) {
         {1e6, "M", " Mio."},
         {1e3, "K", " Tsd."},
     };
-    const bool german = L::lang() == u"de";
+    const bool german = Languages::lang() == u"de";
     for (const Step& step : steps) {
         if (std::fabs(value) >= step.divisor)
             return plain(value / step.divisor, 2, true) +
@@ -128,7 +128,7 @@ namespace {
 // mark would not be read back.
 QString withDecimalMark(QString text) {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::DecimalFormatSymbols symbols(icu::Locale(L::numberLocale().toUtf8().constData()), status);
+    const icu::DecimalFormatSymbols symbols(icu::Locale(Languages::numberLocale().toUtf8().constData()), status);
     if (U_SUCCESS(status) &&
         symbols.getConstSymbol(icu::DecimalFormatSymbols::kDecimalSeparatorSymbol) == icu::UnicodeString(u","))
         text.replace(u'.', u',');
@@ -181,7 +181,7 @@ QString typed(double value, int fractionDigits) {
 QString percent(double value) {
     value = unsignedZero(value);
     const QString sign = value >= 0 ? QStringLiteral("+") : QString();
-    const QString mark = L::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%");
+    const QString mark = Languages::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%");
     return sign + plain(value, 2, true) + mark;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Prices and figures in the number conventions of the interface language
-// (L::numberLocale()), never the system's. Pure apart from reading L::lang();
+// (Languages::numberLocale()), never the system's. Pure apart from reading Languages::lang();
 // safe from any thread.
 #include <QString>
 

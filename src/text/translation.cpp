@@ -13,7 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace L {
+namespace Languages {
 namespace {
 
 struct State {
@@ -158,8 +158,8 @@ void setFolder(const QString& dir) {
     state().with([&](State& s) { s.folder = dir; });
 }
 
-}  // namespace L
+}  // namespace Languages
 
 QString t(const QString& english) {
-    return L::state().with([&](const L::State& s) { return s.table.value(english, english); });
+    return Languages::state().with([&](const Languages::State& s) { return s.table.value(english, english); });
 }

@@ -10,7 +10,7 @@
 // the text itself when there is none.
 QString t(const QString& english);
 
-namespace L {
+namespace Languages {
 
 struct Language {
     QString code;    // also the file name and the stored setting
@@ -53,4 +53,4 @@ QString numberLocale();
 QString folder();
 void setFolder(const QString& dir);
 
-}  // namespace L
+}  // namespace Languages

@@ -8,7 +8,7 @@
 
 #include "ui/tones.h"
 
-Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
+SectionCard::SectionCard(const QString& title, QWidget* trailing, QWidget* parent)
     : QFrame(parent),
       title_(new ToneLabel(title, 15, QFont::DemiBold, Tone::Kind::primary)),
       trailing_(trailing),
@@ -34,14 +34,14 @@ Section2::Section2(const QString& title, QWidget* trailing, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
 
-void Section2::setTitle(const QString& title) {
+void SectionCard::setTitle(const QString& title) {
     title_->setText(title);
     title_->setToolTip(title);
     setAccessibleName(title);
 }
-QString Section2::title() const { return title_->text(); }
+QString SectionCard::title() const { return title_->text(); }
 
-void Section2::paintEvent(QPaintEvent*) {
+void SectionCard::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QColor fill = palette().color(QPalette::WindowText);

@@ -1,5 +1,5 @@
 #pragma once
-// Section2: the titled card around each section of the detail page and the
+// SectionCard: the titled card around each section of the detail page and the
 // settings page. StatGrid: a two-column grid of label and value rows.
 #include <QFrame>
 #include <QList>
@@ -9,13 +9,13 @@
 
 class ToneLabel;
 
-class Section2 : public QFrame {
+class SectionCard : public QFrame {
     Q_OBJECT
 
 public:
     // The title is shown as given (already translated); `trailing` (may be
     // null) sits at the right end of the heading row.
-    explicit Section2(const QString& title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
+    explicit SectionCard(const QString& title, QWidget* trailing = nullptr, QWidget* parent = nullptr);
 
     // Content widgets go here, below the heading, 10 apart.
     QVBoxLayout* content() const { return content_; }

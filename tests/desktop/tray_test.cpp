@@ -8,9 +8,9 @@ class Tray : public DesktopTest {
 protected:
     // An English text as the application shows it in `language`.
     static QString in(const char* language, const char* english) {
-        L::setLang(QString::fromLatin1(language));
+        Languages::setLang(QString::fromLatin1(language));
         const QString shown = t(QString::fromUtf8(english));
-        L::setLang(QStringLiteral("en"));
+        Languages::setLang(QStringLiteral("en"));
         return shown;
     }
 

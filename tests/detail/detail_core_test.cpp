@@ -41,8 +41,8 @@ Quote quote(double price, const QString& currency = QStringLiteral("USD"), const
 
 class English : public ::testing::Test {
 protected:
-    English() { L::setLang(QStringLiteral("en")); }
-    ~English() override { L::setLang(QStringLiteral("en")); }
+    English() { Languages::setLang(QStringLiteral("en")); }
+    ~English() override { Languages::setLang(QStringLiteral("en")); }
 };
 }  // namespace
 
@@ -102,7 +102,7 @@ TEST_F(ListingFactsTest, NameKindAndMetaLine) {
     EXPECT_EQ(ListingFacts::metaLine(ref, std::nullopt, "USD", QString("Stock")), "AAPL \u00B7 USD \u00B7 Stock");
     EXPECT_EQ(ListingFacts::metaLine(ref, h, "", std::nullopt), "AAPL \u00B7 XETRA");
 
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(ListingFacts::instrumentType(quote(1, "USD", "INDEX"), std::nullopt), "Index");
 }
 
@@ -137,7 +137,7 @@ TEST_F(PriceTextTest, ChangeLineAgainstTheRangesReference) {
     EXPECT_FALSE(PriceText::change(std::nullopt, 1));
     EXPECT_EQ(PriceText::change(100, 100)->text, "+0.00 (+0.00%)");
 
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(PriceText::change(100.84, 100)->text, "+0,84 (+0,84 %)");
 }
 

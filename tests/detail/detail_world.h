@@ -45,7 +45,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
         qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eod.url()));
         qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
-        L::setLang(QStringLiteral("en"));
+        Languages::setLang(QStringLiteral("en"));
         Prefs::shared().setJson(QStringLiteral("bar"), QJsonArray());
         Prefs::shared().setText(QStringLiteral("dataProvider"), QStringLiteral("eodhd"));
         SymbolInfo::reload();
@@ -78,7 +78,7 @@ protected:
         qunsetenv("VENDANE_EODHD_URL");
         qunsetenv("VENDANE_ECB_URL");
         qputenv("XDG_CONFIG_HOME", previousHome_);
-        L::setLang(QStringLiteral("en"));
+        Languages::setLang(QStringLiteral("en"));
     }
 
     // The Store, its first refresh over.

@@ -82,12 +82,12 @@ TEST_F(PositionFiguresTest, GainRowCostBasisAndShareInEnglishAndGerman) {
     EXPECT_EQ(PositionFigures::gain(*store, p, q), (PositionFigures::Gain{"+$23.40  +23.40%", true}));
     EXPECT_EQ(PositionFigures::gain(*store, Position{10, 20.0}, q)->up, false);
 
-    L::setLang("de");
+    Languages::setLang("de");
     stats = PositionFigures::stats(*store, "AAPL", p, q);
     EXPECT_EQ(valueOf(stats, t("Portfolio share")), "40,00 %");
     EXPECT_TRUE(PositionFigures::gain(*store, p, q)->text.endsWith("  +23,40 %"));
     EXPECT_EQ(PositionFigures::shares(1234), "1.234");
-    L::setLang("en");
+    Languages::setLang("en");
     EXPECT_EQ(PositionFigures::shares(1234), "1,234");
     EXPECT_EQ(PositionFigures::shares(12.5), "12.500");
 }
@@ -137,7 +137,7 @@ protected:
 };
 
 TEST_F(PositionFormTest, FieldsShowTheNumberAsAPersonTypesIt) {
-    L::setLang("en");
+    Languages::setLang("en");
     const struct {
         double value;
         const char* shares;
@@ -162,19 +162,19 @@ TEST_F(PositionFormTest, FieldsShowTheNumberAsAPersonTypesIt) {
         EXPECT_EQ(PositionForm::priceField(c.value), c.price) << c.value;
     }
     for (const char* lang : {"de", "fr", "ar", "ja", "fa", "zh"}) {
-        L::setLang(lang);
+        Languages::setLang(lang);
         for (const auto& c : cases)
             for (const QString& text : {PositionForm::sharesField(c.value), PositionForm::priceField(c.value)})
                 for (QChar ch : text)
                     EXPECT_TRUE((ch.isDigit() && ch.unicode() < 128) || ch == u'.' || ch == u',' || ch == u'-')
                         << lang << " " << text.toStdString();
     }
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(PositionForm::sharesField(12.5), "12,500");
     EXPECT_EQ(PositionForm::priceField(0.0012345), "0,0012345");
-    L::setLang("ar");
+    Languages::setLang("ar");
     EXPECT_EQ(PositionForm::priceField(45.5), "45.50");
-    L::setLang("en");
+    Languages::setLang("en");
 }
 
 TEST_F(PositionFormTest, StartChoosesThePortfolio) {
@@ -235,7 +235,7 @@ TEST_F(PositionFormTest, TextsAroundTheFields) {
     store->setQuote("AAPL", quoteOf(1234.5, 1200, "GBp"));
     EXPECT_EQ(f->buyPlaceholder(), "1,234.50");
     EXPECT_EQ(f->priceNote(), "Shares are calculated from the current price (1,234.50 GBp)");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(f->amountPlaceholder(), "1.250");
 }
 
@@ -260,7 +260,7 @@ TEST_F(PositionFormTest, AmountInPoundsForAListingQuotedInPence) {
 // ---- alerts -------------------------------------------------------------------
 
 TEST(AlertTextsTest, DescriptionsPlaceholdersAndNewAlerts) {
-    L::setLang("en");
+    Languages::setLang("en");
     PriceAlert a;
     a.kind = PriceAlert::Kind::above;
     a.value = 181.5;
@@ -270,9 +270,9 @@ TEST(AlertTextsTest, DescriptionsPlaceholdersAndNewAlerts) {
     a.kind = PriceAlert::Kind::move;
     a.value = 5;
     EXPECT_EQ(AlertTexts::description(a, "USD"), "Daily move ±% 5.00");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(AlertTexts::description(a, "USD"), t("Daily move ±%") + " 5,00");
-    L::setLang("en");
+    Languages::setLang("en");
 
     EXPECT_EQ(AlertTexts::placeholder(PriceAlert::Kind::move, std::nullopt), "5");
     EXPECT_EQ(AlertTexts::placeholder(PriceAlert::Kind::above, std::nullopt), "");
@@ -305,7 +305,7 @@ QList<PricePoint> daily(QDate first, QDate last, double start = 100) {
 }  // namespace
 
 TEST(PerformanceFiguresTest, PeriodsInOrder) {
-    L::setLang("en");
+    Languages::setLang("en");
     const QDateTime now = day(2024, 3, 4);
     const auto folded = PerformanceFigures::periods(now, false);
     const auto expanded = PerformanceFigures::periods(now, true);
@@ -347,15 +347,15 @@ TEST(PerformanceFiguresTest, ChangeSinceADate) {
 }
 
 TEST(PerformanceFiguresTest, TileFiguresAndCardContent) {
-    L::setLang("en");
+    Languages::setLang("en");
     using PF = PerformanceFigures::Figure;
     using T = PerformanceFigures::Trend;
     EXPECT_EQ(PerformanceFigures::figure(0.0), (PF{"+0.00%", T::up}));
     EXPECT_EQ(PerformanceFigures::figure(-4.0), (PF{"-4.00%", T::down}));
     EXPECT_EQ(PerformanceFigures::figure(std::nullopt), (PF{"–", T::none}));
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(PerformanceFigures::figure(0.0).text, "+0,00 %");
-    L::setLang("en");
+    Languages::setLang("en");
 
     DetailState s;
     EXPECT_EQ(PerformanceFigures::content(s), PerformanceFigures::Content::loading);
@@ -375,7 +375,7 @@ TEST(PerformanceFiguresTest, TileFiguresAndCardContent) {
 // As the EODHD client packs a stock: numbers wrapped, the profile with nulls
 // for what the provider lacks.
 TEST(KeyStatsTest, FromAnEodhdStockSummary) {
-    L::setLang("en");
+    Languages::setLang("en");
     const QJsonObject summary = json(R"({
       "summaryDetail": {"open": {"raw": 180.5}, "dayHigh": {"raw": 182.25}, "dayLow": {"raw": 179},
         "previousClose": {"raw": 179.66}, "fiftyTwoWeekHigh": {"raw": 199.62}, "fiftyTwoWeekLow": {"raw": 164.08},
@@ -403,7 +403,7 @@ TEST(KeyStatsTest, FromAnEodhdStockSummary) {
 // As the Finnhub client packs one: fewer fields, no profile; the quote stands
 // in for a missing previous close.
 TEST(KeyStatsTest, FromAFinnhubSummaryWithMissingFields) {
-    L::setLang("en");
+    Languages::setLang("en");
     const QJsonObject summary = json(R"({
       "summaryDetail": {"open": {"raw": 10}, "dividendYield": {"raw": 0}, "averageVolume": {"raw": 1200},
         "marketCap": {"raw": 5e9}},
@@ -421,16 +421,16 @@ TEST(KeyStatsTest, FromAFinnhubSummaryWithMissingFields) {
     lists = KeyStats::stats(summary, std::nullopt, "");
     EXPECT_EQ(valueOf(lists.main, "Prev. close"), "<none>");
     EXPECT_EQ(valueOf(lists.main, "Market cap"), Fmt::big(5e9) + " ");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(valueOf(KeyStats::stats(json(R"({"summaryDetail": {"yield": 0.0123}})"), std::nullopt, "").main,
                       t("Div. yield")),
               "1,23 %");
-    L::setLang("en");
+    Languages::setLang("en");
     EXPECT_TRUE(KeyStats::stats({}, std::nullopt, "USD").main.isEmpty());
 }
 
 TEST(KeyStatsTest, FundFieldsOnlyInTheirOwnShape) {
-    L::setLang("en");
+    Languages::setLang("en");
     auto lists = KeyStats::stats(json(R"({"fundProfile": {"feesExpensesInvestment":
         {"annualReportExpenseRatio": {"raw": 0.002}}, "family": "iShares", "categoryName": "Equity"},
         "summaryDetail": {"totalAssets": {"raw": 1.5e9}}})"), std::nullopt, "USD");

@@ -185,15 +185,15 @@ TEST_F(SectionsTest, SeveralPortfoliosAndAMissingRate) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(lines);
     }
-    const QString folder = L::folder();
-    L::setFolder(texts.path());
+    const QString folder = Languages::folder();
+    Languages::setFolder(texts.path());
     e = edit(*view);
     store->setLanguage("de");
     QCoreApplication::processEvents();  // the widgets hear of it from the event loop
     EXPECT_EQ(e->saveButton()->text(), "Speichern");
     EXPECT_EQ(e->modeSwitch()->segment(1)->text(), "Betrag");
     store->setLanguage("en");
-    L::setFolder(folder);
+    Languages::setFolder(folder);
 }
 
 TEST_F(SectionsTest, SaveWithoutChangeKeepsThePositionInEveryLanguage) {

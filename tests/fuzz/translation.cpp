@@ -14,19 +14,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     const QString dir = Fuzz::scratch() + QStringLiteral("/i18n");
     QDir().mkpath(dir);
-    L::setFolder(dir);
+    Languages::setFolder(dir);
     const QByteArray input = Fuzz::bytes(data, size);
 
     const QString en = dir + QStringLiteral("/en.txt");
     if (!Fuzz::put(en, english) || !Fuzz::put(dir + QStringLiteral("/de.txt"), input)) return 0;
-    const auto table = L::load(QStringLiteral("de"));
+    const auto table = Languages::load(QStringLiteral("de"));
     for (auto it = table.begin(); it != table.end(); ++it)
         Fuzz::check(!it.key().isEmpty() && !it.value().isEmpty(), "an empty text in the table");
-    L::setLang(QStringLiteral("de"));
+    Languages::setLang(QStringLiteral("de"));
     (void)t(QStringLiteral("Imported."));
 
     if (!Fuzz::put(en, input) || !Fuzz::put(dir + QStringLiteral("/fr.txt"), english)) return 0;
-    (void)L::load(QStringLiteral("fr"));
-    L::setLang(QStringLiteral("en"));
+    (void)Languages::load(QStringLiteral("fr"));
+    Languages::setLang(QStringLiteral("en"));
     return 0;
 }

@@ -33,11 +33,11 @@ TEST(ChartRange, RawValuesLabelsAndCodes) {
 }
 
 TEST(ChartRange, LabelFollowsTheInterfaceLanguageAtEachCall) {
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(ChartRanges::label(ChartRange::year), "1J");
-    L::setLang("fr");
+    Languages::setLang("fr");
     EXPECT_EQ(ChartRanges::label(ChartRange::year), "1Y");
-    L::setLang("en");
+    Languages::setLang("en");
     EXPECT_EQ(ChartRanges::label(ChartRange::day), "1D");
 }
 

@@ -45,9 +45,9 @@ QSet<QString> translatedEnglish() {
     QSet<QString> lines;
     for (const QString& line : QString::fromUtf8(en.readAll()).split(u'\n')) {
         const QString text = QString(line).replace(QStringLiteral("\\n"), QStringLiteral("\n"));
-        L::setLang(QStringLiteral("de"));
+        Languages::setLang(QStringLiteral("de"));
         const bool differs = !text.isEmpty() && t(text) != text;
-        L::setLang(QStringLiteral("en"));
+        Languages::setLang(QStringLiteral("en"));
         if (differs) lines.insert(text);
     }
     // Listing names are data, shown as they stand.

@@ -52,7 +52,7 @@ TEST_F(ListingRowTest, BadgeFiguresForEachMetricOnBothLists) {
     EXPECT_EQ(fresh.text, "+0.00%");
     EXPECT_EQ(fresh.value, 5);
 
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(Row::badge(store, q, 0, false, std::nullopt).text, "+5,00 %");
 }
 
@@ -181,7 +181,7 @@ TEST(RowDrag, HalfARowPassesTheNeighbour) {
 }
 
 TEST(RowText, SharesWholeOrWithThreeDigits) {
-    L::setLang("en");
+    Languages::setLang("en");
     EXPECT_EQ(Row::sharesText(10), "10");
     EXPECT_EQ(Row::sharesText(2.5), "2.500");
     EXPECT_EQ(Row::sharesText(1234), "1,234");

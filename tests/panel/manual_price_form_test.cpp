@@ -168,17 +168,17 @@ TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {
     for (double price : {0.0045, 1234.5, 1.0 / 3}) {
         awaitTask(store->setManual("PRIV", price, std::nullopt, std::nullopt));
         for (const char* lang : {"en", "de", "fr", "ar"}) {
-            L::setLang(lang);
+            Languages::setLang(lang);
             ManualPriceForm form(*store, *view, item());
             const QString text = form.priceText();
             for (QChar c : text) EXPECT_TRUE((c.isDigit() && c.unicode() < 128) || c == u'.' || c == u',') << lang;
             EXPECT_EQ(parseNumber(text), price) << lang << " " << text.toStdString();
             EXPECT_TRUE(form.canSave()) << lang;
         }
-        L::setLang("en");
+        Languages::setLang("en");
     }
     EXPECT_EQ(ManualPriceForm::fieldNumber(1234.5), "1234.50");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(ManualPriceForm::fieldNumber(1234.5), "1234,50");
     EXPECT_EQ(ManualPriceForm::fieldNumber(0.0045), "0,0045");
 

@@ -35,7 +35,7 @@ PanelEnv::PanelEnv() {
               "text/xml");
     ECB::clearCache();
     SymbolInfo::reload();
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
     Market::Sources sources;
     sources.secret = [](const QString& account) -> std::optional<QString> {
         if (account == QLatin1String("eodhd")) return QStringLiteral("test-key");
@@ -47,7 +47,7 @@ PanelEnv::PanelEnv() {
 PanelEnv::~PanelEnv() {
     Market::setSources({});
     ECB::clearCache();
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
     for (const auto& [name, value] : saved_) {
         if (value)
             qputenv(name, *value);

@@ -9,13 +9,13 @@
 class PricedFakeTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        L::setLang("en");
+        Languages::setLang("en");
         store.setRate("USD", 1.25);
         store.setRate("GBP", 0.8);
         store.setActivePortfolio("main");
         store.setDisplayCurrency("USD");
     }
-    void TearDown() override { L::setLang("en"); }
+    void TearDown() override { Languages::setLang("en"); }
 
     void add(const Item& item, const std::optional<Quote>& quote) { store.add(item, quote); }
 

@@ -23,9 +23,9 @@ TEST_F(SummaryModelTest, FiguresOfEachMetric) {
     EXPECT_EQ(Summary::depotMetric(*store, 2), (Summary::Figure{"-7.95%", -87.5}));
     EXPECT_EQ(Summary::depotMetric(*store, 3), (Summary::Figure{"-$87.50", -87.5}));
 
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(Summary::depotMetric(*store, 0).text, "+1,25 %");
-    L::setLang("en");
+    Languages::setLang("en");
 
     // Everything gained today: no base to measure against.
     store->setQuote("H", priced(10, 0));

@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "panel/content_view.h"
-#include "panel/core/tile_bar_model.h"
+#include "panel/core/tiles.h"
 #include "panel/core/tile_list_model.h"
 #include "panel/insert_line.h"
 #include "panel/search_area.h"
@@ -73,7 +73,7 @@ protected:
 };
 }  // namespace
 
-TEST(TileBarModel, DragInsertionRoundsToTheNearestGap) {
+TEST(Tiles, DragInsertionRoundsToTheNearestGap) {
     struct Case {
         int index;
         double dx;
@@ -85,45 +85,45 @@ TEST(TileBarModel, DragInsertionRoundsToTheNearestGap) {
         {2, 5000, 6, 6}, {2, -5000, 6, 0}, {0, 104 + 52, 3, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TileBarModel::insertion(c.index, c.dx, c.count), c.expected) << c.index << " " << c.dx;
+        EXPECT_EQ(Tiles::insertion(c.index, c.dx, c.count), c.expected) << c.index << " " << c.dx;
 }
 
-TEST(TileBarModel, MarkersSkipThePositionsThatChangeNothing) {
+TEST(Tiles, MarkersSkipThePositionsThatChangeNothing) {
     const DragState fromTwo{"X", 2, 0, 2};
-    EXPECT_FALSE(TileBarModel::leadingMarker(fromTwo, 2));
-    EXPECT_FALSE(TileBarModel::leadingMarker(DragState{"X", 2, 0, 3}, 3));
-    EXPECT_TRUE(TileBarModel::leadingMarker(DragState{"X", 2, 0, 4}, 4));
-    EXPECT_TRUE(TileBarModel::leadingMarker(DragState{"X", 2, 0, 0}, 0));
-    EXPECT_FALSE(TileBarModel::leadingMarker(std::nullopt, 0));
-    EXPECT_TRUE(TileBarModel::trailingMarker(DragState{"X", 2, 0, 5}, 4, 5));
-    EXPECT_FALSE(TileBarModel::trailingMarker(DragState{"X", 4, 0, 5}, 4, 5));  // the last tile itself
+    EXPECT_FALSE(Tiles::leadingMarker(fromTwo, 2));
+    EXPECT_FALSE(Tiles::leadingMarker(DragState{"X", 2, 0, 3}, 3));
+    EXPECT_TRUE(Tiles::leadingMarker(DragState{"X", 2, 0, 4}, 4));
+    EXPECT_TRUE(Tiles::leadingMarker(DragState{"X", 2, 0, 0}, 0));
+    EXPECT_FALSE(Tiles::leadingMarker(std::nullopt, 0));
+    EXPECT_TRUE(Tiles::trailingMarker(DragState{"X", 2, 0, 5}, 4, 5));
+    EXPECT_FALSE(Tiles::trailingMarker(DragState{"X", 4, 0, 5}, 4, 5));  // the last tile itself
 }
 
-TEST(TileBarModel, KindsAndFilter) {
+TEST(Tiles, KindsAndFilter) {
     const QList<Item> items{{"^GSPC", "", true, false, {}}, {"EURUSD=X", "", true, false, {}},
                             {"BTC-GBP", "", true, false, {}}, {"GC=F", "", true, false, {}},
                             {"ETH-EUR", "", true, false, {}}};
-    EXPECT_EQ(TileBarModel::presentKinds(items),
+    EXPECT_EQ(Tiles::presentKinds(items),
               (QList<BarKind>{BarKind::index, BarKind::fx, BarKind::crypto, BarKind::commodity}));
-    EXPECT_EQ(symbolsOf(TileBarModel::barItems(items, BarKind::index)), QStringList({"^GSPC", "BTC-GBP"}));
-    EXPECT_EQ(symbolsOf(TileBarModel::barItems(items, BarKind::crypto)), QStringList({"ETH-EUR"}));
-    EXPECT_EQ(TileBarModel::presentKinds({items[1]}), QList<BarKind>{BarKind::fx});
-    EXPECT_TRUE(TileBarModel::presentKinds({}).isEmpty());
+    EXPECT_EQ(symbolsOf(Tiles::barItems(items, BarKind::index)), QStringList({"^GSPC", "BTC-GBP"}));
+    EXPECT_EQ(symbolsOf(Tiles::barItems(items, BarKind::crypto)), QStringList({"ETH-EUR"}));
+    EXPECT_EQ(Tiles::presentKinds({items[1]}), QList<BarKind>{BarKind::fx});
+    EXPECT_TRUE(Tiles::presentKinds({}).isEmpty());
 }
 
-TEST(TileBarModel, PriceAndChangeInTheInterfaceLanguage) {
+TEST(Tiles, PriceAndChangeInTheInterfaceLanguage) {
     Quote q;
     q.price = 1012.5;
     q.previousClose = 1000;
-    EXPECT_EQ(TileBarModel::price(q), "1,012.50");
-    EXPECT_EQ(TileBarModel::change(q), "+1.25%");
-    L::setLang("de");
-    EXPECT_EQ(TileBarModel::price(q), "1.012,50");
-    EXPECT_EQ(TileBarModel::change(q), "+1,25 %");
-    L::setLang("en");
+    EXPECT_EQ(Tiles::price(q), "1,012.50");
+    EXPECT_EQ(Tiles::change(q), "+1.25%");
+    Languages::setLang("de");
+    EXPECT_EQ(Tiles::price(q), "1.012,50");
+    EXPECT_EQ(Tiles::change(q), "+1,25 %");
+    Languages::setLang("en");
     q.previousClose = 0;
-    EXPECT_EQ(TileBarModel::change(q), "+0.00%");
-    EXPECT_TRUE(TileBarModel::rising(q));
+    EXPECT_EQ(Tiles::change(q), "+0.00%");
+    EXPECT_TRUE(Tiles::rising(q));
 }
 
 TEST_F(TileBarTest, ChipsShowFromTwoKindsAndFilterTheTiles) {

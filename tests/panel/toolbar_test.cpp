@@ -52,11 +52,11 @@ TEST_F(ToolbarTest, StatusAppearsAfterTheFirstRefreshWithItsTime) {
 
 TEST(ToolbarText, ShortTimeInTheLanguageLocale) {
     const QDateTime when(QDate(2026, 12, 16), QTime(15, 7), Qt::LocalTime);
-    L::setLang("en");
+    Languages::setLang("en");
     EXPECT_EQ(ToolbarText::updated(when), QLocale("en_US").toString(QTime(15, 7), QLocale::ShortFormat));
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(ToolbarText::updated(when), "15:07");
-    L::setLang("en");
+    Languages::setLang("en");
 }
 
 TEST_F(ToolbarTest, GearTogglesTheSettingsPage) {

@@ -39,20 +39,20 @@ TEST(Choices, PickerOptionsInTheirOrder) {
 TEST(Choices, RefreshIntervalsReadTheSameInEveryLanguage) {
     const QList<QPair<QString, double>> expected{{"15 s", 15}, {"30 s", 30}, {"1 min", 60}, {"5 min", 300}};
     EXPECT_EQ(Choices::refreshIntervals(), expected);
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(Choices::refreshIntervals(), expected);
-    L::setLang("en");
+    Languages::setLang("en");
 }
 
 TEST(Choices, MarketsAreNamedInTheInterfaceLanguageAndStoreTheirCodes) {
     const QStringList codes{"US", "DE", "GB", "FR", "NL", "IT", "ES", "CH", "AT", "CA", "JP"};
     EXPECT_EQ(values(Choices::markets()), codes);
     EXPECT_EQ(Choices::markets().at(1).text, "Germany");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(values(Choices::markets()), codes);
     EXPECT_EQ(Choices::markets().at(1).text, "Deutschland");
     EXPECT_EQ(Choices::markets().at(7).text, "Schweiz");
-    L::setLang("en");
+    Languages::setLang("en");
     // A code no locale names stands for itself.
     EXPECT_EQ(Choices::regionName("QQ", "en_US"), "QQ");
 }

@@ -52,7 +52,7 @@ FakeProviders::~FakeProviders() {
 
 SettingsTest::SettingsTest() : previousHome_(qgetenv("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     useDark(false);
     HotKey::shared().setBackend([](bool) { return true; });
@@ -60,7 +60,7 @@ SettingsTest::SettingsTest() : previousHome_(qgetenv("XDG_CONFIG_HOME")) {
 
 SettingsTest::~SettingsTest() {
     HotKey::shared().setBackend({});
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
     qputenv("XDG_CONFIG_HOME", previousHome_);
 }
 

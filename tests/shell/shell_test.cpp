@@ -377,7 +377,7 @@ public:
     ConfigHome() : previous_(qgetenv("XDG_CONFIG_HOME")) { qputenv("XDG_CONFIG_HOME", dir_.path().toUtf8()); }
     ~ConfigHome() {
         qputenv("XDG_CONFIG_HOME", previous_);
-        L::setLang(QStringLiteral("en"));
+        Languages::setLang(QStringLiteral("en"));
     }
 
 private:

@@ -227,7 +227,7 @@ TEST(NotifierItem, ANewLanguageRelabelsTheMenuAndTellsTheTray) {
 
     for (const QString lang : {"de", "ar", "en"}) {
         tray.heard.clear();
-        L::setLang(lang);
+        Languages::setLang(lang);
         const QStringList expected{t("Open"), t(QString::fromUtf8("Import…")), dash, t("Quit")};
         EXPECT_EQ(expected[0] == "Open", lang == "en");
         ASSERT_TRUE(QTest::qWaitFor([&] { return tray.got("LayoutUpdated") && tray.got("ItemsPropertiesUpdated"); },

@@ -144,13 +144,13 @@ TEST(Net, NumberReader) {
                         {"lead", " 1"}, {"trail", "1 "}, {"comma", "1,5"}, {"empty", ""},
                         {"null", QJsonValue::Null}, {"inf", "inf"}, {"nan", "nan"}, {"hex", "0x10"},
                         {"big", "1e999"}, {"arr", QJsonArray{1}}};
-    EXPECT_EQ(Net::d(o, "n"), 12.5);
-    EXPECT_EQ(Net::d(o, "i"), 7.0);
-    EXPECT_EQ(Net::d(o, "s"), 12.5);
-    EXPECT_EQ(Net::d(o, "e"), 1000.0);
-    EXPECT_EQ(Net::d(o, "neg"), -0.5);
+    EXPECT_EQ(Net::number(o, "n"), 12.5);
+    EXPECT_EQ(Net::number(o, "i"), 7.0);
+    EXPECT_EQ(Net::number(o, "s"), 12.5);
+    EXPECT_EQ(Net::number(o, "e"), 1000.0);
+    EXPECT_EQ(Net::number(o, "neg"), -0.5);
     for (const char* none : {"lead", "trail", "comma", "empty", "null", "inf", "nan", "hex", "big", "arr", "absent"})
-        EXPECT_FALSE(Net::d(o, none)) << none;
+        EXPECT_FALSE(Net::number(o, none)) << none;
 }
 
 TEST(Endpoint, OverridesAndEncoding) {

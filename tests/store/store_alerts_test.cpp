@@ -27,10 +27,10 @@ public:
     Texts(const QString& lang, const QStringList& english, const QStringList& translated) {
         write("en.txt", english);
         write(lang + ".txt", translated);
-        previous_ = L::folder();
-        L::setFolder(dir_.path());
+        previous_ = Languages::folder();
+        Languages::setFolder(dir_.path());
     }
-    ~Texts() { L::setFolder(previous_); }
+    ~Texts() { Languages::setFolder(previous_); }
 
 private:
     void write(const QString& name, const QStringList& lines) {

@@ -94,10 +94,10 @@ MarketAccess FakeMarket::access() const {
 
 StoreEnv::StoreEnv() : previousHome_(qgetenv("XDG_CONFIG_HOME")) {
     qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
 }
 
 StoreEnv::~StoreEnv() {
     qputenv("XDG_CONFIG_HOME", previousHome_);
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
 }

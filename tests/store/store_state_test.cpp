@@ -240,10 +240,10 @@ TEST_F(StoreState, LanguageAndAppearanceApplyAtOnce) {
     prefs().setText("lang", "de");
     prefs().setText("appearance", "light");
     auto store = makeStore();
-    EXPECT_EQ(L::lang(), "de");
+    EXPECT_EQ(Languages::lang(), "de");
     EXPECT_EQ(Appearance::mode(), "light");
     store->setLanguage("fr");
-    EXPECT_EQ(L::lang(), "fr");
+    EXPECT_EQ(Languages::lang(), "fr");
     EXPECT_EQ(prefs().text("lang"), "fr");
     store->setAppearance("system");
     EXPECT_EQ(Appearance::mode(), "system");

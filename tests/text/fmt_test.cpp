@@ -13,8 +13,8 @@
 namespace {
 
 struct LangScope {
-    explicit LangScope(const char* code) { L::setLang(code); }
-    ~LangScope() { L::setLang("en"); }
+    explicit LangScope(const char* code) { Languages::setLang(code); }
+    ~LangScope() { Languages::setLang("en"); }
 };
 
 std::string s(const QString& text) { return text.toStdString(); }
@@ -175,7 +175,7 @@ TEST(FmtNumber, InEachLanguagesLocale) {
         EXPECT_EQ(s(Fmt::number(-1234567.891, 2)), c.millions) << c.lang;
     }
     // Every interface language has its row.
-    for (const auto& language : L::languages())
+    for (const auto& language : Languages::languages())
         EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
                                 [&](const Case& c) { return language.code == QLatin1String(c.lang); }))
             << s(language.code);

@@ -54,8 +54,8 @@ QString problem(const QString& english, const QString& translated) {
 // Restores what the application starts with.
 struct EnglishAfterwards {
     ~EnglishAfterwards() {
-        L::setFolder(QStringLiteral(":/i18n"));
-        L::setLang(QStringLiteral("en"));
+        Languages::setFolder(QStringLiteral(":/i18n"));
+        Languages::setLang(QStringLiteral("en"));
     }
 };
 
@@ -64,7 +64,7 @@ struct EnglishAfterwards {
 TEST(TranslationFiles, EveryLanguageIsAlignedWithEnglish) {
     const auto english = rawLines(QStringLiteral("en"));
     ASSERT_TRUE(english) << "en.txt is missing or not UTF-8";
-    for (const L::Language& language : L::languages()) {
+    for (const Languages::Language& language : Languages::languages()) {
         if (language.code == u"en") continue;
         const std::string name = (language.code + QStringLiteral(".txt")).toStdString();
         const auto translated = rawLines(language.code);
@@ -96,9 +96,9 @@ TEST(TranslationFiles, LoaderPicksEachLanguagesFile) {
     ASSERT_TRUE(english);
     const qsizetype row = english->indexOf(QStringLiteral("Settings"));
     ASSERT_GE(row, 0);
-    for (const L::Language& language : L::languages()) {
+    for (const Languages::Language& language : Languages::languages()) {
         if (language.code == u"en") continue;
-        L::setLang(language.code);
+        Languages::setLang(language.code);
         const auto translated = rawLines(language.code);
         if (!translated || translated->size() <= row) {
             ADD_FAILURE() << language.code.toStdString() << ".txt is missing or short";
@@ -109,9 +109,9 @@ TEST(TranslationFiles, LoaderPicksEachLanguagesFile) {
         EXPECT_EQ(t(QStringLiteral("Not an interface text")), QStringLiteral("Not an interface text"))
             << language.code.toStdString();
     }
-    L::setLang(QStringLiteral("de"));
+    Languages::setLang(QStringLiteral("de"));
     EXPECT_EQ(t(QStringLiteral("Settings")), QStringLiteral("Einstellungen"));
-    L::setLang(QStringLiteral("en"));
+    Languages::setLang(QStringLiteral("en"));
     EXPECT_EQ(t(QStringLiteral("Settings")), QStringLiteral("Settings"));
 }
 
@@ -134,8 +134,8 @@ TEST(TranslationFiles, LineWithoutEntryFallsBackToEnglish) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(lines.join(u'\n').toUtf8());
     }
-    L::setFolder(dir.path());
-    L::setLang(QStringLiteral("de"));
+    Languages::setFolder(dir.path());
+    Languages::setLang(QStringLiteral("de"));
     EXPECT_EQ(t(QStringLiteral("Settings")), QStringLiteral("Settings"));
     EXPECT_EQ(t(QStringLiteral("Quit")), german->at(quit));
     EXPECT_NE(german->at(quit), QStringLiteral("Quit"));

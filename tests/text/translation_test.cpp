@@ -14,10 +14,10 @@ namespace {
 // as the application starts: English, files from the resources.
 class Translation : public ::testing::Test {
 protected:
-    void SetUp() override { L::setFolder(dir.path()); }
+    void SetUp() override { Languages::setFolder(dir.path()); }
     void TearDown() override {
-        L::setFolder(QStringLiteral(":/i18n"));
-        L::setLang(QStringLiteral("en"));
+        Languages::setFolder(QStringLiteral(":/i18n"));
+        Languages::setLang(QStringLiteral("en"));
     }
     void write(const QString& name, const QByteArray& bytes) {
         QFile f(dir.path() + u'/' + name);
@@ -31,49 +31,49 @@ protected:
 
 TEST(Languages, SixteenRowsWithTheirNumberLocales) {
     QStringList codes;
-    for (const auto& row : L::languages()) codes << row.code;
+    for (const auto& row : Languages::languages()) codes << row.code;
     EXPECT_EQ(codes.join(u' '), QStringLiteral("en de fr es it pt nl pl tr ru uk zh ja ko ar hi"));
-    EXPECT_EQ(L::languages()[2].name, QString::fromUtf8("Français"));
-    EXPECT_EQ(L::languages()[14].name, QString::fromUtf8("العربية"));
+    EXPECT_EQ(Languages::languages()[2].name, QString::fromUtf8("Français"));
+    EXPECT_EQ(Languages::languages()[14].name, QString::fromUtf8("العربية"));
 
     const std::pair<const char*, const char*> locales[] = {
         {"en", "en_US"}, {"de", "de_DE"}, {"pt", "pt_BR"}, {"zh", "zh_CN"},
         {"ar", "ar_SA"}, {"hi", "hi_IN"}, {"xx", "en_US"}, {"", "en_US"},
     };
-    for (const auto& [code, locale] : locales) EXPECT_EQ(L::localeFor(code), QString(locale)) << code;
+    for (const auto& [code, locale] : locales) EXPECT_EQ(Languages::localeFor(code), QString(locale)) << code;
 }
 
 TEST(Languages, StartsInEnglishFromTheCompiledFiles) {
-    EXPECT_EQ(L::lang(), QStringLiteral("en"));
-    EXPECT_EQ(L::folder(), QStringLiteral(":/i18n"));
+    EXPECT_EQ(Languages::lang(), QStringLiteral("en"));
+    EXPECT_EQ(Languages::folder(), QStringLiteral(":/i18n"));
     EXPECT_TRUE(QFile::exists(QStringLiteral(":/i18n/en.txt")));
-    EXPECT_TRUE(L::table().isEmpty());
+    EXPECT_TRUE(Languages::table().isEmpty());
     EXPECT_EQ(t("Settings"), QStringLiteral("Settings"));
-    EXPECT_EQ(L::numberLocale(), QStringLiteral("en_US"));
+    EXPECT_EQ(Languages::numberLocale(), QStringLiteral("en_US"));
 }
 
 TEST_F(Translation, LinesPairUpByPosition) {
     write("en.txt", "Settings\nQuit\nAll portfolios\nDone\nSame\nSame\n");
     write("de.txt", "Einstellungen\n\nAlle Depots\nFertig\nErst\nZuletzt\n");
-    L::setLang("de");
-    EXPECT_EQ(L::lang(), QStringLiteral("de"));
-    EXPECT_EQ(L::numberLocale(), QStringLiteral("de_DE"));
+    Languages::setLang("de");
+    EXPECT_EQ(Languages::lang(), QStringLiteral("de"));
+    EXPECT_EQ(Languages::numberLocale(), QStringLiteral("de_DE"));
     EXPECT_EQ(t("Settings"), QStringLiteral("Einstellungen"));
     EXPECT_EQ(t("All portfolios"), QStringLiteral("Alle Depots"));
     EXPECT_EQ(t("Quit"), QStringLiteral("Quit"));  // empty German line
     EXPECT_EQ(t("Not in the file"), QStringLiteral("Not in the file"));
     EXPECT_EQ(t("Same"), QStringLiteral("Zuletzt"));  // the last duplicate wins
-    EXPECT_EQ(L::table().size(), 4);
+    EXPECT_EQ(Languages::table().size(), 4);
 
-    L::setLang("en");
-    EXPECT_TRUE(L::table().isEmpty());
+    Languages::setLang("en");
+    EXPECT_TRUE(Languages::table().isEmpty());
     EXPECT_EQ(t("Settings"), QStringLiteral("Settings"));
 }
 
 TEST_F(Translation, ShorterTranslationCoversOnlyItsLines) {
     write("en.txt", "One\nTwo\nThree");
     write("fr.txt", "Un\nDeux");
-    L::setLang("fr");
+    Languages::setLang("fr");
     EXPECT_EQ(t("Two"), QStringLiteral("Deux"));
     EXPECT_EQ(t("Three"), QStringLiteral("Three"));
 }
@@ -81,7 +81,7 @@ TEST_F(Translation, ShorterTranslationCoversOnlyItsLines) {
 TEST_F(Translation, BackslashNStandsForALineBreak) {
     write("en.txt", "First line.\\nSecond line.\n");
     write("de.txt", "Erste Zeile.\\nZweite Zeile.\n");
-    L::setLang("de");
+    Languages::setLang("de");
     EXPECT_EQ(t("First line.\nSecond line."), QStringLiteral("Erste Zeile.\nZweite Zeile."));
     EXPECT_EQ(t("First line.\\nSecond line."), QStringLiteral("First line.\\nSecond line."));
 }
@@ -103,7 +103,7 @@ TEST_F(Translation, BrokenFilesLeaveEnglish) {
         QFile::remove(dir.path() + "/de.txt");
         if (c.en) write("en.txt", c.en);
         if (c.de) write("de.txt", c.de);
-        L::setLang("de");
+        Languages::setLang("de");
         EXPECT_EQ(t("Settings"), QStringLiteral("Settings")) << c.what;
     }
 }
@@ -114,10 +114,10 @@ TEST_F(Translation, CodesOutsideTheListReadAsEnglish) {
     QDir(dir.path()).mkdir("sub");
     write("sub/de.txt", "Einstellungen\n");
     for (const char* code : {"xx", "sub/de", "../de", "DE", "", "de "}) {
-        L::setLang(code);
-        EXPECT_EQ(L::lang(), QStringLiteral("en")) << code;
+        Languages::setLang(code);
+        EXPECT_EQ(Languages::lang(), QStringLiteral("en")) << code;
         EXPECT_EQ(t("Settings"), QStringLiteral("Settings")) << code;
-        EXPECT_TRUE(L::load(code).isEmpty()) << code;
+        EXPECT_TRUE(Languages::load(code).isEmpty()) << code;
     }
 }
 
@@ -150,14 +150,14 @@ TEST_F(Translation, TheApplicationSpeaksTheLanguageEvenForQtsOwnTexts) {
     };
     for (const auto& c : cases) {
         const int before = heard.count;
-        L::setLang(c.lang);
+        Languages::setLang(c.lang);
         EXPECT_GT(heard.count, before) << c.lang;  // every widget is told
         EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Settings"), QString::fromUtf8(c.settings)) << c.lang;
         EXPECT_EQ(QCoreApplication::translate("QGuiApplication", "QT_LAYOUT_DIRECTION"), QString(c.direction)) << c.lang;
         EXPECT_EQ(QLocale().name(), QString(c.locale)) << c.lang;
     }
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
-    EXPECT_TRUE(L::rightToLeft("ar"));
-    EXPECT_FALSE(L::rightToLeft("hi"));
-    EXPECT_FALSE(L::rightToLeft("xx"));
+    EXPECT_TRUE(Languages::rightToLeft("ar"));
+    EXPECT_FALSE(Languages::rightToLeft("hi"));
+    EXPECT_FALSE(Languages::rightToLeft("xx"));
 }

@@ -6,9 +6,9 @@
 #include "ui/icons.h"
 #include "ui/section_card.h"
 
-TEST(Section2, TrailingSitsAtTheRightEndOfTheHeading) {
+TEST(SectionCard, TrailingSitsAtTheRightEndOfTheHeading) {
     auto* more = new QPushButton("More");
-    Section2 card("About", more);
+    SectionCard card("About", more);
     card.add(new QLabel("Body"));
     card.resize(400, 120);
     card.show();
@@ -17,7 +17,7 @@ TEST(Section2, TrailingSitsAtTheRightEndOfTheHeading) {
     EXPECT_GT(more->geometry().left(), 200);
     EXPECT_LE(more->geometry().right(), 400 - 14);
 
-    Section2 bare("Performance");
+    SectionCard bare("Performance");
     EXPECT_EQ(bare.trailing(), nullptr);
 }
 

@@ -65,7 +65,7 @@ QString DateText::format(const QDateTime& date, const QString& skeleton, const Q
 }
 
 QString DateText::point(const QDateTime& date, ChartRange range) {
-    return format(date, skeleton(range), L::numberLocale());
+    return format(date, skeleton(range), Languages::numberLocale());
 }
 
 QString DateText::quoteTime(const QDateTime& time, const QDateTime& now) {

@@ -15,7 +15,7 @@ const QString kProfile = QStringLiteral("assetProfile");
 
 QString twoDecimals(double v) { return Fmt::number(v, 2); }
 QString percent(double v) {
-    return Fmt::number(v * 100, 2) + (L::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
+    return Fmt::number(v * 100, 2) + (Languages::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
 }
 
 // A text field of a module that is a map; none for anything else.

@@ -11,7 +11,7 @@ namespace {
 const QString kDash = QStringLiteral("–");
 
 QString percentText(double value) {
-    return Fmt::number(value, 2) + (L::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
+    return Fmt::number(value, 2) + (Languages::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
 }
 }  // namespace
 
@@ -64,7 +64,7 @@ QList<Stat> PositionFigures::stats(const StoreView& store, const QString& symbol
     if (dividend != store.dividends().cend() && dividend->rate && *dividend->rate > 0) {
         rows.append({t(QStringLiteral("Dividends p.a.")), money(store, n * *dividend->rate, cur, false)});
         rows.append({t(QStringLiteral("Ex-dividend")),
-                     dividend->exDate ? DateText::format(*dividend->exDate, QStringLiteral("yMMMd"), L::numberLocale())
+                     dividend->exDate ? DateText::format(*dividend->exDate, QStringLiteral("yMMMd"), Languages::numberLocale())
                                       : kDash});
     }
     return rows;

@@ -1,12 +1,12 @@
 #include "panel/core/tile_list_model.h"
 
-#include "panel/core/tile_bar_model.h"
+#include "panel/core/tiles.h"
 #include "store/store_edits.h"
 
 using namespace Qt::StringLiterals;
 
 TileListModel::TileListModel(StoreEdits& store, QObject* parent) : QAbstractListModel(parent), store_(store) {
-    items_ = TileBarModel::barItems(store_.indices(), filter_);
+    items_ = Tiles::barItems(store_.indices(), filter_);
     connect(&store_, &StoreView::changed, this, [this](StoreView::Changes what) {
         if (what & StoreView::Change::indices) sync();
         if (what & StoreView::Change::quotes) allChanged();
@@ -20,7 +20,7 @@ void TileListModel::setFilter(std::optional<BarKind> filter) {
 }
 
 void TileListModel::sync() {
-    QList<Item> now = TileBarModel::barItems(store_.indices(), filter_);
+    QList<Item> now = Tiles::barItems(store_.indices(), filter_);
     // A move made here already shows the Store's new order.
     if (now == items_) return;
     beginResetModel();
@@ -52,12 +52,12 @@ QVariant TileListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return item.name;
     case Qt::AccessibleTextRole:
         // What the tile shows, read as one line.
-        return quoted ? item.name + u", "_s + TileBarModel::price(*quote) + u", "_s + TileBarModel::change(*quote)
+        return quoted ? item.name + u", "_s + Tiles::price(*quote) + u", "_s + Tiles::change(*quote)
                       : item.name;
     case SymbolRole: return item.symbol;
-    case PriceRole: return quoted ? TileBarModel::price(*quote) : u"–"_s;
-    case ChangeRole: return quoted ? TileBarModel::change(*quote) : QString();
-    case RisingRole: return quoted && TileBarModel::rising(*quote);
+    case PriceRole: return quoted ? Tiles::price(*quote) : u"–"_s;
+    case ChangeRole: return quoted ? Tiles::change(*quote) : QString();
+    case RisingRole: return quoted && Tiles::rising(*quote);
     default: return {};
     }
 }

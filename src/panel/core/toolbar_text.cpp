@@ -5,5 +5,5 @@
 #include "text/translation.h"
 
 QString ToolbarText::updated(const QDateTime& when) {
-    return QLocale(L::numberLocale()).toString(when.toLocalTime().time(), QLocale::ShortFormat);
+    return QLocale(Languages::numberLocale()).toString(when.toLocalTime().time(), QLocale::ShortFormat);
 }

@@ -15,7 +15,7 @@ QList<Choices::Option> Choices::appearances() {
 
 QList<Choices::Option> Choices::languages() {
     QList<Option> out;
-    for (const L::Language& l : L::languages()) out.append({l.name, l.code});
+    for (const Languages::Language& l : Languages::languages()) out.append({l.name, l.code});
     return out;
 }
 
@@ -26,7 +26,7 @@ QList<Choices::Option> Choices::currencies() {
 }
 
 QList<Choices::Option> Choices::markets() {
-    const QString locale = L::numberLocale();
+    const QString locale = Languages::numberLocale();
     QList<Option> out;
     for (const MarketChoice& m : StoreView::markets()) out.append({regionName(m.code, locale), m.code});
     return out;

@@ -1,4 +1,4 @@
-#include "panel/slots.h"
+#include "panel/page_factories.h"
 
 #include "detail/detail_view.h"
 #include "panel/content_view.h"

@@ -1,10 +1,10 @@
-#include "panel/core/tile_bar_model.h"
+#include "panel/core/tiles.h"
 
 #include <cmath>
 
 #include "text/fmt.h"
 
-QList<Item> TileBarModel::barItems(const QList<Item>& indices, std::optional<BarKind> filter) {
+QList<Item> Tiles::barItems(const QList<Item>& indices, std::optional<BarKind> filter) {
     if (!filter) return indices;
     QList<Item> shown;
     for (const Item& i : indices)
@@ -12,7 +12,7 @@ QList<Item> TileBarModel::barItems(const QList<Item>& indices, std::optional<Bar
     return shown;
 }
 
-QList<BarKind> TileBarModel::presentKinds(const QList<Item>& indices) {
+QList<BarKind> Tiles::presentKinds(const QList<Item>& indices) {
     QList<BarKind> kinds;
     for (BarKind k : BarKinds::allCases)
         if (std::any_of(indices.begin(), indices.end(), [k](const Item& i) { return BarKinds::of(i.symbol) == k; }))
@@ -20,21 +20,21 @@ QList<BarKind> TileBarModel::presentKinds(const QList<Item>& indices) {
     return kinds;
 }
 
-int TileBarModel::insertion(int index, double dx, int count) {
+int Tiles::insertion(int index, double dx, int count) {
     const int candidate = dx >= 0 ? index + 1 + int(std::floor((dx + step / 2) / step))
                                   : index - int(std::floor((step / 2 - dx) / step));
     return std::clamp(candidate, 0, count);
 }
 
-bool TileBarModel::leadingMarker(const std::optional<DragState>& drag, int index) {
+bool Tiles::leadingMarker(const std::optional<DragState>& drag, int index) {
     return drag && drag->insertion == index && index != drag->start && index != drag->start + 1;
 }
 
-bool TileBarModel::trailingMarker(const std::optional<DragState>& drag, int index, int count) {
+bool Tiles::trailingMarker(const std::optional<DragState>& drag, int index, int count) {
     return drag && index == count - 1 && drag->insertion == count && drag->start != count - 1;
 }
 
-TileBarModel::Fill TileBarModel::fill(const QString& symbol, const std::optional<DragState>& drag,
+Tiles::Fill Tiles::fill(const QString& symbol, const std::optional<DragState>& drag,
                                       const std::optional<QString>& openSymbol,
                                       const std::optional<QString>& hovered) {
     if (drag && drag->symbol == symbol) return Fill::dragged;
@@ -43,7 +43,7 @@ TileBarModel::Fill TileBarModel::fill(const QString& symbol, const std::optional
     return Fill::plain;
 }
 
-double TileBarModel::opacity(Fill fill) {
+double Tiles::opacity(Fill fill) {
     switch (fill) {
     case Fill::dragged: return 0.18;
     case Fill::open: return 0.25;
@@ -53,11 +53,11 @@ double TileBarModel::opacity(Fill fill) {
     return 0.06;
 }
 
-QString TileBarModel::price(const Quote& quote) { return Fmt::number(quote.price, 2, true); }
+QString Tiles::price(const Quote& quote) { return Fmt::number(quote.price, 2, true); }
 
-QString TileBarModel::change(const Quote& quote) {
+QString Tiles::change(const Quote& quote) {
     const double pct = quote.previousClose == 0 ? 0 : (quote.price - quote.previousClose) / quote.previousClose * 100;
     return Fmt::percent(pct);
 }
 
-bool TileBarModel::rising(const Quote& quote) { return quote.price - quote.previousClose >= 0; }
+bool Tiles::rising(const Quote& quote) { return quote.price - quote.previousClose >= 0; }

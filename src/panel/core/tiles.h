@@ -11,7 +11,7 @@
 #include "records/bar_kind.h"
 #include "records/item.h"
 
-namespace TileBarModel {
+namespace Tiles {
 // One tile's pitch: 80 content + 2 × 8 padding + 8 spacing.
 inline constexpr double step = 104;
 
@@ -43,4 +43,4 @@ QString price(const Quote& quote);
 QString change(const Quote& quote);
 // Whether the change shows in the rise colour.
 bool rising(const Quote& quote);
-}  // namespace TileBarModel
+}  // namespace Tiles
