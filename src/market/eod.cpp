@@ -110,7 +110,8 @@ QCoro::Task<Quote> EOD::quote(QString symbol, QString key) {
     const auto stamp = Net::number(r, QStringLiteral("timestamp"));
     std::optional<QDateTime> time;
     if (stamp) time = Market::epoch(*stamp);
-    const Quote quote = Market::listingQuote(symbol, *Net::number(r, kClose), Net::number(r, QStringLiteral("previousClose")), time);
+    const Quote quote =
+        Market::listingQuote(symbol, *Net::number(r, kClose), Net::number(r, QStringLiteral("previousClose")), time);
     co_return quote;
 }
 

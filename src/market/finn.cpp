@@ -185,8 +185,8 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
              {QStringLiteral("dividendRate"), M("dividendPerShareAnnual")},
              {QStringLiteral("averageVolume"), times(M("10DayAverageTradingVolume"), 1e6)},
          })},
-        {QStringLiteral("defaultKeyStatistics"),
-         Market::pack({{QStringLiteral("trailingEps"), M("epsTTM")}, {QStringLiteral("priceToBook"), M("pbQuarterly")}})},
+        {QStringLiteral("defaultKeyStatistics"), Market::pack({{QStringLiteral("trailingEps"), M("epsTTM")},
+                                                               {QStringLiteral("priceToBook"), M("pbQuarterly")}})},
     };
     const QJsonValue name = p.value(QStringLiteral("name"));
     if (name.isString()) out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});

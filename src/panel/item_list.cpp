@@ -28,7 +28,10 @@ constexpr int kDragStart = 4;
 }  // namespace
 
 ItemList::ItemList(ViewState& view, Store& store, QWidget* parent)
-    : QListView(parent), view_(view), store_(store), model_(new ItemListModel(store, this)),
+    : QListView(parent),
+      view_(view),
+      store_(store),
+      model_(new ItemListModel(store, this)),
       delegate_(new ItemRowDelegate(*this)) {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -199,8 +202,8 @@ void ItemList::paintDrag(QPainter& p) {
         p.setPen(QPen(accent, 2));
         p.setBrush(Qt::NoBrush);
         // The ring at the leading end.
-        const QRectF line = QStyle::visualRect(layoutDirection(), viewport()->rect(),
-                                               QRect(8, int(y) - 1, viewport()->width() - 8, 2));
+        const QRectF line =
+            QStyle::visualRect(layoutDirection(), viewport()->rect(), QRect(8, int(y) - 1, viewport()->width() - 8, 2));
         const qreal ring = isRightToLeft() ? viewport()->width() - 4.5 : 4.5;
         p.drawEllipse(QPointF(ring, y), 3.5, 3.5);
         p.fillRect(QRectF(line.left(), y - 1, line.width(), 2), accent);

@@ -97,8 +97,8 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const QFontMetrics nm(nf);
     const QFontMetrics sm(sf);
     const int top = body.top() + (body.height() - (nm.height() + 2 + sm.height())) / 2;
-    const QRect nameRect = QStyle::visualRect(option.direction, option.rect,
-                                              QRect(body.left(), top, width, nm.height()));
+    const QRect nameRect =
+        QStyle::visualRect(option.direction, option.rect, QRect(body.left(), top, width, nm.height()));
     const QRect subtitleRect = QStyle::visualRect(option.direction, option.rect,
                                                   QRect(body.left(), top + nm.height() + 2, width, sm.height()));
     const Qt::Alignment leading = Qt::AlignLeading | Qt::AlignVCenter;
@@ -117,7 +117,10 @@ void ResultDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 // ---- view -------------------------------------------------------------------------
 
 ResultView::ResultView(ViewState& state, SearchResultsModel* results, QWidget* parent)
-    : QListView(parent), state_(state), results_(results), delegate_(new ResultDelegate(state, *results, this)),
+    : QListView(parent),
+      state_(state),
+      results_(results),
+      delegate_(new ResultDelegate(state, *results, this)),
       fade_(viewport()) {
     setObjectName(u"results"_s);
     setModel(results);

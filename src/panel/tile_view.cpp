@@ -53,7 +53,7 @@ void TileDelegate::paintTile(QPainter& p, const QRect& tile, const QModelIndex& 
     // Lifted over its neighbours: on the window colour, so theirs never shows through.
     if (fill == Tiles::Fill::dragged) p.fillPath(shape, palette.color(QPalette::Window));
     p.fillPath(shape, fill == Tiles::Fill::open ? Tone::accent(palette, Tiles::opacity(fill))
-                                                      : Tone::primary(palette, Tiles::opacity(fill)));
+                                                : Tone::primary(palette, Tiles::opacity(fill)));
     if (focused) {
         p.setPen(QPen(Tone::accent(palette, 0.8), 1.5));
         p.drawRoundedRect(QRectF(tile).adjusted(0.75, 0.75, -0.75, -0.75), 6.5, 6.5);
@@ -82,8 +82,7 @@ void TileDelegate::paintTile(QPainter& p, const QRect& tile, const QModelIndex& 
         p.setFont(changeFont);
         p.setPen(index.data(TileListModel::RisingRole).toBool() ? Tone::of(Tone::Kind::up, palette)
                                                                 : Tone::of(Tone::Kind::down, palette));
-        p.drawText(QRect(content.left(), y, content.width(), QFontMetrics(changeFont).height()), Qt::AlignLeft,
-                   change);
+        p.drawText(QRect(content.left(), y, content.width(), QFontMetrics(changeFont).height()), Qt::AlignLeft, change);
     }
     p.restore();
 }
@@ -178,8 +177,8 @@ void TileView::mouseMoveEvent(QMouseEvent* event) {
     // Right to left the row runs leftwards: moving left goes forward.
     const double forward = isRightToLeft() ? -d.x() : d.x();
     const int start = pressed_.row();
-    state_.setTileDrag(DragState{symbolOf(pressed_), start, d.x(),
-                                 Tiles::insertion(start, forward, tiles_->rowCount())});
+    state_.setTileDrag(
+        DragState{symbolOf(pressed_), start, d.x(), Tiles::insertion(start, forward, tiles_->rowCount())});
 }
 
 void TileView::mouseReleaseEvent(QMouseEvent* event) {

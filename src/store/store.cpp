@@ -541,7 +541,6 @@ const Broker& Store::broker() const {
 
 // ---- memory-only state -----------------------------------------------------------
 
-
 void Store::dismissUnreadableLists() {
     if (unreadableLists_.isEmpty()) return;
     unreadableLists_.clear();

@@ -122,17 +122,17 @@ TEST_F(ItemListModelTest, StaysAWellFormedModelAcrossRefreshesMovesAndTabs) {
     TesterFindings findings;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
 
-    store->setQuote(u"B"_s, priced(12, 10));          // one row changes
+    store->setQuote(u"B"_s, priced(12, 10));  // one row changes
     drain();
-    store->togglePin(store->items()[2]);              // the order changes: a reset
+    store->togglePin(store->items()[2]);  // the order changes: a reset
     drain();
     ASSERT_EQ(symbols(model), (QStringList{u"C"_s, u"A"_s, u"B"_s, u"D"_s}));
-    EXPECT_TRUE(model.moveRows({}, 3, 1, {}, 1));     // D up into the middle
-    EXPECT_TRUE(model.moveRows({}, 0, 1, {}, 4));     // the first row to the end
-    add(fav(u"E"_s), std::nullopt);                   // a row without a quote yet
+    EXPECT_TRUE(model.moveRows({}, 3, 1, {}, 1));  // D up into the middle
+    EXPECT_TRUE(model.moveRows({}, 0, 1, {}, 4));  // the first row to the end
+    add(fav(u"E"_s), std::nullopt);                // a row without a quote yet
     store->remove(store->items()[0]);
     drain();
-    model.setPortfolio(true);                         // no holdings: empty
+    model.setPortfolio(true);  // no holdings: empty
     EXPECT_EQ(model.rowCount(), 0);
     model.setPortfolio(false);
     model.freeze();

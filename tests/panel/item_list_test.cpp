@@ -402,12 +402,16 @@ TEST_F(ItemListTest, ADropMovesTheRowThroughTheModel) {
 TEST_F(ItemListTest, Pictures) {
     // Long names, more rows than fit, a pinned row, a row without a quote.
     QList<Item> items = store->items();
-    const QString longName = QStringLiteral("Vodafone Group Public Limited Company Ordinary Shares of a very long name");
-    for (int i = 0; i < 14; ++i) items.append(fav(QStringLiteral("L%1").arg(i), i % 3 == 0 ? longName : QStringLiteral("Listing %1").arg(i)));
+    const QString longName =
+        QStringLiteral("Vodafone Group Public Limited Company Ordinary Shares of a very long name");
+    for (int i = 0; i < 14; ++i)
+        items.append(fav(QStringLiteral("L%1").arg(i), i % 3 == 0 ? longName : QStringLiteral("Listing %1").arg(i)));
     items[1].pinned = true;
     store->setItems(items);
     for (int i = 0; i < 14; ++i)
-        if (i != 4) store->setQuote(QStringLiteral("L%1").arg(i), priced(10 + i, 10.5, u"USD"_s, {10, 11, 10.5, 11.5, 10.0 + i}));
+        if (i != 4)
+            store->setQuote(QStringLiteral("L%1").arg(i),
+                            priced(10 + i, 10.5, u"USD"_s, {10, 11, 10.5, 11.5, 10.0 + i}));
     awaitTask(store->refresh());
     drain();
     for (bool dark : {false, true}) {

@@ -206,7 +206,8 @@ TEST_F(TileBarTest, ADraggedTileHidesTheTilesBeneath) {
     const QPoint from = on("B", {40, 20});
     QTest::mousePress(strip(), Qt::LeftButton, {}, from);
     const QPoint to = from - QPoint(60, 0);
-    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton, {});
+    QMouseEvent move(QEvent::MouseMove, QPointF(to), strip()->mapToGlobal(QPointF(to)), Qt::NoButton, Qt::LeftButton,
+                     {});
     QApplication::sendEvent(strip(), &move);
     ASSERT_TRUE(view->state().tileDrag());
     const QRect lifted = tiles()->tileView()->tileRect(tiles()->tile("B")).translated(-60, 0);

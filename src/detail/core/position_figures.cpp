@@ -64,8 +64,9 @@ QList<Stat> PositionFigures::stats(const StoreView& store, const QString& symbol
     if (dividend != store.dividends().cend() && dividend->rate && *dividend->rate > 0) {
         rows.append({t(QStringLiteral("Dividends p.a.")), money(store, n * *dividend->rate, cur, false)});
         rows.append({t(QStringLiteral("Ex-dividend")),
-                     dividend->exDate ? DateText::format(*dividend->exDate, QStringLiteral("yMMMd"), Languages::numberLocale())
-                                      : kDash});
+                     dividend->exDate
+                         ? DateText::format(*dividend->exDate, QStringLiteral("yMMMd"), Languages::numberLocale())
+                         : kDash});
     }
     return rows;
 }

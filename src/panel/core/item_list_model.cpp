@@ -12,8 +12,8 @@ ItemListModel::ItemListModel(StoreEdits& store, QObject* parent) : QAbstractList
     pending_.setInterval(0);
     connect(&pending_, &QTimer::timeout, this, &ItemListModel::sync);
     using C = StoreView::Change;
-    const StoreView::Changes shown = C::items | C::quotes | C::noQuote | C::hidden | C::portfolios | C::alerts |
-                                     C::displayCurrency | C::rates;
+    const StoreView::Changes shown =
+        C::items | C::quotes | C::noQuote | C::hidden | C::portfolios | C::alerts | C::displayCurrency | C::rates;
     connect(&store_, &StoreView::changed, this, [this, shown](StoreView::Changes what) {
         if (what & shown) schedule();
     });
@@ -53,8 +53,8 @@ void ItemListModel::drop(const QString& symbol, int insertion) {
 bool ItemListModel::moveRows(const QModelIndex& sourceParent, int sourceRow, int count,
                              const QModelIndex& destinationParent, int destinationChild) {
     const int size = int(items_.size());
-    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 || sourceRow >= size
-        || destinationChild < 0 || destinationChild > size || !Row::moves(sourceRow, destinationChild))
+    if (sourceParent.isValid() || destinationParent.isValid() || count != 1 || sourceRow < 0 || sourceRow >= size ||
+        destinationChild < 0 || destinationChild > size || !Row::moves(sourceRow, destinationChild))
         return false;
     // The Store hears of the entries it still holds: those that left it
     // while the order was frozen do not count towards the place.

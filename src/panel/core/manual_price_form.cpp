@@ -18,7 +18,7 @@ const QString ManualPriceForm::searchMarker = QStringLiteral("\u0001other");
 
 namespace {
 QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, StoreEdits* store, QString symbol, double price,
-                     std::optional<QString> ref, std::optional<QString> refName, std::function<void(bool)> done) {
+                        std::optional<QString> ref, std::optional<QString> refName, std::function<void(bool)> done) {
     QPointer<StoreEdits> owner(store);
     auto storing = store->setManual(symbol, price, ref, refName);
     const bool ok = co_await storing;

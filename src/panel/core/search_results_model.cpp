@@ -4,8 +4,7 @@ using namespace Qt::StringLiterals;
 
 SearchResultsModel::SearchResultsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void SearchResultsModel::setResults(const QList<SearchResult>& results, SearchTarget target,
-                                    const QSet<QString>& on) {
+void SearchResultsModel::setResults(const QList<SearchResult>& results, SearchTarget target, const QSet<QString>& on) {
     // Typing that keeps the hits keeps the rows, their current one included.
     if (results == results_ && target == target_) {
         setOn(on);

@@ -52,8 +52,7 @@ QVariant TileListModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole: return item.name;
     case Qt::AccessibleTextRole:
         // What the tile shows, read as one line.
-        return quoted ? item.name + u", "_s + Tiles::price(*quote) + u", "_s + Tiles::change(*quote)
-                      : item.name;
+        return quoted ? item.name + u", "_s + Tiles::price(*quote) + u", "_s + Tiles::change(*quote) : item.name;
     case SymbolRole: return item.symbol;
     case PriceRole: return quoted ? Tiles::price(*quote) : u"–"_s;
     case ChangeRole: return quoted ? Tiles::change(*quote) : QString();

@@ -21,8 +21,8 @@ QList<BarKind> Tiles::presentKinds(const QList<Item>& indices) {
 }
 
 int Tiles::insertion(int index, double dx, int count) {
-    const int candidate = dx >= 0 ? index + 1 + int(std::floor((dx + step / 2) / step))
-                                  : index - int(std::floor((step / 2 - dx) / step));
+    const int candidate =
+        dx >= 0 ? index + 1 + int(std::floor((dx + step / 2) / step)) : index - int(std::floor((step / 2 - dx) / step));
     return std::clamp(candidate, 0, count);
 }
 
@@ -35,8 +35,7 @@ bool Tiles::trailingMarker(const std::optional<DragState>& drag, int index, int 
 }
 
 Tiles::Fill Tiles::fill(const QString& symbol, const std::optional<DragState>& drag,
-                                      const std::optional<QString>& openSymbol,
-                                      const std::optional<QString>& hovered) {
+                        const std::optional<QString>& openSymbol, const std::optional<QString>& hovered) {
     if (drag && drag->symbol == symbol) return Fill::dragged;
     if (openSymbol == symbol) return Fill::open;
     if (hovered == QStringLiteral("i:") + symbol) return Fill::hovered;
