@@ -18,6 +18,7 @@
 #include "text/translation.h"
 #include "ui/action_menu.h"
 #include "ui/links.h"
+#include "ui/painted_list.h"
 #include "sources/data_provider.h"
 #include "sources/keychain.h"
 #include "store/store.h"
@@ -33,16 +34,12 @@ ItemList::ItemList(ViewState& view, Store& store, QWidget* parent)
       store_(store),
       model_(new ItemListModel(store, this)),
       delegate_(new ItemRowDelegate(*this)) {
-    setFrameShape(QFrame::NoFrame);
+    PaintedList::setUp(this);
+    // A click makes its row current, so the arrow keys go on from there.
+    setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setVerticalScrollMode(ScrollPerPixel);
-    setUniformItemSizes(true);
-    setSelectionMode(NoSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
-    viewport()->setAutoFillBackground(false);
     setItemDelegate(delegate_);
     setModel(model_);
     verticalScrollBar()->setSingleStep(kRow / 2);
