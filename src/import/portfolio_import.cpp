@@ -54,10 +54,8 @@ QString note(const QString& title, const QStringList& names) {
     return QLatin1Char('\n') + t(title) + QLatin1Char(' ') + names.mid(0, 8).join(QStringLiteral(", "));
 }
 
-// The store keeps no figure beyond a double's range.
-bool finite(const Position& p) {
-    return std::isfinite(p.shares) && (!p.buyPrice || std::isfinite(*p.buyPrice));
-}
+// A position whose figures stay within bounds, also at the listing's price.
+bool sound(const Position& p, std::optional<double> price) { return p.sound() && (!price || p.soundAt(*price)); }
 }  // namespace
 
 QString PortfolioImport::missingNote(const QStringList& names) {
@@ -198,16 +196,16 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             return std::nullopt;
         };
         // False when the row is refused: a figure, alone or added to an
-        // earlier row's, is not finite.
-        auto write = [&](const QString& sym, const QString& newName, Position position) {
-            if (!finite(position)) {
+        // earlier row's, leaves the bounds.
+        auto write = [&](const QString& sym, const QString& newName, Position position, std::optional<double> price) {
+            if (!sound(position, price)) {
                 refused.append(label);
                 return false;
             }
             const QString pid = portfolioID(v(portfolioCol));
             const QString key = sym + QLatin1Char('\n') + pid;
             if (written.contains(key)) position = combined(written.value(key), position);
-            if (!finite(position)) {
+            if (!sound(position, price)) {
                 refused.append(label);
                 return false;
             }
@@ -245,7 +243,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             }
             if (!(quantity > 0)) continue;
             const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
-            write(listing->symbol, newName, Position{quantity, buyPrice(quantity)});
+            write(listing->symbol, newName, Position{quantity, buyPrice(quantity)}, quote->price);
             continue;
         }
 
@@ -255,9 +253,9 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const QString shownName = name ? *name : label;
         const QString sym = identifier->toUpper();
         const Position position{*shares, buyPrice(*shares)};
-        if (finite(position) && !SymbolInfo::get(sym))
+        if (sound(position, std::nullopt) && !SymbolInfo::get(sym))
             SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s});
-        if (write(sym, shownName, position)) missing.append(label);
+        if (write(sym, shownName, position, std::nullopt)) missing.append(label);
     }
 
     host_->startRefresh();
@@ -423,7 +421,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             if (hold.cost > 0)
                 buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, quote->currency);
             const QString name = candidate->name ? *candidate->name : quote->name ? *quote->name : symbol;
-            if (!finite(Position{hold.shares, buyPrice})) {
+            if (!sound(Position{hold.shares, buyPrice}, quote->price)) {
                 refused.append(id);
                 continue;
             }
@@ -432,7 +430,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
                 hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
-            if (!finite(Position{hold.shares, buyPrice})) {
+            if (!sound(Position{hold.shares, buyPrice}, std::nullopt)) {
                 refused.append(id);
                 continue;
             }
@@ -463,8 +461,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         }
         const auto earlier = it->positions.constFind(pid);
         const Position position = earlier == it->positions.constEnd() ? w.position : combined(*earlier, w.position);
-        // Two holdings of one listing may add up beyond a double's range.
-        if (!finite(position)) {
+        // Two holdings of one listing may add up beyond the bounds.
+        if (!sound(position, w.quote ? std::optional(w.quote->price) : std::nullopt)) {
             refused.append(w.symbol);
             missing.removeOne(w.name);
             continue;

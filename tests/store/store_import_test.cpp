@@ -14,6 +14,30 @@ namespace {
 using StoreImportTest = StoreTest;
 }
 
+// A holding whose figures would make infinite or absurd sums is refused.
+TEST_F(StoreImportTest, HoldingsWithAbsurdFiguresAreRefused) {
+    Prefs::shared().setJson("bar", QJsonArray());
+    auto store = makeStore();
+    market.quote("BIG", quoteOf(120, 118));
+    market.quote("DEAR", quoteOf(120, 118));
+    market.quote("FINE", quoteOf(120, 118));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("holdings.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Symbol;Shares;Buy price\nBIG;1e308;1\nDEAR;2;1e308\nFINE;2;100\n");
+    file.close();
+
+    store->importFiles({file.fileName()});
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
+    EXPECT_EQ(*store->importMessage(),
+              "Imported positions: 1\n" + QString::fromUtf8("Not imported – figures out of range:") + " BIG, DEAR");
+    EXPECT_FALSE(store->position(store->item(DetailRef{"BIG", ""}), QString("main")));
+    EXPECT_FALSE(store->position(store->item(DetailRef{"DEAR", ""}), QString("main")));
+    const auto fine = store->position(store->item(DetailRef{"FINE", ""}), QString("main"));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->shares, 2);
+}
+
 TEST_F(StoreImportTest, DroppedFilesEndInTheStoreTheBannerAndAnEscapedNotice) {
     FakeNotifications server({"body", "body-markup"});
     if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
