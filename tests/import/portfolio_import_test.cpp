@@ -44,16 +44,20 @@ TEST_F(ImportTest, MissingNoteNamesAtMostEight) {
 
 TEST_F(ImportTest, PortfolioIdByNameActiveOrFirst) {
     host.portfolioList.append(Portfolio{"P2", "Depot"});
-    EXPECT_EQ(import.portfolioID(QString("depot")), "P2");
-    const QString fresh = import.portfolioID(QString("New one"));
+    QList<Portfolio> added;
+    EXPECT_EQ(import.portfolioID(QString("depot"), added), "P2");
+    const QString fresh = import.portfolioID(QString("New one"), added);
     EXPECT_EQ(fresh.size(), 36);
     EXPECT_EQ(fresh, fresh.toUpper());
-    EXPECT_EQ(host.portfolioList.last().name, "New one");
-    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].name, "New one");
+    EXPECT_EQ(host.portfolioList.size(), 2);  // created only when the import is put in place
+    EXPECT_EQ(import.portfolioID(QString("NEW ONE"), added), fresh);
+    EXPECT_EQ(import.portfolioID(std::nullopt, added), "main");
     host.active = "all";
-    EXPECT_EQ(import.portfolioID(QString()), "main");
+    EXPECT_EQ(import.portfolioID(QString(), added), "main");
     host.portfolioList.clear();
-    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+    EXPECT_EQ(import.portfolioID(std::nullopt, added), "main");
 }
 
 TEST_F(ImportTest, FilesAreImportedOneAfterAnotherIntoOneReport) {
@@ -186,6 +190,7 @@ TEST_F(ImportTest, TwoRowsOfOneListingAddUp) {
     EXPECT_EQ(csv("Symbol,Shares,Buy price\nABC,10,100\nABC,30,120\n"), "Imported positions: 2");
     EXPECT_EQ(position("ABC")->shares, 40);
     EXPECT_EQ(position("ABC")->buyPrice, 115);
+    EXPECT_EQ(host.applied, 1);  // both rows in one step
 }
 
 TEST_F(ImportTest, RowsWhoseFiguresLeaveTheBoundsAreRefusedAndReported) {
@@ -377,6 +382,7 @@ TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
     EXPECT_EQ(position("XX0002", "D")->buyPrice, 7);
     EXPECT_EQ(host.active, "D");
     EXPECT_EQ(host.refreshes, 1);
+    EXPECT_EQ(host.applied, 1);
 }
 
 TEST_F(ImportTest, ADepotSoldToNothingIsEmptiedAndShown) {

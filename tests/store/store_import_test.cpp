@@ -1,5 +1,7 @@
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include "market/market_sources.h"
@@ -12,6 +14,80 @@
 
 namespace {
 using StoreImportTest = StoreTest;
+
+// The shares in "main" of each item as the preferences file on disk holds them.
+QMap<QString, double> savedShares(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // Lists are kept wrapped as {"$json": …}.
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray items = saved.value("items")["$json"].toArray();
+    QMap<QString, double> shares;
+    for (const QJsonValue& item : items)
+        shares.insert(item["symbol"].toString(), item["positions"]["main"]["shares"].toDouble());
+    return shares;
+}
+
+// A holdings list of R0…R9 with 10…19 shares each, every listing quoted
+// after a pause; the store holds OLD (5 shares) and R0 (1 share).
+class SlowHoldingsImport : public StoreImportTest {
+protected:
+    void SetUp() override {
+        Prefs::shared().setJson("bar", QJsonArray());
+        store = makeStore();
+        store->setItems({holding("OLD", {{"main", Position{5, 10.0}}}), holding("R0", {{"main", Position{1, 10.0}}})});
+        store->finishSaving();
+        QByteArray csv = "Symbol;Shares\n";
+        for (int i = 0; i < 10; ++i) {
+            market.quote(QString("R%1").arg(i), quoteOf(10, 10));
+            csv += "R" + QByteArray::number(i) + ";" + QByteArray::number(10 + i) + "\n";
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(csv);
+        file.close();
+        market.delay(100);
+        QObject::connect(store.get(), &Store::itemsChanged, [this] { ++itemChanges; });
+    }
+
+    const QMap<QString, double> before{{"OLD", 5}, {"R0", 1}};
+    QTemporaryDir dir;
+    QString path = dir.filePath("holdings.csv");
+    std::unique_ptr<Store> store;
+    int itemChanges = 0;
+};
+}  // namespace
+
+TEST_F(SlowHoldingsImport, RowsLandTogetherOnceAllAreResolved) {
+    store->importFiles({path});
+    // Half the rows looked up: neither the lists nor the file have changed.
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store->finishSaving();
+    EXPECT_EQ(itemChanges, 0);
+    EXPECT_EQ(store->items().size(), 2);
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), "Imported positions: 10");
+    EXPECT_EQ(itemChanges, 1);
+    store->finishSaving();
+    const QMap<QString, double> saved = savedShares(Prefs::shared().path());
+    EXPECT_EQ(saved.size(), 11);
+    EXPECT_EQ(saved.value("OLD"), 5);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(saved.value(QString("R%1").arg(i)), 10 + i) << i;
+}
+
+// The application quit (or was killed) while rows were still being looked
+// up: the next start finds the lists as they were.
+TEST_F(SlowHoldingsImport, AnImportStoppedMidwayLeavesTheOldLists) {
+    store->importFiles({path});
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store.reset();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+    // The import's pending look-ups end without touching what is gone.
+    drain(400);
+    Prefs::shared().flush();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
 }
 
 // A holding whose figures would make infinite or absurd sums is refused.
