@@ -77,6 +77,28 @@ TEST_F(SlowHoldingsImport, RowsLandTogetherOnceAllAreResolved) {
     for (int i = 0; i < 10; ++i) EXPECT_EQ(saved.value(QString("R%1").arg(i)), 10 + i) << i;
 }
 
+// A list long enough to be encoded off the GUI thread lands in one step too.
+TEST_F(SlowHoldingsImport, ALongListLandsInOneStepToo) {
+    QList<Item> items = store->items();
+    for (int i = 0; i < 1200; ++i) items.append(favorite(QString("F%1").arg(i)));
+    store->setItems(items);
+    store->finishSaving();
+    const QMap<QString, double> longBefore = savedShares(Prefs::shared().path());
+    ASSERT_EQ(longBefore.size(), 1202);
+
+    store->importFiles({path});
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store->finishSaving();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), longBefore);
+
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), "Imported positions: 10");
+    store->finishSaving();
+    const QMap<QString, double> saved = savedShares(Prefs::shared().path());
+    EXPECT_EQ(saved.size(), 1211);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(saved.value(QString("R%1").arg(i)), 10 + i) << i;
+}
+
 // The application quit (or was killed) while rows were still being looked
 // up: the next start finds the lists as they were.
 TEST_F(SlowHoldingsImport, AnImportStoppedMidwayLeavesTheOldLists) {
