@@ -29,7 +29,7 @@ std::optional<Position> Position::sum(const QList<Position>& positions) {
 }
 
 namespace {
-// False for a number that is not finite, and for NaN.
+// NaN and infinity are within no bound.
 bool within(double amount) { return std::fabs(amount) <= Position::kLimit; }
 }  // namespace
 
