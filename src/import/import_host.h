@@ -14,27 +14,28 @@
 #include "records/quote.h"
 #include "records/search_result.h"
 
+// All that one import changes in the user's lists.
+struct ImportChange {
+    QList<Portfolio> newPortfolios;  // appended to the portfolio list
+    QList<Item> items;               // the whole item list
+    std::optional<QString> activePortfolio;
+    std::optional<QString> displayCurrency;
+};
+
 class ImportHost {
 public:
     virtual ~ImportHost() = default;
 
     virtual QList<Item> items() const = 0;
-    // Publishes and saves the whole list in one step.
-    virtual void setItems(const QList<Item>& items) = 0;
-    // Replaces the stored item of that symbol (dropping it when it is neither
-    // a favorite nor held), or appends a new favorite or held one and fetches
-    // its quote; saves the list.
-    virtual void update(const Item& item) = 0;
     virtual void putQuote(const QString& symbol, const Quote& quote) = 0;
-
     virtual QList<Portfolio> portfolios() const = 0;
-    // Appends and saves the portfolio list.
-    virtual void addPortfolio(const Portfolio& portfolio) = 0;
     virtual QString activePortfolio() const = 0;
-    virtual void setActivePortfolio(const QString& id) = 0;
-
     virtual QString displayCurrency() const = 0;
-    virtual void setDisplayCurrency(const QString& code) = 0;
+
+    // Puts an import's change in place and saves it, in one step: an import
+    // stopped before it leaves the lists as they were.
+    virtual void apply(const ImportChange& change) = 0;
+
     // Symbol suffixes of the preferred market ({""} for the US).
     virtual QStringList marketSuffixes() const = 0;
     virtual QString market() const = 0;

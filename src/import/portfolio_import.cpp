@@ -54,9 +54,19 @@ QString note(const QString& title, const QStringList& names) {
     return QLatin1Char('\n') + t(title) + QLatin1Char(' ') + names.mid(0, 8).join(QStringLiteral(", "));
 }
 
-// The store keeps no figure beyond a double's range.
-bool finite(const Position& p) {
-    return std::isfinite(p.shares) && (!p.buyPrice || std::isfinite(*p.buyPrice));
+// A position whose figures stay within bounds, also at the listing's price.
+bool sound(const Position& p, std::optional<double> price) { return p.sound() && (!price || p.soundAt(*price)); }
+
+// The entry of that symbol in the list, appended as a new one when missing.
+Item& entryOf(QList<Item>& items, const QString& symbol, const QString& name) {
+    for (Item& item : items)
+        if (item.symbol == symbol) return item;
+    Item fresh;
+    fresh.symbol = symbol;
+    fresh.name = name;
+    fresh.favorite = false;
+    items.append(fresh);
+    return items.last();
 }
 }  // namespace
 
@@ -68,12 +78,12 @@ QString PortfolioImport::refusedNote(const QStringList& names) {
     return note(QString::fromUtf8("Not imported – figures out of range:"), names);
 }
 
-QString PortfolioImport::portfolioID(const std::optional<QString>& name) {
+QString PortfolioImport::portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const {
     if (name && !name->isEmpty()) {
-        for (const Portfolio& p : host_->portfolios())
+        for (const Portfolio& p : host_->portfolios() + added)
             if (p.name.compare(*name, Qt::CaseInsensitive) == 0) return p.id;
         const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        host_->addPortfolio(Portfolio{id, *name});
+        added.append(Portfolio{id, *name});
         return id;
     }
     const QString active = host_->activePortfolio();
@@ -83,11 +93,13 @@ QString PortfolioImport::portfolioID(const std::optional<QString>& name) {
 }
 
 QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
     QStringList results;
     for (const QString& path : paths) {
         // Off the GUI thread: a slow disk never holds the application.
         QFuture<UserFile::Read> reading = QtConcurrent::run([path] { return UserFile::read(path); });
         const UserFile::Read read = co_await reading;
+        if (gone()) co_return {};
         if (read.problem != UserFile::Problem::none) {
             results.append(FileProblem::text(read, path));
             continue;
@@ -98,17 +110,20 @@ QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
             results.append(host_->importData(bytes, &rejection) ? t(u"Imported."_s) : rejection);
         } else {
             results.append(co_await importCSV(bytes, QFileInfo(path).fileName()));
+            if (gone()) co_return {};
         }
     }
     const QString message = results.join(QLatin1Char('\n'));
     // The report tells whether the import was saved.
     auto saving = host_->saved();
     co_await saving;
+    if (gone()) co_return {};
     host_->reportImport(message);
     co_return message;
 }
 
 QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileName) {
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
     // A large file is split off the GUI thread. A NUL character is in no
     // text, only in binary data (or UTF-16 without a byte-order mark).
     struct Parsed {
@@ -122,6 +137,7 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
         return parsed;
     });
     const Parsed parsed = co_await reading;
+    if (gone()) co_return {};
     if (!parsed.text) co_return t(QStringLiteral("%1 is not a text file.")).arg(fileName);
     const std::optional<Csv::Table>& table = parsed.table;
     if (!table) co_return t(u"Could not read this file."_s);
@@ -176,13 +192,23 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     const auto valueCol = Csv::find(header, kValueNames);
     const auto portfolioCol = Csv::find(header, kPortfolioNames);
     if (!(symbolCol || isinCol || nameCol) || !(sharesCol || valueCol)) co_return t(u"Could not read this file."_s);
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
 
-    int count = 0;
-    QStringList missing;
+    // A row as resolved: what it writes once every row is resolved.
+    struct Resolved {
+        QString label;
+        std::optional<QString> portfolio;
+        QString symbol;
+        QString name;  // for a new entry
+        Position position;
+        std::optional<double> price;            // the listing's, when quoted
+        std::optional<SymbolInfo::Entry> info;  // a row without listing
+    };
+    QList<Resolved> resolved;
     QStringList refused;
-    // Positions written by this import, so that two rows of one listing add up.
-    QHash<QString, Position> written;
 
+    // Every look-up first: the lists change only once all rows are resolved,
+    // so that an import stopped on the way changes nothing.
     for (const QStringList& row : table.rows) {
         auto v = [&row](std::optional<int> column) { return nonEmpty(Csv::cell(row, column)); };
         const auto symbol = v(symbolCol);
@@ -197,43 +223,18 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 return *invested / quantity;
             return std::nullopt;
         };
-        // False when the row is refused: a figure, alone or added to an
-        // earlier row's, is not finite.
-        auto write = [&](const QString& sym, const QString& newName, Position position) {
-            if (!finite(position)) {
+        auto take = [&](Resolved r) {
+            if (sound(r.position, r.price))
+                resolved.append(std::move(r));
+            else
                 refused.append(label);
-                return false;
-            }
-            const QString pid = portfolioID(v(portfolioCol));
-            const QString key = sym + QLatin1Char('\n') + pid;
-            if (written.contains(key)) position = combined(written.value(key), position);
-            if (!finite(position)) {
-                refused.append(label);
-                return false;
-            }
-            written.insert(key, position);
-            Item entry;
-            bool found = false;
-            for (const Item& item : host_->items())
-                if (item.symbol == sym) {
-                    entry = item;
-                    found = true;
-                    break;
-                }
-            if (!found) {
-                entry.symbol = sym;
-                entry.name = newName;
-                entry.favorite = false;
-            }
-            entry.positions.insert(pid, position);
-            host_->update(entry);
-            ++count;
-            return true;
         };
 
         const auto listing = co_await resolve(symbol, isin, name);
+        if (gone()) co_return {};
         std::optional<Quote> quote;
         if (listing) quote = co_await tryQuote(listing->symbol);
+        if (gone()) co_return {};
         if (listing && quote) {
             host_->putQuote(listing->symbol, *quote);
             double quantity = 0;
@@ -241,11 +242,13 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 quantity = *shares;
             } else if (const auto value = v(valueCol) ? parseNumber(*v(valueCol)) : std::nullopt) {
                 const auto amount = co_await host_->convert(*value, host_->displayCurrency(), quote->currency);
+                if (gone()) co_return {};
                 if (amount && quote->price > 0) quantity = *amount / quote->price;
             }
             if (!(quantity > 0)) continue;
             const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
-            write(listing->symbol, newName, Position{quantity, buyPrice(quantity)});
+            take({label, v(portfolioCol), listing->symbol, newName, Position{quantity, buyPrice(quantity)},
+                  quote->price, std::nullopt});
             continue;
         }
 
@@ -253,12 +256,36 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const auto identifier = isin ? isin : symbol ? symbol : name;
         if (!identifier) continue;
         const QString shownName = name ? *name : label;
-        const QString sym = identifier->toUpper();
-        const Position position{*shares, buyPrice(*shares)};
-        if (finite(position) && !SymbolInfo::get(sym))
-            SymbolInfo::remember(sym, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s});
-        if (write(sym, shownName, position)) missing.append(label);
+        take({label, v(portfolioCol), identifier->toUpper(), shownName, Position{*shares, buyPrice(*shares)},
+              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}});
     }
+
+    // Then every row in one step, into the lists as they are now: what the
+    // user changed meanwhile stays.
+    ImportChange change;
+    change.items = host_->items();
+    int count = 0;
+    QStringList missing;
+    // Positions written by this import, so that two rows of one listing add up.
+    QHash<QString, Position> written;
+    for (const Resolved& r : resolved) {
+        QList<Portfolio> added = change.newPortfolios;
+        const QString pid = portfolioID(r.portfolio, added);
+        const QString key = r.symbol + QLatin1Char('\n') + pid;
+        const Position position = written.contains(key) ? combined(written.value(key), r.position) : r.position;
+        // Added to an earlier row's, the figures may leave their bounds.
+        if (!sound(position, r.price)) {
+            refused.append(r.label);
+            continue;
+        }
+        written.insert(key, position);
+        change.newPortfolios = added;
+        if (r.info && !SymbolInfo::get(r.symbol)) SymbolInfo::remember(r.symbol, *r.info);
+        entryOf(change.items, r.symbol, r.name).positions.insert(pid, position);
+        ++count;
+        if (r.info) missing.append(r.label);
+    }
+    host_->apply(change);
 
     host_->startRefresh();
     co_return reportLine(count) + missingNote(missing) + refusedNote(refused);
@@ -267,6 +294,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
                                                                                std::optional<QString> isin,
                                                                                std::optional<QString> name) {
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
     if (symbol) {
         const auto quoted = co_await tryQuote(*symbol);
         if (quoted) co_return Listing{*symbol, name};
@@ -276,6 +304,7 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(st
     if (symbol) queries.append(*symbol);
     if (name) queries.append(*name);
     for (const QString& query : queries) {
+        if (gone()) co_return std::nullopt;
         QList<SearchResult> results;
         try {
             results = co_await host_->search(query);
@@ -309,8 +338,10 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
                                                                                   double refPrice,
                                                                                   QString refCurrency) {
     auto named = [&name](const SearchResult& hit) { return Listing{hit.symbol, name.isEmpty() ? hit.name : name}; };
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
 
     const QList<SearchResult> hits = co_await typedSearch(isin);
+    if (gone()) co_return std::nullopt;
     for (const SearchResult& hit : hits)
         if (host_->inMarket(hit)) co_return named(hit);
 
@@ -320,6 +351,7 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
             const QString base = hit.symbol.section(QLatin1Char('.'), 0, 0);
             for (const QString& suffix : suffixes) {
                 const auto quoted = co_await tryQuote(base + suffix);
+                if (gone()) co_return std::nullopt;
                 if (quoted) {
                     Listing listing = named(hit);
                     listing.symbol = base + suffix;
@@ -335,14 +367,17 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
     for (const QString& query : queries) {
         if (query.isEmpty()) continue;
         const QList<SearchResult> results = co_await typedSearch(query);
+        if (gone()) co_return std::nullopt;
         for (const SearchResult& r : results) {
             if (!host_->inMarket(r)) continue;
             bool plausible = refPrice <= 0;
             if (!plausible) {
                 const auto quote = co_await tryQuote(r.symbol);
+                if (gone()) co_return std::nullopt;
                 if (quote && quote->price > 0) {
                     const MinorUnits::Unit unit = MinorUnits::major(quote->currency);
                     const auto converted = co_await host_->convert(quote->price * unit.factor, unit.base, refCurrency);
+                    if (gone()) co_return std::nullopt;
                     if (converted) {
                         const double ratio = *converted / refPrice;
                         plausible = ratio > 0.5 && ratio < 2;
@@ -383,6 +418,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     QList<Written> written;
     QStringList missing;
     QStringList refused = replay.refused;
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
 
     // Resolve every listing first; the depot changes in one step afterwards.
     for (const QString& id : replay.order) {
@@ -393,17 +429,21 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (hold.crypto) {
             const QString pair = id + QLatin1Char('-') + hold.currency;
             const auto quoted = co_await tryQuote(pair);
+            if (gone()) co_return {};
             if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
         }
         if (!candidate) {
             const auto quoted = co_await tryQuote(id);
+            if (gone()) co_return {};
             if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
         }
         if (!candidate)
             candidate = co_await resolveEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+        if (gone()) co_return {};
 
         std::optional<Quote> quote;
         if (candidate) quote = co_await tryQuote(candidate->symbol);
+        if (gone()) co_return {};
         if (candidate && quote) {
             QString symbol = candidate->symbol;
             if (tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
@@ -411,6 +451,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 for (const char* suffix : {".SG", ".DU"}) {
                     const QString alternative = base + QLatin1String(suffix);
                     const auto other = co_await tryQuote(alternative);
+                    if (gone()) co_return {};
                     if (other && other->price > 0 && other->currency == quote->currency &&
                         std::fabs(other->price / quote->price - 1) < 0.05) {
                         symbol = alternative;
@@ -422,8 +463,9 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             std::optional<double> buyPrice;
             if (hold.cost > 0)
                 buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, quote->currency);
+            if (gone()) co_return {};
             const QString name = candidate->name ? *candidate->name : quote->name ? *quote->name : symbol;
-            if (!finite(Position{hold.shares, buyPrice})) {
+            if (!sound(Position{hold.shares, buyPrice}, quote->price)) {
                 refused.append(id);
                 continue;
             }
@@ -432,7 +474,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
                 hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
-            if (!finite(Position{hold.shares, buyPrice})) {
+            if (!sound(Position{hold.shares, buyPrice}, std::nullopt)) {
                 refused.append(id);
                 continue;
             }
@@ -442,39 +484,32 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         }
     }
 
-    const QString pid = portfolioID(depot);
+    ImportChange change;
+    const QString pid = portfolioID(depot, change.newPortfolios);
     int count = 0;
-    QList<Item> items;
     for (Item item : host_->items()) {
         item.positions.remove(pid);
-        if (item.favorite || item.held()) items.append(item);
+        if (item.favorite || item.held()) change.items.append(item);
     }
+    QHash<QString, Position> inDepot;  // positions written so far, by symbol
     for (const Written& w : written) {
-        if (w.quote) host_->putQuote(w.symbol, *w.quote);
-        if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
-        auto it = std::find_if(items.begin(), items.end(), [&](const Item& i) { return i.symbol == w.symbol; });
-        if (it == items.end()) {
-            Item fresh;
-            fresh.symbol = w.symbol;
-            fresh.name = w.name;
-            fresh.favorite = false;
-            items.append(fresh);
-            it = items.end() - 1;
-        }
-        const auto earlier = it->positions.constFind(pid);
-        const Position position = earlier == it->positions.constEnd() ? w.position : combined(*earlier, w.position);
-        // Two holdings of one listing may add up beyond a double's range.
-        if (!finite(position)) {
+        const auto earlier = inDepot.constFind(w.symbol);
+        const Position position = earlier == inDepot.cend() ? w.position : combined(*earlier, w.position);
+        // Two holdings of one listing may add up beyond the bounds.
+        if (!sound(position, w.quote ? std::optional(w.quote->price) : std::nullopt)) {
             refused.append(w.symbol);
-            missing.removeOne(w.name);
+            if (w.info) missing.removeOne(w.name);
             continue;
         }
-        it->positions.insert(pid, position);
+        inDepot.insert(w.symbol, position);
+        if (w.quote) host_->putQuote(w.symbol, *w.quote);
+        if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
+        entryOf(change.items, w.symbol, w.name).positions.insert(pid, position);
         ++count;
     }
-    host_->setItems(items);
-    host_->setActivePortfolio(pid);
-    if (tradeRepublic) host_->setDisplayCurrency(QStringLiteral("EUR"));
+    change.activePortfolio = pid;
+    if (tradeRepublic) change.displayCurrency = QStringLiteral("EUR");
+    host_->apply(change);
     host_->startRefresh();
     co_return depot + QString::fromUtf8(" – ") + reportLine(count) + missingNote(missing) + refusedNote(refused);
 }

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -32,8 +33,9 @@ public:
     static QString missingNote(const QStringList& names);
     // The note that names rows left out because a figure is not finite.
     static QString refusedNote(const QStringList& names);
-    // Portfolio id for a name from a file, creating the portfolio when new.
-    QString portfolioID(const std::optional<QString>& name);
+    // Portfolio id for a name from a file. A name that matches neither a
+    // portfolio nor one of `added` gets a new portfolio, appended to `added`.
+    QString portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const;
 
     QCoro::Task<std::optional<Listing>> resolve(std::optional<QString> symbol, std::optional<QString> isin,
                                                 std::optional<QString> name);
@@ -50,4 +52,7 @@ private:
     QCoro::Task<QList<SearchResult>> typedSearch(QString query);
 
     ImportHost* host_;
+    // Expires with the importer: an import whose store was destroyed while
+    // it waited ends at its next step without touching anything.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "import/csv_table.h"
+#include "records/position.h"
 #include "text/decimal.h"
 #include "text/number_parse.h"
 #include "text/trim.h"
@@ -309,8 +310,8 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
             price = *priceCell;
         }
 
-        // Figures beyond a double's range would reach the holdings as
-        // infinity; such a row is refused whole.
+        // Figures beyond the bounds of a position (or a double's range) are
+        // a broken file's; such a row is refused whole.
         const Hold before = out.holds.value(id);
         double shares = before.shares;
         double cost = before.cost;
@@ -323,8 +324,9 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
             shares += q;
             cost += std::fabs(fee) + q * price;
         }
-        if (!std::isfinite(price) || !std::isfinite(shares) || !std::isfinite(cost)) {
-            out.refused.append(id);
+        auto within = [](double amount) { return std::fabs(amount) <= Position::kLimit; };
+        if (!within(price) || !within(shares) || !within(cost)) {
+            if (!out.refused.contains(id)) out.refused.append(id);
             continue;
         }
 

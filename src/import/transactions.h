@@ -71,7 +71,7 @@ struct Replay {
     QStringList order;           // identifiers in order of first accepted row
     QHash<QString, Hold> holds;  // keyed by the identifier cell as written
     int accepted = 0;            // buy and sell rows taken into the holdings
-    QStringList refused;         // identifiers of trade rows whose figures leave a double's range
+    QStringList refused;         // identifiers of trade rows whose figures leave a position's bounds
 };
 
 // Reads a number cell: Trade Republic files use "." only; others go through

@@ -1,5 +1,7 @@
 #include "records/item.h"
 
+#include <cmath>
+
 #include "records/json_fields.h"
 #include "records/record_lists.h"
 
@@ -25,6 +27,17 @@ std::optional<Position> Position::sum(const QList<Position>& positions) {
     if (!everyPrice) return Position{shares, std::nullopt};
     return Position{shares, cost / shares};
 }
+
+namespace {
+// NaN and infinity are within no bound.
+bool within(double amount) { return std::fabs(amount) <= Position::kLimit; }
+}  // namespace
+
+bool Position::sound() const {
+    return within(shares) && (!buyPrice || (within(*buyPrice) && within(shares * *buyPrice)));
+}
+
+bool Position::soundAt(double perShare) const { return within(perShare) && within(shares * perShare); }
 
 std::optional<QJsonObject> Position::toJson() const {
     JsonOut out;

@@ -13,6 +13,17 @@ struct Position {
 
     friend bool operator==(const Position&, const Position&) = default;
 
+    // The most that shares, a price per share, a value, a cost or a yearly
+    // dividend of one position may come to. No real holding nears it, and
+    // the portfolio figures, sums of such amounts converted between
+    // currencies, stay far from a double's range and fit their fields.
+    static constexpr double kLimit = 1e15;
+    // Shares and buy price finite, and shares, buy price and cost within
+    // kLimit.
+    bool sound() const;
+    // The shares at a price or dividend per share stay within kLimit.
+    bool soundAt(double perShare) const;
+
     // The holdings above 0 shares taken together: shares summed, buy price
     // weighted by shares and known only when every one has it. Nothing when
     // none holds shares.

@@ -7,21 +7,18 @@
 #include "text/translation.h"
 
 QList<Item> StoreImportHost::items() const { return store_.items(); }
-void StoreImportHost::setItems(const QList<Item>& items) { store_.setItems(items); }
-void StoreImportHost::update(const Item& item) { store_.update(item); }
 void StoreImportHost::putQuote(const QString& symbol, const Quote& quote) { store_.setQuote(symbol, quote); }
 QList<Portfolio> StoreImportHost::portfolios() const { return store_.portfolios(); }
-
-void StoreImportHost::addPortfolio(const Portfolio& portfolio) {
-    QList<Portfolio> list = store_.portfolios();
-    list.append(portfolio);
-    store_.setPortfolios(std::move(list));
-}
-
 QString StoreImportHost::activePortfolio() const { return store_.activePortfolio(); }
-void StoreImportHost::setActivePortfolio(const QString& id) { store_.setActivePortfolio(id); }
 QString StoreImportHost::displayCurrency() const { return store_.displayCurrency(); }
-void StoreImportHost::setDisplayCurrency(const QString& code) { store_.setDisplayCurrency(code); }
+
+void StoreImportHost::apply(const ImportChange& change) {
+    // The portfolios first: no item holds a position under an unknown id.
+    if (!change.newPortfolios.isEmpty()) store_.setPortfolios(store_.portfolios() + change.newPortfolios);
+    store_.setItems(change.items);
+    if (change.activePortfolio) store_.setActivePortfolio(*change.activePortfolio);
+    if (change.displayCurrency) store_.setDisplayCurrency(*change.displayCurrency);
+}
 
 QStringList StoreImportHost::marketSuffixes() const {
     for (const MarketChoice& m : Store::markets())

@@ -9,15 +9,13 @@ public:
     explicit StoreImportHost(Store& store) : store_(store) {}
 
     QList<Item> items() const override;
-    void setItems(const QList<Item>& items) override;
-    void update(const Item& item) override;
     void putQuote(const QString& symbol, const Quote& quote) override;
     QList<Portfolio> portfolios() const override;
-    void addPortfolio(const Portfolio& portfolio) override;
     QString activePortfolio() const override;
-    void setActivePortfolio(const QString& id) override;
     QString displayCurrency() const override;
-    void setDisplayCurrency(const QString& code) override;
+    // Every list of the change assigned within one turn of the event loop:
+    // the preferences file gets them in one write.
+    void apply(const ImportChange& change) override;
     QStringList marketSuffixes() const override;
     QString market() const override;
     bool inMarket(const SearchResult& result) const override;

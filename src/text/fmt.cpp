@@ -73,6 +73,10 @@ QString format(const LocalizedNumberFormatter& f, double value) {
     return out;
 }
 
+// What a figure that is not finite shows: a broken file or source must
+// not reach the screen as "∞" or "NaN".
+const QString kNoValue = QStringLiteral("\u2013");
+
 // A negative zero is still zero: without this a signed figure would read
 // "+-0.00".
 double unsignedZero(double value) { return value == 0 ? 0.0 : value; }
@@ -86,6 +90,7 @@ QString plain(double value, int digits, bool grouping) {
 }  // namespace
 
 QString price(double value, const QString& currency, bool withSign) {
+    if (!std::isfinite(value)) return kNoValue;
     value = unsignedZero(value);
     const QString sign = withSign && value >= 0 ? QStringLiteral("+") : QString();
     const int digits = value != 0 && std::fabs(value) < 10 ? 3 : 2;
@@ -110,6 +115,7 @@ QString big(double value) {
         {1e6, "M", " Mio."},
         {1e3, "K", " Tsd."},
     };
+    if (!std::isfinite(value)) return kNoValue;
     const bool german = Languages::lang() == u"de";
     for (const Step& step : steps) {
         if (std::fabs(value) >= step.divisor)
@@ -120,6 +126,7 @@ QString big(double value) {
 }
 
 QString number(double value, int fractionDigits, bool grouping) {
+    if (!std::isfinite(value)) return kNoValue;
     return plain(value, fractionDigits, grouping);
 }
 
@@ -179,6 +186,7 @@ QString typed(double value, int fractionDigits) {
 }
 
 QString percent(double value) {
+    if (!std::isfinite(value)) return kNoValue;
     value = unsignedZero(value);
     const QString sign = value >= 0 ? QStringLiteral("+") : QString();
     const QString mark = Languages::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%");

@@ -6,6 +6,9 @@
 
 namespace Fmt {
 
+// price, big, number and percent show a value that is not finite as the
+// no-value dash "–".
+
 // A money amount. Three fraction digits when 0 < |value| < 10, else two.
 // A three-character code other than "GBp" is formatted as a currency of the
 // locale; anything else is a plain number followed by a space and the code

@@ -257,6 +257,45 @@ TEST_F(PositionFormTest, AmountInPoundsForAListingQuotedInPence) {
     EXPECT_EQ(item.name, "Vodafone Group");
 }
 
+// Figures that would make the value or the cost absurd, or infinite, are
+// refused with a sentence; the stored position stays as it was.
+TEST_F(PositionFormTest, FiguresBeyondAPositionsBoundsAreRefused) {
+    store->setQuote("AAPL", quoteOf(100, 100));
+    store->update(Item{"AAPL", "Apple", false, false, {{"main", Position{10, 50.0}}}});
+    const struct {
+        bool byAmount;
+        const char* first;   // shares, or the amount in USD
+        const char* second;  // buy price, or the invested sum
+    } cases[] = {
+        {false, "1e308", ""},    {false, "2e13", ""}, {false, "10", "1e308"},
+        {false, "1e12", "5000"}, {true, "1e308", ""}, {true, "1000", "1e308"},
+    };
+    auto f = form();
+    for (const auto& c : cases) {
+        f->begin();
+        f->setByAmount(c.byAmount);
+        f->setAmountCurrency("USD");
+        if (c.byAmount) {
+            f->setAmountText(c.first);
+            f->setInvestedText(c.second);
+        } else {
+            f->setSharesText(c.first);
+            f->setBuyText(c.second);
+        }
+        awaitTask(f->save());
+        EXPECT_TRUE(f->editing()) << c.first << " " << c.second;
+        EXPECT_EQ(f->error(), "This number is too large for a position.") << c.first << " " << c.second;
+        EXPECT_EQ(store->item(ref).positions.value("main"), (Position{10, 50.0})) << c.first << " " << c.second;
+    }
+    // Large but within bounds: stored.
+    f->begin();
+    f->setSharesText("1e12");
+    f->setBuyText("100");
+    awaitTask(f->save());
+    EXPECT_FALSE(f->editing());
+    EXPECT_EQ(store->item(ref).positions.value("main"), (Position{1e12, 100.0}));
+}
+
 // ---- alerts -------------------------------------------------------------------
 
 TEST(AlertTextsTest, DescriptionsPlaceholdersAndNewAlerts) {

@@ -1,7 +1,5 @@
 // The import of holdings lists and transaction exports into an in-memory
 // application state with a few known listings.
-#include <cmath>
-
 #include "fuzz_support.h"
 #include "import/fake_host.h"
 #include "import/portfolio_import.h"
@@ -29,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const Item& item : host.itemList) {
         Fuzz::check(item.toJson().has_value(), "an imported item the store cannot keep");
         for (const Position& p : item.positions)
-            Fuzz::check(std::isfinite(p.shares) && p.shares > 0, "a position without finite shares");
+            Fuzz::check(p.sound() && p.shares > 0, "a position without shares or out of bounds");
     }
     return 0;
 }

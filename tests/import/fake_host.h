@@ -24,29 +24,22 @@ public:
     QHash<QString, Quote> stored;
     QStringList log;  // "quote X", "search Y"
     int refreshes = 0;
+    int applied = 0;  // changes put in place
     QStringList reports;
     bool backupAccepted = true;
 
     QList<Item> items() const override { return itemList; }
-    void setItems(const QList<Item>& items) override { itemList = items; }
-    void update(const Item& item) override {
-        for (qsizetype i = 0; i < itemList.size(); ++i) {
-            if (itemList[i].symbol != item.symbol) continue;
-            if (item.favorite || item.held())
-                itemList[i] = item;
-            else
-                itemList.removeAt(i);
-            return;
-        }
-        if (item.favorite || item.held()) itemList.append(item);
-    }
     void putQuote(const QString& symbol, const Quote& quote) override { stored.insert(symbol, quote); }
     QList<Portfolio> portfolios() const override { return portfolioList; }
-    void addPortfolio(const Portfolio& p) override { portfolioList.append(p); }
     QString activePortfolio() const override { return active; }
-    void setActivePortfolio(const QString& id) override { active = id; }
     QString displayCurrency() const override { return currency; }
-    void setDisplayCurrency(const QString& code) override { currency = code; }
+    void apply(const ImportChange& change) override {
+        ++applied;
+        portfolioList += change.newPortfolios;
+        itemList = change.items;
+        if (change.activePortfolio) active = *change.activePortfolio;
+        if (change.displayCurrency) currency = *change.displayCurrency;
+    }
     QString market() const override { return marketCode; }
     QStringList marketSuffixes() const override { return marketTable.value(marketCode, {QStringLiteral("")}); }
     bool inMarket(const SearchResult& r) const override {

@@ -44,16 +44,20 @@ TEST_F(ImportTest, MissingNoteNamesAtMostEight) {
 
 TEST_F(ImportTest, PortfolioIdByNameActiveOrFirst) {
     host.portfolioList.append(Portfolio{"P2", "Depot"});
-    EXPECT_EQ(import.portfolioID(QString("depot")), "P2");
-    const QString fresh = import.portfolioID(QString("New one"));
+    QList<Portfolio> added;
+    EXPECT_EQ(import.portfolioID(QString("depot"), added), "P2");
+    const QString fresh = import.portfolioID(QString("New one"), added);
     EXPECT_EQ(fresh.size(), 36);
     EXPECT_EQ(fresh, fresh.toUpper());
-    EXPECT_EQ(host.portfolioList.last().name, "New one");
-    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+    ASSERT_EQ(added.size(), 1);
+    EXPECT_EQ(added[0].name, "New one");
+    EXPECT_EQ(host.portfolioList.size(), 2);  // created only when the import is put in place
+    EXPECT_EQ(import.portfolioID(QString("NEW ONE"), added), fresh);
+    EXPECT_EQ(import.portfolioID(std::nullopt, added), "main");
     host.active = "all";
-    EXPECT_EQ(import.portfolioID(QString()), "main");
+    EXPECT_EQ(import.portfolioID(QString(), added), "main");
     host.portfolioList.clear();
-    EXPECT_EQ(import.portfolioID(std::nullopt), "main");
+    EXPECT_EQ(import.portfolioID(std::nullopt, added), "main");
 }
 
 TEST_F(ImportTest, FilesAreImportedOneAfterAnotherIntoOneReport) {
@@ -186,29 +190,53 @@ TEST_F(ImportTest, TwoRowsOfOneListingAddUp) {
     EXPECT_EQ(csv("Symbol,Shares,Buy price\nABC,10,100\nABC,30,120\n"), "Imported positions: 2");
     EXPECT_EQ(position("ABC")->shares, 40);
     EXPECT_EQ(position("ABC")->buyPrice, 115);
+    EXPECT_EQ(host.applied, 1);  // both rows in one step
 }
 
-TEST_F(ImportTest, RowsWhoseFiguresAreNotFiniteAreRefusedAndReported) {
+TEST_F(ImportTest, RowsWhoseFiguresLeaveTheBoundsAreRefusedAndReported) {
     const QString note = "\n" + QString::fromUtf8("Not imported – figures out of range:") + " ";
     host.quoteTable["ABC"] = FakeHost::at(50);
-    // Two rows that add up to infinity: the second is refused, the first stays.
-    EXPECT_EQ(csv("Symbol,Shares\nABC,1e308\nABC,1e308\n"), "Imported positions: 1" + note + "ABC");
-    EXPECT_EQ(position("ABC")->shares, 1e308);
+    host.quoteTable["XYZ"] = FakeHost::at(1);
+    // Each alone: shares, a buy price, a value at the quote, a cost.
+    struct Case {
+        const char* row;
+        bool imported;
+    } cases[] = {
+        {"ABC,1e308,", false},  {"ABC,1e13,", true},  {"ABC,3e13,", false},
+        {"ABC,1,1e308", false}, {"ABC,1,1e15", true}, {"ABC,2,1e15", false},
+        {"ABC,1e-300,", true},  {"XYZ,1e15,", true},  {"XYZ,2e15,", false},
+    };
+    for (const Case& c : cases) {
+        host.itemList.clear();
+        const QString report = csv(QByteArray("Symbol,Shares,Buy price\n") + c.row + "\n");
+        const QString label = QString::fromLatin1(c.row).section(u',', 0, 0);
+        EXPECT_EQ(report, c.imported ? "Imported positions: 1" : "Imported positions: 0" + note + label) << c.row;
+        EXPECT_EQ(host.itemList.size(), c.imported ? 1 : 0) << c.row;
+    }
+
+    // Two rows that each fit and together would not: the second is refused.
+    host.itemList.clear();
+    EXPECT_EQ(csv("Symbol,Shares\nXYZ,6e14\nXYZ,6e14\n"), "Imported positions: 1" + note + "XYZ");
+    EXPECT_EQ(position("XYZ")->shares, 6e14);
     // A buy price of invested over a tiny quantity; a row without listing.
     host.itemList.clear();
-    EXPECT_EQ(csv("Symbol,Name,Shares,Invested\nABC,,1e-300,1e300\n,Nobody,1e-300,1e300\n"),
-              "Imported positions: 0" + note + "ABC, Nobody");
+    EXPECT_EQ(csv("Symbol,Name,Shares,Invested\nABC,,1e-300,1e300\n,Nobody,1e-300,1e300\n,Huge,1e308,\n"),
+              "Imported positions: 0" + note + "ABC, Nobody, Huge");
     EXPECT_TRUE(host.itemList.isEmpty());
     EXPECT_FALSE(SymbolInfo::get("NOBODY"));
+    EXPECT_FALSE(SymbolInfo::get("HUGE"));
 
-    // Transactions: the row that overflows is refused, the rest replayed.
+    // Transactions: the row that leaves the bounds is refused, the rest replayed.
     hit("ISIN1", "SAME");
     hit("ISIN2", "SAME");
     host.quoteTable["SAME"] = FakeHost::at(10);
-    EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,1e308,1\nBuy,ISIN1,1e308,1\nBuy,ISIN2,1e308,1\n"),
+    EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,3e13,1\nBuy,ISIN1,1e308,1\nBuy,ISIN1,2e13,1\n"
+                  "Buy,ISIN2,6e13,1\n"),
               QString::fromUtf8("Depot 2024 – Imported positions: 1") + note + "ISIN1, SAME");
-    EXPECT_EQ(position("SAME", host.portfolioList.last().id)->shares, 1e308);
+    EXPECT_EQ(position("SAME", host.portfolioList.last().id)->shares, 5e13);
     EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,1e308,10\n"),
+              "This file holds no buy or sell transactions." + note + "ISIN1");
+    EXPECT_EQ(csv("type,isin,shares,price\nBuy,ISIN1,1e12,1e4\n"),
               "This file holds no buy or sell transactions." + note + "ISIN1");
 }
 
@@ -354,6 +382,7 @@ TEST_F(ImportTest, TransactionsReplaceTheDepotInOneStep) {
     EXPECT_EQ(position("XX0002", "D")->buyPrice, 7);
     EXPECT_EQ(host.active, "D");
     EXPECT_EQ(host.refreshes, 1);
+    EXPECT_EQ(host.applied, 1);
 }
 
 TEST_F(ImportTest, ADepotSoldToNothingIsEmptiedAndShown) {

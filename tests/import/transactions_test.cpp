@@ -103,17 +103,20 @@ TEST(Transactions, RowsSkippedWithoutIdOrQuantity) {
     EXPECT_EQ(r.accepted, 0);
 }
 
-TEST(Transactions, RowsBeyondADoublesRangeAreRefused) {
-    const auto r = run({{"Kauf", "A", "1e308", "1"},
-                        {"Kauf", "A", "1e308", "1"},
-                        {"Kauf", "B", "1e-300", "1e300"},
+TEST(Transactions, RowsBeyondTheBoundsOfAPositionAreRefused) {
+    const auto r = run({{"Kauf", "A", "1e14", "1"},
+                        {"Kauf", "A", "1e15", "1"},
+                        {"Kauf", "B", "1e-3", "1000"},
                         {"Verkauf", "A", "1e308", "1"},
-                        {"Kauf", "C", "1", "1e308", "1e308"}});
-    EXPECT_EQ(r.refused, (QStringList{"A", "C"}));
-    EXPECT_EQ(r.accepted, 3);
-    EXPECT_EQ(r.holds["A"].shares, 0);
+                        {"Kauf", "C", "1", "1e308", "1e308"},
+                        {"Kauf", "D", "1e12", "1e4"}});
+    EXPECT_EQ(r.refused, (QStringList{"A", "C", "D"}));
+    EXPECT_EQ(r.accepted, 2);
+    EXPECT_EQ(r.holds["A"].shares, 1e14);
+    EXPECT_EQ(r.holds["A"].cost, 1e14);
+    EXPECT_EQ(r.holds["B"].cost, 1);
     EXPECT_FALSE(r.holds.contains("C"));
-    for (const Tx::Hold& h : r.holds) EXPECT_TRUE(std::isfinite(h.shares) && std::isfinite(h.cost));
+    EXPECT_FALSE(r.holds.contains("D"));
 }
 
 TEST(Transactions, DatesAreReadInEachForm) {

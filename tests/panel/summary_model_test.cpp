@@ -36,6 +36,18 @@ TEST_F(SummaryModelTest, FiguresOfEachMetric) {
     EXPECT_EQ(Summary::metricName(3, "GBP"), "Since purchase GBP");
 }
 
+// A holding saved before figures had bounds may sum to infinity: the card
+// shows dashes in no colour, never "∞" or a day change of 0 %.
+TEST_F(SummaryModelTest, HoldingsSavedWithAbsurdFiguresShowDashes) {
+    add(held("H", 1e308, 100.0), priced(120, 121));
+    EXPECT_EQ(Summary::valueText(*store), kDash);
+    EXPECT_EQ(Summary::depotMetric(*store, 0), (Summary::Figure{kDash, std::nullopt}));
+    EXPECT_EQ(Summary::depotMetric(*store, 2), (Summary::Figure{kDash, std::nullopt}));
+    EXPECT_EQ(Summary::depotMetric(*store, 3), (Summary::Figure{kDash, std::nullopt}));
+    store->setQuote("H", priced(120, 119e306));
+    EXPECT_EQ(Summary::depotMetric(*store, 1), (Summary::Figure{kDash, std::nullopt}));
+}
+
 TEST_F(SummaryModelTest, AMinorUnitDisplayCurrency) {
     add(held("VOD.L", 100), priced(251, 201, "GBp"));
     store->setDisplayCurrency("GBp");

@@ -15,7 +15,10 @@ TEST_F(StoreImportHostTest, TheImportSeesAndChangesTheStore) {
     StoreImportHost host(*store);
     market.quote("SAP.DE", quoteOf(120, 118, "EUR"));
 
-    host.addPortfolio({"p2", "Broker"});
+    ImportChange change;
+    change.newPortfolios = {{"p2", "Broker"}};
+    change.items = store->items();
+    host.apply(change);
     EXPECT_EQ(store->portfolios().size(), 2);
     EXPECT_TRUE(Prefs::shared().json("portfolios")->toArray().size() == 2);
     store->setMarket("DE");

@@ -1,6 +1,9 @@
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "market/market_sources.h"
 #include "platform/prefs.h"
@@ -12,7 +15,59 @@
 
 namespace {
 using StoreImportTest = StoreTest;
+
+// The preferences file as it is on disk.
+QJsonObject savedFile() {
+    QFile file(Prefs::shared().path());
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
 }
+
+// A list the file holds; lists are kept wrapped as {"$json": …}.
+QJsonArray savedList(const QString& key) { return savedFile().value(key)["$json"].toArray(); }
+
+// The shares in "main" of each item as the preferences file on disk holds them.
+QMap<QString, double> savedShares(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // Lists are kept wrapped as {"$json": …}.
+    const QJsonObject saved = QJsonDocument::fromJson(file.readAll()).object();
+    const QJsonArray items = saved.value("items")["$json"].toArray();
+    QMap<QString, double> shares;
+    for (const QJsonValue& item : items)
+        shares.insert(item["symbol"].toString(), item["positions"]["main"]["shares"].toDouble());
+    return shares;
+}
+
+// A holdings list of R0…R9 with 10…19 shares each, every listing quoted
+// after a pause; the store holds OLD (5 shares) and R0 (1 share).
+class SlowHoldingsImport : public StoreImportTest {
+protected:
+    void SetUp() override {
+        Prefs::shared().setJson("bar", QJsonArray());
+        store = makeStore();
+        store->setItems({holding("OLD", {{"main", Position{5, 10.0}}}), holding("R0", {{"main", Position{1, 10.0}}})});
+        store->finishSaving();
+        QByteArray csv = "Symbol;Shares\n";
+        for (int i = 0; i < 10; ++i) {
+            market.quote(QString("R%1").arg(i), quoteOf(10, 10));
+            csv += "R" + QByteArray::number(i) + ";" + QByteArray::number(10 + i) + "\n";
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(csv);
+        file.close();
+        market.delay(100);
+        QObject::connect(store.get(), &Store::itemsChanged, [this] { ++itemChanges; });
+    }
+
+    const QMap<QString, double> before{{"OLD", 5}, {"R0", 1}};
+    QTemporaryDir dir;
+    QString path = dir.filePath("holdings.csv");
+    std::unique_ptr<Store> store;
+    int itemChanges = 0;
+};
+}  // namespace
 
 TEST_F(StoreImportTest, DroppedFilesEndInTheStoreTheBannerAndAnEscapedNotice) {
     FakeNotifications server({"body", "body-markup"});
@@ -169,4 +224,118 @@ TEST_F(StoreImportTest, TransactionListingsAreResolvedThroughTheRealMarketLayer)
     }
     EXPECT_TRUE(searched);
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+}
+
+TEST_F(SlowHoldingsImport, RowsLandTogetherOnceAllAreResolved) {
+    store->importFiles({path});
+    // Half the rows looked up: neither the lists nor the file have changed.
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store->finishSaving();
+    EXPECT_EQ(itemChanges, 0);
+    EXPECT_EQ(store->items().size(), 2);
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), "Imported positions: 10");
+    EXPECT_EQ(itemChanges, 1);
+    store->finishSaving();
+    const QMap<QString, double> saved = savedShares(Prefs::shared().path());
+    EXPECT_EQ(saved.size(), 11);
+    EXPECT_EQ(saved.value("OLD"), 5);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(saved.value(QString("R%1").arg(i)), 10 + i) << i;
+}
+
+// A list long enough to be encoded off the GUI thread lands in one step too.
+TEST_F(SlowHoldingsImport, ALongListLandsInOneStepToo) {
+    QList<Item> items = store->items();
+    for (int i = 0; i < 1200; ++i) items.append(favorite(QString("F%1").arg(i)));
+    store->setItems(items);
+    store->finishSaving();
+    const QMap<QString, double> longBefore = savedShares(Prefs::shared().path());
+    ASSERT_EQ(longBefore.size(), 1202);
+
+    store->importFiles({path});
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store->finishSaving();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), longBefore);
+
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), "Imported positions: 10");
+    store->finishSaving();
+    const QMap<QString, double> saved = savedShares(Prefs::shared().path());
+    EXPECT_EQ(saved.size(), 1211);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(saved.value(QString("R%1").arg(i)), 10 + i) << i;
+}
+
+// A transaction export lands the same way: the new depot portfolio, its
+// positions and the switch to it come together once every listing is found.
+TEST_F(SlowHoldingsImport, ATransactionExportLandsInOneStepToo) {
+    QFile file(dir.filePath("Depot.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray csv = "Type;Symbol;Shares;Price\n";
+    for (int i = 0; i < 10; ++i) csv += "Buy;R" + QByteArray::number(i) + ";" + QByteArray::number(10 + i) + ";10\n";
+    file.write(csv);
+    file.close();
+    int portfolioChanges = 0;
+    QObject::connect(store.get(), &Store::portfoliosChanged, [&] { ++portfolioChanges; });
+    const QJsonArray portfoliosBefore = savedList("portfolios");
+
+    store->importFiles({file.fileName()});
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store->finishSaving();
+    EXPECT_EQ(itemChanges, 0);
+    EXPECT_EQ(portfolioChanges, 0);
+    EXPECT_EQ(savedList("portfolios"), portfoliosBefore);
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
+    EXPECT_EQ(*store->importMessage(), QString::fromUtf8("Depot – Imported positions: 10"));
+    EXPECT_EQ(itemChanges, 1);
+    store->finishSaving();
+    const QString depot = store->activePortfolio();
+    EXPECT_EQ(store->portfolios().last().id, depot);
+    const QJsonArray portfolios = savedList("portfolios");
+    EXPECT_TRUE(std::any_of(portfolios.begin(), portfolios.end(), [&](const QJsonValue& p) {
+        return p["id"].toString() == depot && p["name"].toString() == "Depot";
+    }));
+    int inDepot = 0;
+    for (const QJsonValue& item : savedList("items")) inDepot += item["positions"][depot].isObject() ? 1 : 0;
+    EXPECT_EQ(inDepot, 10);
+}
+
+// The application quit (or was killed) while rows were still being looked
+// up: the next start finds the lists as they were.
+TEST_F(SlowHoldingsImport, AnImportStoppedMidwayLeavesTheOldLists) {
+    store->importFiles({path});
+    ASSERT_TRUE(spinUntil([&] { return market.quoteCalls("R5") > 0; }));
+    store.reset();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+    // The import's pending look-ups end without touching what is gone.
+    drain(400);
+    Prefs::shared().flush();
+    EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+}
+
+// A holding whose figures would make infinite or absurd sums is refused.
+TEST_F(StoreImportTest, HoldingsWithAbsurdFiguresAreRefused) {
+    Prefs::shared().setJson("bar", QJsonArray());
+    auto store = makeStore();
+    market.quote("BIG", quoteOf(120, 118));
+    market.quote("DEAR", quoteOf(120, 118));
+    market.quote("FINE", quoteOf(120, 118));
+    QTemporaryDir dir;
+    QFile file(dir.filePath("holdings.csv"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Symbol;Shares;Buy price\nBIG;1e308;1\nDEAR;2;1e308\nFINE;2;100\n");
+    file.close();
+
+    store->importFiles({file.fileName()});
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
+    EXPECT_EQ(*store->importMessage(),
+              "Imported positions: 1\n" + QString::fromUtf8("Not imported – figures out of range:") + " BIG, DEAR");
+    EXPECT_FALSE(store->position(store->item(DetailRef{"BIG", ""}), QString("main")));
+    EXPECT_FALSE(store->position(store->item(DetailRef{"DEAR", ""}), QString("main")));
+    const auto fine = store->position(store->item(DetailRef{"FINE", ""}), QString("main"));
+    ASSERT_TRUE(fine);
+    EXPECT_EQ(fine->shares, 2);
 }

@@ -43,7 +43,7 @@ TEST(FmtPrice, InEachLocale) {
         {"en", 2.5, "", true, "+2.500"},
         {"en", 12.5, "EURO", false, "12.50 EURO"},
         {"en", 1234567.891, "", false, "1,234,567.89"},
-        {"en", nan, "", true, "NaN"},
+        {"en", nan, "", true, "–"},
         {"de", 1234.5, "USD", false, "1.234,50\u00a0$"},
         {"de", -1234.5, "EUR", true, "-1.234,50\u00a0€"},
         {"de", -0.0, "USD", true, "+0,00\u00a0$"},
@@ -84,22 +84,14 @@ TEST(FmtBig, ShortFormsInEachLocale) {
         const char* expected;
     };
     const Case cases[] = {
-        {"en", 2.5e12, "2.50T"},
-        {"en", -1234567, "-1.23M"},
-        {"en", 3.456e9, "3.46B"},
-        {"en", 1000, "1.00K"},
-        {"en", 999.6, "1,000"},
-        {"en", -5, "-5"},
-        {"en", std::nan(""), "NaN"},
-        {"de", 2.5e12, "2,50 Bio."},
-        {"de", 3.456e9, "3,46 Mrd."},
-        {"de", -1234567, "-1,23 Mio."},
-        {"de", 1500, "1,50 Tsd."},
-        {"de", 999.6, "1.000"},
-        {"fr", 2.5e12, "2,50T"},
-        {"fr", 999.6, "1\u202f000"},
-        {"ar", 2.5e12, "٢٫٥٠T"},
-        {"ar", -1234567, "\u061c-١٫٢٣M"},
+        {"en", 2.5e12, "2.50T"},      {"en", -1234567, "-1.23M"},
+        {"en", 3.456e9, "3.46B"},     {"en", 1000, "1.00K"},
+        {"en", 999.6, "1,000"},       {"en", -5, "-5"},
+        {"en", std::nan(""), "–"},    {"de", 2.5e12, "2,50 Bio."},
+        {"de", 3.456e9, "3,46 Mrd."}, {"de", -1234567, "-1,23 Mio."},
+        {"de", 1500, "1,50 Tsd."},    {"de", 999.6, "1.000"},
+        {"fr", 2.5e12, "2,50T"},      {"fr", 999.6, "1\u202f000"},
+        {"ar", 2.5e12, "٢٫٥٠T"},      {"ar", -1234567, "\u061c-١٫٢٣M"},
         {"ja", 1.5e6, "1.50M"},
     };
     for (const Case& c : cases) {
@@ -179,4 +171,23 @@ TEST(FmtNumber, InEachLanguagesLocale) {
         EXPECT_TRUE(std::any_of(std::begin(cases), std::end(cases),
                                 [&](const Case& c) { return language.code == QLatin1String(c.lang); }))
             << s(language.code);
+}
+
+// A figure that is not finite comes from a broken file or source: it shows
+// the no-value dash, never "∞" or "NaN", in every form and language.
+TEST(FmtNotFinite, ShowsTheNoValueDash) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char* code : {"en", "de", "ar"}) {
+        LangScope lang(code);
+        for (double value : {inf, -inf, nan}) {
+            EXPECT_EQ(s(Fmt::price(value, "USD", false)), "–") << code << " " << value;
+            EXPECT_EQ(s(Fmt::price(value, "GBp", true)), "–") << code << " " << value;
+            EXPECT_EQ(s(Fmt::big(value)), "–") << code << " " << value;
+            EXPECT_EQ(s(Fmt::number(value, 2)), "–") << code << " " << value;
+            EXPECT_EQ(s(Fmt::percent(value)), "–") << code << " " << value;
+            EXPECT_EQ(s(Fmt::field(value, 2)), "") << code << " " << value;
+            EXPECT_EQ(s(Fmt::typed(value, 2)), "") << code << " " << value;
+        }
+    }
 }

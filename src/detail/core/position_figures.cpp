@@ -11,6 +11,7 @@ namespace {
 const QString kDash = QStringLiteral("–");
 
 QString percentText(double value) {
+    if (!std::isfinite(value)) return kDash;
     return Fmt::number(value, 2) + (Languages::lang() == u"de" ? QStringLiteral(" %") : QStringLiteral("%"));
 }
 }  // namespace

@@ -153,7 +153,7 @@ QCoro::Task<> PositionForm::save() {
         if (!self || !store) co_return;
         if (closedMeanwhile()) co_return;
         const double shares = value ? *value / quote->price : 0;
-        if (!value || !(shares > 0) || !std::isfinite(shares)) {
+        if (!value || !(shares > 0)) {
             stop();
             co_return;
         }
@@ -189,8 +189,21 @@ QCoro::Task<> PositionForm::save() {
         }
     }
 
+    if (position && !fits(*position, *quote)) {
+        stop(t(QStringLiteral("This number is too large for a position.")));
+        co_return;
+    }
     store_.setPosition(DetailRef{symbol, displayName_()}, portfolio_, position);
     finish();
+}
+
+bool PositionForm::fits(const Position& position, const Quote& quote) const {
+    if (!position.sound()) return false;
+    // A broken quote or dividend is the source's fault, not the user's.
+    if (std::isfinite(quote.price) && !position.soundAt(quote.price)) return false;
+    const auto dividend = store_.dividends().constFind(ref_.symbol);
+    return dividend == store_.dividends().cend() || !dividend->rate || !std::isfinite(*dividend->rate) ||
+           position.soundAt(*dividend->rate);
 }
 
 void PositionForm::cancel() {

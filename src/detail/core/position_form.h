@@ -89,6 +89,8 @@ Q_SIGNALS:
 
 private:
     std::optional<Quote> storedQuote() const;
+    // Shares, buy price, value and dividend within a position's bounds.
+    bool fits(const Position& position, const Quote& quote) const;
     void finish();
     bool closedMeanwhile();
     void stop(std::optional<QString> error = std::nullopt);

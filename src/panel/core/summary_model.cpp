@@ -1,5 +1,7 @@
 #include "panel/core/summary_model.h"
 
+#include <cmath>
+
 #include "text/fmt.h"
 #include "text/translation.h"
 #include "text/trim.h"
@@ -32,23 +34,25 @@ Figure depotMetric(const StoreView& store, int metric) {
     switch (metric) {
     case 1: {
         const double change = store.depotDayChange();
+        if (!std::isfinite(change)) return {kDash, std::nullopt};
         return {Fmt::price(change, currency, true), change};
     }
     case 2: {
         const std::optional<double> gain = store.depotTotalGain();
         const double cost = store.depotCost();
-        if (!gain || !(cost > 0)) return {kDash, std::nullopt};
+        if (!gain || !(cost > 0) || !std::isfinite(*gain) || !std::isfinite(cost)) return {kDash, std::nullopt};
         return {Fmt::percent(*gain / cost * 100), gain};
     }
     case 3: {
         const std::optional<double> gain = store.depotTotalGain();
-        if (!gain) return {kDash, std::nullopt};
+        if (!gain || !std::isfinite(*gain)) return {kDash, std::nullopt};
         return {Fmt::price(*gain, currency, true), gain};
     }
     default: {
         const double change = store.depotDayChange();
         const double base = store.depotValue() - change;
-        if (!(base > 0)) return {kDash, std::nullopt};
+        // An infinite base would make any change read as 0 %.
+        if (!(base > 0) || !std::isfinite(base)) return {kDash, std::nullopt};
         return {Fmt::percent(change / base * 100), change};
     }
     }
@@ -69,7 +73,7 @@ QString valueText(const StoreView& store) { return Fmt::price(store.depotValue()
 
 std::optional<QString> dividendsText(const StoreView& store) {
     const std::optional<double> dividends = store.depotDividends();
-    if (!dividends) return std::nullopt;
+    if (!dividends || !std::isfinite(*dividends)) return std::nullopt;
     return t(QStringLiteral("Dividends p.a.")) + QStringLiteral(" \u2248 ") +
            Fmt::price(*dividends, store.displayCurrency(), false);
 }
