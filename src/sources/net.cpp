@@ -5,11 +5,15 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
 
@@ -20,6 +24,13 @@
 namespace {
 constexpr const char* kUserAgent = "Vendane/1.0 (Linux)";
 constexpr int kMaxRedirects = 10;
+// Over HTTP/1.1 Qt opens six connections to a host and keeps further requests
+// in a queue of its own, where their clocks would already run. So no more go
+// to Qt at once; the rest wait in ours, untimed.
+constexpr int kHttp1PerHost = 6;
+// Over HTTP/2 one connection carries many; a server should allow at least
+// this many streams at once.
+constexpr int kHttp2PerHost = 100;
 
 Locked<Net::Limits>& limitsBox() {
     static Locked<Net::Limits> box;
@@ -63,6 +74,80 @@ TransportError transportError(QNetworkReply::NetworkError code, const QString& d
     default: return {TransportError::other, detail};
     }
 }
+
+// --- the queue per host, on the network's thread only ---------------------
+
+struct Ticket {
+    std::coroutine_handle<> waiting;
+    bool gone = false;  // the waiting request was dropped
+};
+
+struct Host {
+    int running = 0;
+    int bound = kHttp1PerHost;
+    std::deque<std::shared_ptr<Ticket>> queue;
+};
+
+QHash<QString, Host>& hosts() {
+    static QHash<QString, Host> all;
+    return all;
+}
+
+QString hostKey(const QUrl& url) {
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+void release(const QString& key);
+
+void admit(const QString& key) {
+    Host& host = hosts()[key];
+    while (host.running < host.bound && !host.queue.empty()) {
+        const std::shared_ptr<Ticket> ticket = host.queue.front();
+        host.queue.pop_front();
+        if (ticket->gone) continue;
+        ++host.running;
+        // Resumed from the event loop, not from inside the request that ended.
+        QMetaObject::invokeMethod(
+            &manager(),
+            [key, ticket] {
+                if (ticket->gone)
+                    release(key);
+                else
+                    ticket->waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void release(const QString& key) {
+    --hosts()[key].running;
+    admit(key);
+}
+
+// Awaits a free place for one more request to the host.
+struct Turn {
+    QString key;
+    std::shared_ptr<Ticket> ticket;
+
+    bool await_ready() const {
+        Host& host = hosts()[key];
+        if (host.running >= host.bound || !host.queue.empty()) return false;
+        ++host.running;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        ticket->waiting = waiting;
+        hosts()[key].queue.push_back(ticket);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Holds a place taken by Turn until the request is over.
+struct Place {
+    QString key;
+    ~Place() { release(key); }
+};
 
 struct DeleteLater {
     void operator()(QObject* o) const { o->deleteLater(); }
@@ -118,6 +203,11 @@ Net::Limits Net::limits() { return limitsBox().get(); }
 
 void Net::setLimits(Limits limits) { limitsBox().set(limits); }
 
+std::chrono::milliseconds Net::longestFor(qsizetype requests) {
+    const qsizetype turns = std::max<qsizetype>(1, (requests + kHttp1PerHost - 1) / kHttp1PerHost);
+    return limits().deadline * turns;
+}
+
 QByteArray Net::Response::header(const QByteArray& lowerName) const {
     for (const auto& [name, value] : headers)
         if (name == lowerName) return value;
@@ -139,6 +229,14 @@ QCoro::Task<Net::Response> Net::send(Request request) {
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
     for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
+
+    // The clocks start when Qt gets the request, not while it waits its turn.
+    const QString key = hostKey(url);
+    const auto ticket = std::make_shared<Ticket>();
+    const auto dropped = qScopeGuard([ticket] { ticket->gone = true; });
+    Turn turn{key, ticket};
+    co_await turn;
+    const Place place{key};
 
     const QByteArray method = request.method.toUpper();
     QNetworkReply* sent = nullptr;
@@ -166,6 +264,7 @@ QCoro::Task<Net::Response> Net::send(Request request) {
         throw TransportError(TransportError::other, QStringLiteral("refused: redirect to a non-https address"));
     case Cut::none: break;
     }
+    if (reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) hosts()[key].bound = kHttp2PerHost;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     // An HTTP error status is an answer; a network or proxy failure (a body
     // cut off included) is not, status or no status.

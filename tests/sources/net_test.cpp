@@ -4,13 +4,15 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/figi.h"
+#include "platform/group.h"
 #include "sources/net.h"
-#include "support/fake_service.h"
 #include "support/await.h"
+#include "support/fake_service.h"
 
 namespace {
 QByteArray at(const FakeService& svc, const char* path) { return QByteArray::fromStdString(svc.url()) + path; }
@@ -245,4 +247,36 @@ TEST(Net, AnAnswerOverTheLimitIsAnError) {
     EXPECT_LT(chunks.load(), 4096);
     EXPECT_EQ(awaitTask(Net::json(at(svc, "/small"))).toArray().size(), 1);
     Net::setLimits(before);
+}
+
+// More requests to one host than go out at once: the others wait their turn,
+// and their clocks start only when they go, so each is answered within its
+// deadline although all of them together take far longer.
+TEST(Net, RequestsWaitingTheirTurnAreTimedFromWhenTheyGo) {
+    FakeService svc(64);
+    std::atomic<int> holding{0};
+    std::atomic<int> most{0};
+    svc.on("GET", "^/slow/.*", [&](const httplib::Request&, httplib::Response& res) {
+        const int now = ++holding;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --holding;
+        res.set_content("{}", "application/json");
+    });
+    for (const int count : {7, 50}) {
+        std::vector<QCoro::Task<Net::Response>> sending;
+        for (int i = 0; i < count; ++i) {
+            Net::Request request;
+            request.url = at(svc, "/slow/") + QByteArray::number(i);
+            request.timeoutSeconds = 1;
+            request.deadline = std::chrono::milliseconds(500);
+            sending.push_back(Net::send(request));
+        }
+        const auto answers = awaitTask(Group::all(std::move(sending), std::chrono::seconds(60)), 70000);
+        int answered = 0;
+        for (const auto& a : answers) answered += a && a->status == 200;
+        EXPECT_EQ(answered, count) << count << " requests";
+    }
+    // Over HTTP/1.1 at most six at once, as many as Qt has connections.
+    EXPECT_LE(most.load(), 6);
 }
