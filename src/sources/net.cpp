@@ -16,6 +16,7 @@
 #include <deque>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
+#include <zlib.h>
 
 #include "platform/locked.h"
 #include "sources/errors.h"
@@ -149,6 +150,46 @@ struct Place {
     ~Place() { release(key); }
 };
 
+// --- the body -----------------------------------------------------------
+
+// Qt's own decoding takes a corrupt or cut stream for a short body; zlib says
+// where a stream ends and whether it is whole.
+QByteArray inflated(const QByteArray& raw, bool gzip, qint64 maxBytes) {
+    const TransportError broken(TransportError::other, QStringLiteral("compressed answer broken or cut short"));
+    z_stream z{};
+    if (inflateInit2(&z, gzip ? MAX_WBITS + 16 : MAX_WBITS) != Z_OK) throw broken;
+    const auto end = qScopeGuard([&z] { inflateEnd(&z); });
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    QByteArray out;
+    char buffer[64 * 1024];
+    while (true) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        if (out.size() > maxBytes)
+            throw TransportError(TransportError::tooLarge, QStringLiteral("answer over the size limit"));
+        if (rc == Z_STREAM_END) {
+            if (z.avail_in == 0) return out;
+            // gzip allows several members one after the other.
+            if (!gzip || inflateReset(&z) != Z_OK) throw broken;
+            continue;
+        }
+        // Z_BUF_ERROR: the input ended before the stream did.
+        if (rc != Z_OK) throw broken;
+    }
+}
+
+// The body after its content coding; throws for a coding not asked for.
+QByteArray decoded(const QByteArray& raw, const QByteArray& coding, qint64 maxBytes) {
+    const QByteArray name = coding.trimmed().toLower();
+    if (name.isEmpty() || name == "identity") return raw;
+    if (name == "gzip" || name == "x-gzip") return inflated(raw, true, maxBytes);
+    if (name == "deflate") return inflated(raw, false, maxBytes);
+    throw TransportError(TransportError::other, QStringLiteral("answer in an unknown content coding"));
+}
+
 struct DeleteLater {
     void operator()(QObject* o) const { o->deleteLater(); }
 };
@@ -228,6 +269,8 @@ QCoro::Task<Net::Response> Net::send(Request request) {
     r.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Asked for here, so Qt leaves the body as sent and it is decoded below.
+    r.setRawHeader("Accept-Encoding", "gzip");
     for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
 
     // The clocks start when Qt gets the request, not while it waits its turn.
@@ -266,17 +309,23 @@ QCoro::Task<Net::Response> Net::send(Request request) {
     }
     if (reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) hosts()[key].bound = kHttp2PerHost;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An HTTP error status is an answer; a network or proxy failure (a body
-    // cut off included) is not, status or no status.
+    // An HTTP error status is an answer (Qt marks each of 400 and over as an
+    // error); a network or proxy failure is not, nor any other error, status
+    // or no status.
     const int code = reply->error();
-    if (!status.isValid() || (code > 0 && code < QNetworkReply::ContentAccessDenied))
+    if (!status.isValid() ||
+        (code != QNetworkReply::NoError && (code < QNetworkReply::ContentAccessDenied || status.toInt() < 400)))
         throw transportError(reply->error(), reply->errorString());
 
     Response response;
     response.status = status.toInt();
-    response.body = reply->readAll();
-    if (response.body.size() > defaults.maxBytes)
+    const QByteArray raw = reply->readAll();
+    if (raw.size() > defaults.maxBytes)
         throw TransportError(TransportError::tooLarge, QStringLiteral("answer over the size limit"));
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && method != "HEAD" && length.toLongLong() != raw.size())
+        throw TransportError(TransportError::connection, QStringLiteral("answer cut short"));
+    response.body = decoded(raw, reply->rawHeader("Content-Encoding"), defaults.maxBytes);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append({name.toLower(), value});
     co_return response;
 }

@@ -12,6 +12,10 @@
 // hold a caller longer than the deadline, nor fill memory. The clocks start
 // when the request goes out: at most six go to one host at once over
 // HTTP/1.1 (many over HTTP/2), the others wait their turn untimed.
+//
+// An answer counts only when it is whole: a body shorter than announced, a
+// compressed body that is corrupt or cut short, or one in a coding not asked
+// for is a TransportError.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
