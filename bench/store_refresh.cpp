@@ -1,21 +1,25 @@
 // A refresh of N symbols (100 unless the first argument says otherwise, e.g.
-// `bench_store_refresh 1000`) against answers that each take 100 ms. Prints
-// the refresh's wall time and its ratio to one request's time, twice:
+// `bench_store_refresh 1000`). Prints the refresh's wall time and its ratio
+// to one request's time, twice:
 //  - over HTTP: every quote a real request through the application's network
-//    stack to one fake service on 127.0.0.1. That service speaks HTTP/1.1, on
-//    which Qt keeps at most six connections to one host, so this figure shows
-//    the transport's limit; a provider that offers HTTP/2 takes the requests
-//    over one connection at once.
+//    stack to one fake service on 127.0.0.1 that answers each symbol after
+//    50 to 200 ms. That service speaks HTTP/1.1, on which at most six
+//    requests go to one host at once, so this figure shows the transport's
+//    limit; a provider that offers HTTP/2 takes the requests over one
+//    connection at once. Also counts the symbols priced after the first
+//    refresh and after the second: all of them, at any size.
 //  - scheduling: every quote a 100 ms wait on the network's thread, as a
 //    request without a transport limit: what the store's own scheduling costs.
-// Targets: a ratio of at most 1.2 for 100 symbols, 1.5 for 1,000.
+// Targets: a ratio of at most 1.2 for 100 symbols, 1.5 for 1,000 (scheduling).
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <qcoro/qcorotimer.h>
+#include <string>
 #include <thread>
 
 #include "bench_env.h"
@@ -74,20 +78,25 @@ void measure(benchmark::State& state, const MarketAccess& access) {
     for (int i = 0; i < symbols; ++i) items.append(Item{u"SYM%1"_s.arg(i), u"Company %1"_s.arg(i), true, false, {}});
     store.setItems(items);
     store.setIndices({});
-    awaitTask(store.refresh());  // the first refresh, started by the store itself, is over
+    awaitTask(store.refresh(), 600000);  // the first refresh, started by the store itself, is over
+    const qsizetype afterFirst = store.quotes().size();
 
     double total = 0;
     int runs = 0;
+    qsizetype afterSecond = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         awaitTask(store.refresh(), 600000);
         const double seconds = timer.nsecsElapsed() / 1e9;
+        if (runs == 0) afterSecond = store.quotes().size();
         total += seconds;
         ++runs;
         state.SetIterationTime(seconds);
     }
-    // Fewer than all: the slowest requests passed their deadline.
+    // Fewer than all: some requests failed or were dropped.
+    state.counters["priced_after_first"] = double(afterFirst);
+    state.counters["priced_after_second"] = double(afterSecond);
     state.counters["quotes_in_time"] = double(store.quotes().size());
     state.counters["symbols"] = symbols;
     state.counters["one_request_ms"] = one * 1000;
@@ -97,8 +106,9 @@ void measure(benchmark::State& state, const MarketAccess& access) {
 void refreshOverHttp(benchmark::State& state) {
     BenchEnv env;
     FakeService service(16);
-    service.on("GET", "^/quote/.*", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(kLatency);
+    service.on("GET", "^/quote/.*", [](const httplib::Request& req, httplib::Response& res) {
+        // The same symbol always takes as long: 50 to 200 ms.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50 + std::hash<std::string>()(req.path) % 151));
         res.set_content(R"({"price":101.5,"previousClose":100,"currency":"USD"})", "application/json");
     });
     const QByteArray base = QByteArray::fromStdString(service.url());

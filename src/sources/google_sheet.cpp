@@ -384,10 +384,11 @@ QCoro::Task<QJsonObject> GoogleSheet::call(QByteArray method, QString path, QLis
     const Net::Response response = co_await sending;
     const int status = response.status;
     if (status >= 200 && status <= 299) {
+        // Every answer of the service is an object; anything else (a login
+        // page of a hotel network) is no answer from it.
         const QJsonDocument doc = QJsonDocument::fromJson(response.body);
-        QJsonObject object;
-        if (doc.isObject()) object = doc.object();
-        co_return object;
+        if (!doc.isObject()) throw GoogleError(GoogleError::badServerResponse);
+        co_return doc.object();
     }
     if (status == 401) {
         if (!retry) throw MarketError(MarketError::googleLost);

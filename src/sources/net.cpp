@@ -5,13 +5,18 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QHash>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <cmath>
+#include <coroutine>
+#include <deque>
 #include <memory>
 #include <qcoro/qcoronetworkreply.h>
+#include <zlib.h>
 
 #include "platform/locked.h"
 #include "sources/errors.h"
@@ -20,6 +25,13 @@
 namespace {
 constexpr const char* kUserAgent = "Vendane/1.0 (Linux)";
 constexpr int kMaxRedirects = 10;
+// Over HTTP/1.1 Qt opens six connections to a host and keeps further requests
+// in a queue of its own, where their clocks would already run. So no more go
+// to Qt at once; the rest wait in ours, untimed.
+constexpr int kHttp1PerHost = 6;
+// Over HTTP/2 one connection carries many; a server should allow at least
+// this many streams at once.
+constexpr int kHttp2PerHost = 100;
 
 Locked<Net::Limits>& limitsBox() {
     static Locked<Net::Limits> box;
@@ -62,6 +74,120 @@ TransportError transportError(QNetworkReply::NetworkError code, const QString& d
     case QNetworkReply::SslHandshakeFailedError: return {TransportError::tls, detail};
     default: return {TransportError::other, detail};
     }
+}
+
+// --- the queue per host, on the network's thread only ---------------------
+
+struct Ticket {
+    std::coroutine_handle<> waiting;
+    bool gone = false;  // the waiting request was dropped
+};
+
+struct Host {
+    int running = 0;
+    int bound = kHttp1PerHost;
+    std::deque<std::shared_ptr<Ticket>> queue;
+};
+
+QHash<QString, Host>& hosts() {
+    static QHash<QString, Host> all;
+    return all;
+}
+
+QString hostKey(const QUrl& url) {
+    return url.scheme() + QLatin1String("://") + url.host() + QLatin1Char(':') +
+           QString::number(url.port(url.scheme() == QLatin1String("https") ? 443 : 80));
+}
+
+void release(const QString& key);
+
+void admit(const QString& key) {
+    Host& host = hosts()[key];
+    while (host.running < host.bound && !host.queue.empty()) {
+        const std::shared_ptr<Ticket> ticket = host.queue.front();
+        host.queue.pop_front();
+        if (ticket->gone) continue;
+        ++host.running;
+        // Resumed from the event loop, not from inside the request that ended.
+        QMetaObject::invokeMethod(
+            &manager(),
+            [key, ticket] {
+                if (ticket->gone)
+                    release(key);
+                else
+                    ticket->waiting.resume();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void release(const QString& key) {
+    --hosts()[key].running;
+    admit(key);
+}
+
+// Awaits a free place for one more request to the host.
+struct Turn {
+    QString key;
+    std::shared_ptr<Ticket> ticket;
+
+    bool await_ready() const {
+        Host& host = hosts()[key];
+        if (host.running >= host.bound || !host.queue.empty()) return false;
+        ++host.running;
+        return true;
+    }
+    void await_suspend(std::coroutine_handle<> waiting) const {
+        ticket->waiting = waiting;
+        hosts()[key].queue.push_back(ticket);
+    }
+    void await_resume() const noexcept {}
+};
+
+// Holds a place taken by Turn until the request is over.
+struct Place {
+    QString key;
+    ~Place() { release(key); }
+};
+
+// --- the body -----------------------------------------------------------
+
+// Qt's own decoding takes a corrupt or cut stream for a short body; zlib says
+// where a stream ends and whether it is whole.
+QByteArray inflated(const QByteArray& raw, bool gzip, qint64 maxBytes) {
+    const TransportError broken(TransportError::other, QStringLiteral("compressed answer broken or cut short"));
+    z_stream z{};
+    if (inflateInit2(&z, gzip ? MAX_WBITS + 16 : MAX_WBITS) != Z_OK) throw broken;
+    const auto end = qScopeGuard([&z] { inflateEnd(&z); });
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.constData()));
+    z.avail_in = uInt(raw.size());
+    QByteArray out;
+    char buffer[64 * 1024];
+    while (true) {
+        z.next_out = reinterpret_cast<Bytef*>(buffer);
+        z.avail_out = sizeof buffer;
+        const int rc = inflate(&z, Z_NO_FLUSH);
+        out.append(buffer, qsizetype(sizeof buffer - z.avail_out));
+        if (out.size() > maxBytes)
+            throw TransportError(TransportError::tooLarge, QStringLiteral("answer over the size limit"));
+        if (rc == Z_STREAM_END) {
+            if (z.avail_in == 0) return out;
+            // gzip allows several members one after the other.
+            if (!gzip || inflateReset(&z) != Z_OK) throw broken;
+            continue;
+        }
+        // Z_BUF_ERROR: the input ended before the stream did.
+        if (rc != Z_OK) throw broken;
+    }
+}
+
+// The body after its content coding; throws for a coding not asked for.
+QByteArray decoded(const QByteArray& raw, const QByteArray& coding, qint64 maxBytes) {
+    const QByteArray name = coding.trimmed().toLower();
+    if (name.isEmpty() || name == "identity") return raw;
+    if (name == "gzip" || name == "x-gzip") return inflated(raw, true, maxBytes);
+    if (name == "deflate") return inflated(raw, false, maxBytes);
+    throw TransportError(TransportError::other, QStringLiteral("answer in an unknown content coding"));
 }
 
 struct DeleteLater {
@@ -118,6 +244,11 @@ Net::Limits Net::limits() { return limitsBox().get(); }
 
 void Net::setLimits(Limits limits) { limitsBox().set(limits); }
 
+std::chrono::milliseconds Net::longestFor(qsizetype requests) {
+    const qsizetype turns = std::max<qsizetype>(1, (requests + kHttp1PerHost - 1) / kHttp1PerHost);
+    return limits().deadline * turns;
+}
+
 QByteArray Net::Response::header(const QByteArray& lowerName) const {
     for (const auto& [name, value] : headers)
         if (name == lowerName) return value;
@@ -138,7 +269,17 @@ QCoro::Task<Net::Response> Net::send(Request request) {
     r.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
     r.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     r.setMaximumRedirectsAllowed(kMaxRedirects);
+    // Asked for here, so Qt leaves the body as sent and it is decoded below.
+    r.setRawHeader("Accept-Encoding", "gzip");
     for (const auto& [name, value] : request.headers) r.setRawHeader(name, value);
+
+    // The clocks start when Qt gets the request, not while it waits its turn.
+    const QString key = hostKey(url);
+    const auto ticket = std::make_shared<Ticket>();
+    const auto dropped = qScopeGuard([ticket] { ticket->gone = true; });
+    Turn turn{key, ticket};
+    co_await turn;
+    const Place place{key};
 
     const QByteArray method = request.method.toUpper();
     QNetworkReply* sent = nullptr;
@@ -166,18 +307,25 @@ QCoro::Task<Net::Response> Net::send(Request request) {
         throw TransportError(TransportError::other, QStringLiteral("refused: redirect to a non-https address"));
     case Cut::none: break;
     }
+    if (reply->attribute(QNetworkRequest::Http2WasUsedAttribute).toBool()) hosts()[key].bound = kHttp2PerHost;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An HTTP error status is an answer; a network or proxy failure (a body
-    // cut off included) is not, status or no status.
+    // An HTTP error status is an answer (Qt marks each of 400 and over as an
+    // error); a network or proxy failure is not, nor any other error, status
+    // or no status.
     const int code = reply->error();
-    if (!status.isValid() || (code > 0 && code < QNetworkReply::ContentAccessDenied))
+    if (!status.isValid() ||
+        (code != QNetworkReply::NoError && (code < QNetworkReply::ContentAccessDenied || status.toInt() < 400)))
         throw transportError(reply->error(), reply->errorString());
 
     Response response;
     response.status = status.toInt();
-    response.body = reply->readAll();
-    if (response.body.size() > defaults.maxBytes)
+    const QByteArray raw = reply->readAll();
+    if (raw.size() > defaults.maxBytes)
         throw TransportError(TransportError::tooLarge, QStringLiteral("answer over the size limit"));
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && method != "HEAD" && length.toLongLong() != raw.size())
+        throw TransportError(TransportError::connection, QStringLiteral("answer cut short"));
+    response.body = decoded(raw, reply->rawHeader("Content-Encoding"), defaults.maxBytes);
     for (const auto& [name, value] : reply->rawHeaderPairs()) response.headers.append({name.toLower(), value});
     co_return response;
 }

@@ -9,7 +9,13 @@
 // Every request has three limits: no data moving for timeoutSeconds, the
 // whole exchange past its deadline, and an answer larger than maxBytes; each
 // ends it with a TransportError, so a service that drips or floods can never
-// hold a caller (or a refresh) longer than the deadline, nor fill memory.
+// hold a caller longer than the deadline, nor fill memory. The clocks start
+// when the request goes out: at most six go to one host at once over
+// HTTP/1.1 (many over HTTP/2), the others wait their turn untimed.
+//
+// An answer counts only when it is whole: a body shorter than announced, a
+// compressed body that is corrupt or cut short, or one in a coding not asked
+// for is a TransportError.
 #include <QByteArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,6 +37,10 @@ struct Limits {
 Limits limits();
 // Replaces the defaults (tests and demos with slow or tiny services).
 void setLimits(Limits limits);
+
+// The longest that many requests started at once may take until each has its
+// answer or its failure, waiting turns included (all to one host, the worst).
+std::chrono::milliseconds longestFor(qsizetype requests);
 
 struct Request {
     QByteArray method = "GET";

@@ -294,8 +294,9 @@ private:
 
     void startRefresh();
     QCoro::Task<> refreshCycle();
-    // How long a refresh waits for one of its network phases.
-    static std::chrono::milliseconds phaseLimit();
+    // How long a refresh waits for one of its network phases of that many
+    // requests.
+    static std::chrono::milliseconds phaseLimit(qsizetype requests = 1);
     // The start-up login registration, unless the user switched it off here
     // or in the desktop's settings.
     void registerAtLogin();

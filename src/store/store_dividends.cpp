@@ -53,7 +53,7 @@ QCoro::Task<> Store::loadDividends() {
         asking.push_back(access->summary(item.symbol));
     }
     if (symbols.isEmpty()) co_return;
-    auto gathering = Group::all(std::move(asking), phaseLimit());
+    auto gathering = Group::all(std::move(asking), phaseLimit(symbols.size()));
     const QList<std::optional<QJsonObject>> summaries = co_await gathering;
     if (!self) co_return;
     bool changed = false;

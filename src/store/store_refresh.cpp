@@ -46,10 +46,11 @@ QCoro::Task<> warm(std::shared_ptr<const MarketAccess> access, QStringList symbo
 }
 }  // namespace
 
-std::chrono::milliseconds Store::phaseLimit() {
-    // The requests' own deadline ends each of them first; the margin lets
-    // that failure arrive before the phase gives up on it.
-    return Net::limits().deadline + std::chrono::seconds(1);
+std::chrono::milliseconds Store::phaseLimit(qsizetype requests) {
+    // The requests' own deadlines end each of them first, also those that
+    // wait their turn to go out; the margin lets that failure arrive before
+    // the phase gives up on it.
+    return Net::longestFor(requests) + std::chrono::seconds(1);
 }
 
 void Store::startRefresh() {
@@ -106,7 +107,7 @@ QCoro::Task<> Store::refreshCycle() {
     std::vector<QCoro::Task<Outcome>> running;
     running.reserve(size_t(symbols.size()));
     for (const QString& symbol : symbols) running.push_back(fetchOne(access, symbol));
-    auto gathering = Group::all(std::move(running), phaseLimit());
+    auto gathering = Group::all(std::move(running), phaseLimit(symbols.size()));
     const QList<std::optional<Outcome>> outcomes = co_await gathering;
     if (!self) co_return;
     QHash<QString, Quote> fetched;

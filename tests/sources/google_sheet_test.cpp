@@ -339,6 +339,29 @@ TEST_F(GoogleSheetTest, FailuresWithoutAStoredSheet) {
     EXPECT_EQ(google.sheets.count(), 0u);
 }
 
+// A network that answers every address itself with a page of its own (a
+// hotel's login) gives a failed fetch: the last rows stay, nothing new is
+// cached, no row turns into "no quote".
+TEST_F(GoogleSheetTest, AnHtmlPageInsteadOfTheServiceIsAFailure) {
+    const QDateTime fetched = clock.now();
+    EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);
+    google.sheets.on("GET", "^/v4/spreadsheets.*", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body>Please log in</body></html>", "text/html");
+    });
+    clock.advance(1800 + 21);
+    try {
+        awaitTask(sheet.row("AAPL"));
+        ADD_FAILURE() << "the login page was taken as the sheet";
+    } catch (const GoogleError& e) {
+        EXPECT_EQ(e.kind(), GoogleError::badServerResponse);
+    }
+    // The rows read before are still the cache, of their own time.
+    clock.set(fetched.addSecs(1));
+    const size_t sent = calls().size();
+    EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);
+    EXPECT_EQ(calls().size(), sent);
+}
+
 TEST_F(GoogleSheetTest, PricesStillLoadingAreReadAgainTwice) {
     google.setLoadingReads(1);
     EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);

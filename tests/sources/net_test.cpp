@@ -1,19 +1,50 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/figi.h"
+#include "platform/group.h"
 #include "sources/net.h"
-#include "support/fake_service.h"
 #include "support/await.h"
+#include "support/fake_service.h"
+#include "support/raw_service.h"
 
 namespace {
 QByteArray at(const FakeService& svc, const char* path) { return QByteArray::fromStdString(svc.url()) + path; }
+
+std::string gzip(const std::string& plain) {
+    z_stream z{};
+    deflateInit2(&z, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS + 16, 9, Z_DEFAULT_STRATEGY);
+    std::string packed(deflateBound(&z, uLong(plain.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(plain.data()));
+    z.avail_in = uInt(plain.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    return packed;
+}
+
+// A zstd frame of RLE blocks: a few hundred bytes that unpack to 50 MB.
+std::string zstdBomb() {
+    std::string frame("\x28\xB5\x2F\xFD\x00\x38", 6);  // magic, no size, 128 KB window
+    const int blocks = 400;
+    for (int i = 0; i < blocks; ++i) {
+        const unsigned header = (131072u << 3) | (1u << 1) | (i + 1 == blocks ? 1u : 0u);
+        frame += {char(header & 0xff), char((header >> 8) & 0xff), char((header >> 16) & 0xff), 'x'};
+    }
+    return frame;
+}
+
+std::string length(size_t n) { return "Content-Length: " + std::to_string(n) + "\r\n"; }
 
 MarketError::Case jsonCase(const FakeService& svc, const char* path) {
     try {
@@ -245,4 +276,87 @@ TEST(Net, AnAnswerOverTheLimitIsAnError) {
     EXPECT_LT(chunks.load(), 4096);
     EXPECT_EQ(awaitTask(Net::json(at(svc, "/small"))).toArray().size(), 1);
     Net::setLimits(before);
+}
+
+// More requests to one host than go out at once: the others wait their turn,
+// and their clocks start only when they go, so each is answered within its
+// deadline although all of them together take far longer.
+TEST(Net, RequestsWaitingTheirTurnAreTimedFromWhenTheyGo) {
+    FakeService svc(64);
+    std::atomic<int> holding{0};
+    std::atomic<int> most{0};
+    svc.on("GET", "^/slow/.*", [&](const httplib::Request&, httplib::Response& res) {
+        const int now = ++holding;
+        for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        --holding;
+        res.set_content("{}", "application/json");
+    });
+    for (const int count : {7, 50}) {
+        std::vector<QCoro::Task<Net::Response>> sending;
+        for (int i = 0; i < count; ++i) {
+            Net::Request request;
+            request.url = at(svc, "/slow/") + QByteArray::number(i);
+            request.timeoutSeconds = 1;
+            request.deadline = std::chrono::milliseconds(500);
+            sending.push_back(Net::send(request));
+        }
+        const auto answers = awaitTask(Group::all(std::move(sending), std::chrono::seconds(60)), 70000);
+        int answered = 0;
+        for (const auto& a : answers) answered += a && a->status == 200;
+        EXPECT_EQ(answered, count) << count << " requests";
+    }
+    // Over HTTP/1.1 at most six at once, as many as Qt has connections.
+    EXPECT_LE(most.load(), 6);
+}
+
+// A body that is not whole is no answer: cut short against its length, a
+// compressed stream that is corrupt, cut or a bomb, a coding not asked for.
+// Each is a TransportError for every caller, never a short or empty body.
+TEST(Net, AnswersThatAreNotWholeAreTransportErrors) {
+    RawService raw;
+    const std::string body = R"({"price":12.5,"note":")" + std::string(300, 'n') + R"("})";
+    const std::string packed = gzip(body);
+    const std::string cutPacked = packed.substr(0, packed.size() - 12);
+    const std::string bomb = gzip(std::string(64 * 1024 * 1024, ' '));
+    const std::string zstd = zstdBomb();
+    const std::string gz = "Content-Encoding: gzip\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n";
+    const struct {
+        const char* path;
+        std::string bytes;
+        TransportError::Kind kind;
+    } faults[] = {
+        {"/length-cut", RawService::head(length(body.size())) + body.substr(0, 40), TransportError::connection},
+        {"/gzip-corrupt", RawService::head(gz + length(40)) + std::string(40, 'j'), TransportError::other},
+        {"/gzip-cut", RawService::head(gz + length(cutPacked.size())) + cutPacked, TransportError::other},
+        {"/gzip-trailing-junk", RawService::head(gz + length(packed.size() + 4)) + packed + "junk",
+         TransportError::other},
+        {"/gzip-bomb", RawService::head(gz + length(bomb.size())) + bomb, TransportError::tooLarge},
+        {"/zstd-bomb", RawService::head("Content-Encoding: zstd\r\n" + length(zstd.size())) + zstd,
+         TransportError::other},
+    };
+    for (const auto& f : faults) {
+        raw.answer(f.path, f.bytes);
+        const QByteArray url = QByteArray::fromStdString(raw.url() + f.path);
+        try {
+            const QString text = awaitTask(Net::text(url));
+            ADD_FAILURE() << f.path << ": taken as an answer of " << text.size() << " characters";
+        } catch (const TransportError& e) {
+            EXPECT_EQ(e.kind(), f.kind) << f.path;
+        }
+        EXPECT_THROW(awaitTask(Net::json(url)), TransportError) << f.path;
+    }
+    // Cut in the middle of its chunks: Qt notices the closed connection or
+    // the stream misses its end, whichever comes first.
+    raw.answer("/gzip-chunked-cut", RawService::head(gz + chunked) + RawService::chunked(cutPacked, true));
+    EXPECT_THROW(awaitTask(Net::text(QByteArray::fromStdString(raw.url() + "/gzip-chunked-cut"))), TransportError);
+
+    // The whole answers, in each framing, come through.
+    raw.answer("/gzip", RawService::head(gz + length(packed.size())) + packed);
+    raw.answer("/gzip-chunked", RawService::head(gz + chunked) + RawService::chunked(packed, false));
+    raw.answer("/chunked", RawService::head(chunked) + RawService::chunked(body, false));
+    raw.answer("/plain", RawService::head(length(body.size())) + body);
+    for (const char* path : {"/gzip", "/gzip-chunked", "/chunked", "/plain"})
+        EXPECT_EQ(awaitTask(Net::text(QByteArray::fromStdString(raw.url() + path))).toStdString(), body) << path;
 }

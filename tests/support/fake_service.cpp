@@ -114,7 +114,9 @@ void FakeService::clear() {
 }
 
 void drip(httplib::Response& res, std::atomic<int>& sent) {
-    res.set_chunked_content_provider("application/json", [&sent](size_t, httplib::DataSink& sink) {
+    // With a charset the library sends it as it is: compressed, the bytes
+    // would gather in its compressor and never drip.
+    res.set_chunked_content_provider("application/json; charset=utf-8", [&sent](size_t, httplib::DataSink& sink) {
         for (int i = 0; i < 600; ++i) {
             if (!sink.write(" ", 1)) return false;
             ++sent;
