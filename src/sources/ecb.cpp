@@ -240,6 +240,8 @@ QCoro::Task<Quote> ECB::quote(QString symbol) {
     q.type = QStringLiteral("CURRENCY");
     q.time = std::nullopt;
     q.estimated = false;
+    q.received =
+        cache().with([](const std::optional<Download>& d) { return d ? std::optional(d->date) : std::nullopt; });
     co_return q;
 }
 

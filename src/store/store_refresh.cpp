@@ -21,6 +21,9 @@ struct Outcome {
     bool unsupported = false;
     // No data source is set up for the symbol.
     bool noSource = false;
+    // No answer at all: the service could not be reached or answered
+    // something unreadable.
+    bool unanswered = false;
 };
 
 QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QString symbol) {
@@ -33,8 +36,12 @@ QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QStrin
         kind = e.kind();
     } catch (...) {
     }
-    co_return Outcome{symbol, std::nullopt, kind == MarketError::unsupported, kind == MarketError::noSource};
+    co_return Outcome{symbol, std::nullopt, kind == MarketError::unsupported, kind == MarketError::noSource, !kind};
 }
+
+// A quote a source served from what it kept from before this refresh says
+// nothing about whether the source answers now.
+bool answeredSince(const Quote& quote, const QDateTime& since) { return !quote.received || *quote.received >= since; }
 
 QCoro::Task<bool> finished(QCoro::Task<> task) {
     co_await task;
@@ -90,6 +97,7 @@ QCoro::Task<> Store::refreshCycle() {
     co_await settling;
     if (!self) co_return;
     keysUsed_ = Keychain::readings();
+    const QDateTime started = Clock::now();
     // For this refresh a reference-rate download that failed is not tried again.
     const std::shared_ptr<void> round = access->round ? access->round() : nullptr;
 
@@ -118,13 +126,22 @@ QCoro::Task<> Store::refreshCycle() {
     QHash<QString, Quote> fetched;
     QSet<QString> unsupported;
     QSet<QString> noSource;
+    bool answered = false;
+    bool unanswered = false;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const std::optional<Outcome>& outcome = outcomes[i];
         // A request cut off at the phase's end passes like a dropped one.
-        if (!outcome) continue;
-        if (outcome->quote) fetched.insert(outcome->symbol, *outcome->quote);
+        if (!outcome) {
+            unanswered = true;
+            continue;
+        }
+        if (outcome->quote) {
+            fetched.insert(outcome->symbol, *outcome->quote);
+            answered = answered || answeredSince(*outcome->quote, started);
+        }
         if (outcome->unsupported) unsupported.insert(outcome->symbol);
         if (outcome->noSource) noSource.insert(outcome->symbol);
+        unanswered = unanswered || outcome->unanswered;
     }
 
     for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) quotes_.insert(it.key(), it.value());
@@ -170,9 +187,10 @@ QCoro::Task<> Store::refreshCycle() {
     co_await gatheringRates;
     if (!self) co_return;
 
-    // "Updated" means quotes came: a refresh whose every request failed
-    // leaves the time of the last one that brought some.
-    if (!fetched.isEmpty() || symbols.isEmpty()) {
+    // "Updated" means a source answered for a tracked quote in this refresh:
+    // one whose every request failed, or whose quotes all came from what the
+    // sources kept from before, leaves the time of the last one that did.
+    if (answered || symbols.isEmpty()) {
         lastUpdate_ = Clock::now();
         Q_EMIT lastUpdateChanged();
     }
@@ -181,6 +199,9 @@ QCoro::Task<> Store::refreshCycle() {
     // that is the problem to show, not that there is no source.
     if (dataIssue_ == MarketError(MarketError::noSource) && !Keychain::loaded())
         dataIssue_ = MarketError(MarketError::keyringUnread);
+    // Nothing answered and something could not be reached: the prices shown
+    // are old, and the user is told so.
+    if (!dataIssue_ && !answered && unanswered) dataIssue_ = MarketError(MarketError::unreachable);
     Q_EMIT dataIssueChanged();
     checkAlerts();
     auto dividends = loadDividends();

@@ -406,6 +406,54 @@ TEST_F(StoreOverFreeSources, ADrippingRateServiceHoldsTheRefreshAboutOneDeadline
     EXPECT_EQ(store->quotes().value("IN.CHF").price, 10);  // the quotes came all the same
 }
 
+// Quotes the free sources serve from what they kept (the reference rates for
+// an hour, CoinGecko's prices for a minute) are not news: with the services
+// down, the update time stays and the outage is shown.
+TEST_F(StoreOverFreeSources, CachedAnswersOfServicesThatAreDownNeitherMoveTheUpdateTimeNorHideTheOutage) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));
+    std::atomic<bool> down{false};
+    const std::string html = "<!DOCTYPE html><html><body>Maintenance</body></html>";
+    ecb.on("GET", kEcbPath, [&](const httplib::Request&, httplib::Response& res) {
+        if (down)
+            res.set_content(html, "text/html");
+        else
+            res.set_content(kEcbFile, "text/xml");
+    });
+    gecko.on("GET", "/api/v3/simple/price", [&](const httplib::Request&, httplib::Response& res) {
+        if (down)
+            res.set_content(html, "text/html");
+        else
+            res.set_content(R"({"bitcoin":{"usd":50000,"usd_24h_change":1.5}})", "application/json");
+    });
+    auto store = settledStore();
+    store->setIndices({favorite("EURUSD=X"), favorite("BTC-USD")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    awaitTask(store->refresh());
+    ASSERT_EQ(store->quotes().value("EURUSD=X").price, 1.10);
+    ASSERT_EQ(store->quotes().value("BTC-USD").price, 50000);
+    const QDateTime brought = clock.now();
+    ASSERT_EQ(store->lastUpdate(), brought);
+    ASSERT_EQ(store->dataIssue(), std::nullopt);
+
+    // Down: the rates are still fresh in memory, the coin price is not.
+    down = true;
+    for (int minute = 1; minute <= 2; ++minute) {
+        clock.advance(60);
+        awaitTask(store->refresh());
+        EXPECT_EQ(store->lastUpdate(), brought) << minute;
+        EXPECT_EQ(store->dataIssue(), MarketError(MarketError::unreachable)) << minute;
+        EXPECT_EQ(store->quotes().value("EURUSD=X").price, 1.10);  // the old prices stay shown
+        EXPECT_EQ(store->quotes().value("BTC-USD").price, 50000);
+    }
+
+    down = false;
+    clock.advance(60);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
 // A newcomer without any data source: a stock no source can price shows that
 // it has no quote (and offers a price by hand) instead of loading for good;
 // the key-less sources still price what they serve.
