@@ -24,4 +24,7 @@ struct Quote {
     std::optional<QDateTime> time;
     // Derived from a manual price, never from a source.
     bool estimated = false;
+    // When the answer it was read from came, for a source that serves it
+    // from a cache; absent when it was asked for just now.
+    std::optional<QDateTime> received;
 };

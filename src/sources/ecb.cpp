@@ -1,9 +1,13 @@
 #include "sources/ecb.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QTimeZone>
 #include <QXmlStreamReader>
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <qcoro/qcorofuture.h>
 #include <utility>
 
 #include "platform/clock.h"
@@ -24,6 +28,19 @@ struct Download {
 Locked<std::optional<Download>>& cache() {
     static Locked<std::optional<Download>> box;
     return box;
+}
+
+// The download under way, which every caller meanwhile shares, and, while a
+// round is open, the failure of the round's download.
+struct Asking {
+    std::optional<QFuture<QList<ECB::Day>>> running;
+    int rounds = 0;
+    std::exception_ptr failed;
+};
+
+Locked<Asking>& asking() {
+    static auto* box = new Locked<Asking>();  // kept past exit: a download may still run
+    return *box;
 }
 
 constexpr qint64 kFreshMs = 3600 * 1000;
@@ -105,16 +122,67 @@ QList<ECB::Day> ECB::parse(const QString& xml) {
     return out;
 }
 
+bool ECB::complete(const QString& xml) {
+    QXmlStreamReader reader(xml);
+    bool root = false;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement) root = true;
+    return root && !reader.hasError();
+}
+
 QCoro::Task<QList<ECB::Day>> ECB::days() {
     const std::optional<Download> cached = cache().get();
     if (cached && cached->date.msecsTo(Clock::now()) < kFreshMs) co_return cached->days;
 
-    auto downloading = Net::text(Endpoint::base(Endpoint::ecb) + "/stats/eurofxref/eurofxref-hist-90d.xml");
-    const QString text = co_await downloading;
-    QList<Day> list = parse(text);
-    if (list.isEmpty()) throw ParseError(QStringLiteral("no reference rates in the answer"));
-    cache().set(Download{Clock::now(), list});
+    // One download at a time: a refresh asks for many rates at once.
+    auto promise = std::make_shared<QPromise<QList<Day>>>();
+    const auto [joined, failed] =
+        asking().with([&](Asking& a) -> std::pair<std::optional<QFuture<QList<Day>>>, std::exception_ptr> {
+            if (a.rounds > 0 && a.failed) return {std::nullopt, a.failed};
+            if (a.running) return {a.running, nullptr};
+            a.running = promise->future();
+            return {std::nullopt, nullptr};
+        });
+    if (failed) std::rethrow_exception(failed);
+    if (joined) {
+        QFuture<QList<Day>> running = *joined;
+        co_return co_await running;
+    }
+
+    promise->start();
+    std::exception_ptr error;
+    QList<Day> list;
+    try {
+        auto downloading = Net::text(Endpoint::base(Endpoint::ecb) + "/stats/eurofxref/eurofxref-hist-90d.xml");
+        const QString text = co_await downloading;
+        // A cut answer may still read as a few days: only the whole document counts.
+        if (!complete(text)) throw ParseError(QStringLiteral("the reference-rate file is cut short"));
+        list = parse(text);
+        if (list.isEmpty()) throw ParseError(QStringLiteral("no reference rates in the answer"));
+        cache().set(Download{Clock::now(), list});
+    } catch (...) {
+        error = std::current_exception();
+    }
+    asking().with([&](Asking& a) {
+        a.running.reset();
+        if (error && a.rounds > 0) a.failed = error;
+    });
+    if (error)
+        promise->setException(error);
+    else
+        promise->addResult(list);
+    promise->finish();
+    if (error) std::rethrow_exception(error);
     co_return list;
+}
+
+std::shared_ptr<void> ECB::round() {
+    asking().with([](Asking& a) { ++a.rounds; });
+    return std::shared_ptr<void>(nullptr, [](void*) {
+        asking().with([](Asking& a) {
+            if (--a.rounds == 0) a.failed = nullptr;
+        });
+    });
 }
 
 QCoro::Task<std::optional<double>> ECB::rate(QString code) {
@@ -172,9 +240,12 @@ QCoro::Task<Quote> ECB::quote(QString symbol) {
     q.type = QStringLiteral("CURRENCY");
     q.time = std::nullopt;
     q.estimated = false;
+    q.received =
+        cache().with([](const std::optional<Download>& d) { return d ? std::optional(d->date) : std::nullopt; });
     co_return q;
 }
 
 void ECB::clearCache() {
     cache().set(std::nullopt);
+    asking().with([](Asking& a) { a.failed = nullptr; });
 }

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -23,9 +24,15 @@ struct Day {
 };
 
 // The days of the file, oldest first; never empty. Served from memory while
-// the last download is younger than an hour. Throws the download's
-// TransportError, or ParseError when the answer holds no day.
+// the last download is younger than an hour; callers that come while a
+// download runs share it. Throws the download's TransportError, or
+// ParseError when the answer is not one whole document or holds no day.
 QCoro::Task<QList<Day>> days();
+
+// Opens a round (a refresh) until the returned holder is dropped: while any
+// round is open, a failed download is not tried again, its failure answers
+// every later call at once.
+std::shared_ptr<void> round();
 
 // Units of the code (upper-cased, minor units not folded) per euro on the
 // latest day; absent on any failure.
@@ -53,6 +60,10 @@ QCoro::Task<Quote> quote(QString symbol);
 // with an unreadable date and rate entries with an unreadable number or no
 // closing quote are skipped; a day without rates holds only "EUR".
 QList<Day> parse(const QString& xml);
+
+// Whether the text is one whole, well-formed XML document: every element
+// closed, nothing cut off.
+bool complete(const QString& xml);
 
 // Forgets the cached download, so that a test starts from nothing.
 void clearCache();

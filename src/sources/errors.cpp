@@ -16,13 +16,17 @@ QString MarketError::message(Case c) {
     case keyringUnread:
         return QStringLiteral("Could not read the system keyring, so saved keys are not in use yet. Vendane will try "
                               "again.");
+    case unreachable:
+        return QStringLiteral(
+            "The data sources are not answering. The prices shown are from the last update; Vendane "
+            "keeps trying.");
     }
     return {};
 }
 
 const char* MarketError::what() const noexcept {
-    static const char* const names[] = {"noKey",       "invalidKey",  "notInPlan", "limit",
-                                        "busy",        "sourceBusy",  "unsupported", "noSource",
-                                        "googleLost",  "chartNeedsKey", "keyringUnread"};
+    static const char* const names[] = {"noKey",      "invalidKey",    "notInPlan",     "limit",
+                                        "busy",       "sourceBusy",    "unsupported",   "noSource",
+                                        "googleLost", "chartNeedsKey", "keyringUnread", "unreachable"};
     return names[int(case_)];
 }

@@ -20,8 +20,10 @@ public:
         googleLost,
         chartNeedsKey,
         keyringUnread,
+        // A refresh in which no source answered: what is shown is older.
+        unreachable,
     };
-    static constexpr int caseCount = 11;
+    static constexpr int caseCount = 12;
 
     MarketError(Case c) : case_(c) {}  // NOLINT: implicit on purpose, `throw MarketError(MarketError::limit)`
     Case kind() const { return case_; }

@@ -28,15 +28,16 @@ QByteArray joinedSorted(const QSet<QString>& values) {
 
 bool priced(const QJsonObject& row, const QString& vs) { return Net::number(row, vs).has_value(); }
 
-std::optional<QJsonObject> cachedRow(const QString& coinId) {
-    return Gecko::prices().with([&](const auto& table) -> std::optional<QJsonObject> {
+std::optional<Gecko::PriceRow> cachedRow(const QString& coinId) {
+    return Gecko::prices().with([&](const auto& table) -> std::optional<Gecko::PriceRow> {
         const auto it = table.constFind(coinId);
         if (it == table.constEnd()) return std::nullopt;
-        return it->row;
+        return *it;
     });
 }
 
-Quote quoteFrom(const QString& symbol, const QJsonObject& row, const QString& vs) {
+Quote quoteFrom(const QString& symbol, const Gecko::PriceRow& answered, const QString& vs) {
+    const QJsonObject& row = answered.row;
     const double price = *Net::number(row, vs);
     double previous = price;
     // A change of -100 % or less leaves no usable earlier price.
@@ -56,6 +57,7 @@ Quote quoteFrom(const QString& symbol, const QJsonObject& row, const QString& vs
         metal ? (info ? info->type : Sym::guessType(symbol)) : QString(InstrumentType::cryptocurrency),
         std::nullopt,
         false,
+        answered.date,
     };
     return q;
 }
@@ -212,7 +214,7 @@ QCoro::Task<Quote> Gecko::quote(QString symbol) {
         return *it;
     });
     if (before && wire::ageMs(before->date) <= kFreshMs && priced(before->row, vs))
-        co_return quoteFrom(symbol, before->row, vs);
+        co_return quoteFrom(symbol, *before, vs);
 
     std::optional<MarketError> failure;
     try {
@@ -225,10 +227,10 @@ QCoro::Task<Quote> Gecko::quote(QString symbol) {
         if (failure->kind() != MarketError::sourceBusy || !before || !priced(before->row, vs)) throw *failure;
         // Rate-limited: an older price of any age stands in.
         const auto row = cachedRow(coinId);
-        if (!row || !priced(*row, vs)) throw MarketError(MarketError::unsupported);
+        if (!row || !priced(row->row, vs)) throw MarketError(MarketError::unsupported);
         co_return quoteFrom(symbol, *row, vs);
     }
     const auto row = cachedRow(coinId);
-    if (!row || !priced(*row, vs)) throw MarketError(MarketError::unsupported);
+    if (!row || !priced(row->row, vs)) throw MarketError(MarketError::unsupported);
     co_return quoteFrom(symbol, *row, vs);
 }

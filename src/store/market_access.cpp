@@ -13,5 +13,6 @@ MarketAccess MarketAccess::real() {
     m.issue = [] { return Market::issue.get(); };
     m.rate = [](const QString& code) { return ECB::rate(code); };
     m.convert = [](double amount, const QString& from, const QString& to) { return ECB::convert(amount, from, to); };
+    m.round = [] { return ECB::round(); };
     return m;
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -33,6 +34,9 @@ struct MarketAccess {
     std::function<QCoro::Task<std::optional<double>>(const QString& code)> rate;
     // An amount in another currency with the reference rates.
     std::function<QCoro::Task<std::optional<double>>(double amount, const QString& from, const QString& to)> convert;
+    // Held for the length of a refresh: a failed reference-rate download is
+    // then not tried again. May be empty.
+    std::function<std::shared_ptr<void>()> round;
 
     // The real market layer and reference rates.
     static MarketAccess real();

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/group.h"
 #include "platform/memory.h"
+#include "sources/errors.h"
 #include "sources/keychain.h"
 #include "sources/net.h"
 #include "store/clean.h"
@@ -18,9 +19,11 @@ struct Outcome {
     QString symbol;
     std::optional<Quote> quote;
     bool unsupported = false;
-    // No source can price the symbol (unsupported, or no source set up);
-    // any other failure passes and keeps the quote held.
-    bool unpriced = false;
+    // No data source is set up for the symbol.
+    bool noSource = false;
+    // No answer at all: the service could not be reached or answered
+    // something unreadable.
+    bool unanswered = false;
 };
 
 QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QString symbol) {
@@ -33,8 +36,16 @@ QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QStrin
         kind = e.kind();
     } catch (...) {
     }
-    const bool unsupported = kind == MarketError::unsupported;
-    co_return Outcome{symbol, std::nullopt, unsupported, unsupported || kind == MarketError::noSource};
+    co_return Outcome{symbol, std::nullopt, kind == MarketError::unsupported, kind == MarketError::noSource, !kind};
+}
+
+// A quote a source served from what it kept from before this refresh says
+// nothing about whether the source answers now.
+bool answeredSince(const Quote& quote, const QDateTime& since) { return !quote.received || *quote.received >= since; }
+
+QCoro::Task<bool> finished(QCoro::Task<> task) {
+    co_await task;
+    co_return true;
 }
 
 QCoro::Task<> warm(std::shared_ptr<const MarketAccess> access, QStringList symbols) {
@@ -87,6 +98,9 @@ QCoro::Task<> Store::refreshCycle() {
     co_await settling;
     if (!self) co_return;
     keysUsed_ = Keychain::readings();
+    const QDateTime started = Clock::now();
+    // For this refresh a reference-rate download that failed is not tried again.
+    const std::shared_ptr<void> round = access->round ? access->round() : nullptr;
 
     QSet<QString> tracked;
     for (const Item& i : items_) tracked.insert(i.symbol);
@@ -112,14 +126,23 @@ QCoro::Task<> Store::refreshCycle() {
     if (!self) co_return;
     QHash<QString, Quote> fetched;
     QSet<QString> unsupported;
-    QSet<QString> unpriced;
+    QSet<QString> noSource;
+    bool answered = false;
+    bool unanswered = false;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const std::optional<Outcome>& outcome = outcomes[i];
         // A request cut off at the phase's end passes like a dropped one.
-        if (!outcome) continue;
-        if (outcome->quote) fetched.insert(outcome->symbol, *outcome->quote);
+        if (!outcome) {
+            unanswered = true;
+            continue;
+        }
+        if (outcome->quote) {
+            fetched.insert(outcome->symbol, *outcome->quote);
+            answered = answered || answeredSince(*outcome->quote, started);
+        }
         if (outcome->unsupported) unsupported.insert(outcome->symbol);
-        if (outcome->unpriced) unpriced.insert(outcome->symbol);
+        if (outcome->noSource) noSource.insert(outcome->symbol);
+        unanswered = unanswered || outcome->unanswered;
     }
 
     for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) quotes_.insert(it.key(), it.value());
@@ -127,39 +150,48 @@ QCoro::Task<> Store::refreshCycle() {
 
     // A manual price stands in where no source can price the symbol, also
     // without any data source; a passing failure (a limit, a busy source, a
-    // dropped connection) keeps the live quote held.
-    const QStringList estimates(unpriced.begin(), unpriced.end());
-    for (qsizetype i = 0; i < estimates.size(); ++i) {
-        if (!manualQuotes_.contains(estimates[i])) continue;
-        auto estimating = estimate(estimates[i]);
-        std::optional<Quote> estimated = co_await estimating;
-        if (!self) co_return;
-        if (estimated) {
-            quotes_.insert(estimates[i], *estimated);
-            Q_EMIT quotesChanged();
-        }
-    }
+    // dropped connection) keeps the live quote held. All at once, and no
+    // longer than one request may take.
+    QStringList estimates;
+    for (const QString& symbol : unsupported + noSource)
+        if (manualQuotes_.contains(symbol)) estimates.append(symbol);
+    std::vector<QCoro::Task<std::optional<Quote>>> estimating;
+    for (const QString& symbol : estimates) estimating.push_back(estimate(symbol));
+    auto gatheringEstimates = Group::all(std::move(estimating), phaseLimit());
+    const QList<std::optional<std::optional<Quote>>> estimated = co_await gatheringEstimates;
+    if (!self) co_return;
+    for (qsizetype i = 0; i < estimated.size(); ++i)
+        if (estimated[i] && *estimated[i]) quotes_.insert(estimates[i], **estimated[i]);
+    if (!estimates.isEmpty()) Q_EMIT quotesChanged();
 
+    // A listing no source can price, or one for which no source is set up,
+    // shows that it has no quote (and offers a price by hand) instead of
+    // waiting for one. Without the keyring's answer the sources are not
+    // known yet: those listings wait for the next refresh.
     QSet<QString> missing;
-    for (const QString& symbol : unsupported)
+    QSet<QString> unpriced = unsupported;
+    if (Keychain::loaded()) unpriced.unite(noSource);
+    for (const QString& symbol : unpriced)
         if (!quotes_.contains(symbol)) missing.insert(symbol);
     noQuote_ = missing;
     Q_EMIT noQuoteChanged();
 
+    // The rates all at once: a rate service that drips holds the refresh no
+    // longer than one request may take.
     QSet<QString> needed;
     for (const Item& i : items_)
         if (auto q = fetched.constFind(i.symbol); q != fetched.cend()) needed.insert(q->currency);
     needed.insert(displayCurrency_);
-    const QStringList currencies(needed.begin(), needed.end());
-    for (qsizetype i = 0; i < currencies.size(); ++i) {
-        auto loadingRate = ensureRate(currencies[i], true);
-        co_await loadingRate;
-        if (!self) co_return;
-    }
+    std::vector<QCoro::Task<bool>> loadingRates;
+    for (const QString& currency : needed) loadingRates.push_back(finished(ensureRate(currency, true)));
+    auto gatheringRates = Group::all(std::move(loadingRates), phaseLimit());
+    co_await gatheringRates;
+    if (!self) co_return;
 
-    // "Updated" means quotes came: a refresh whose every request failed
-    // leaves the time of the last one that brought some.
-    if (!fetched.isEmpty() || symbols.isEmpty()) {
+    // "Updated" means a source answered for a tracked quote in this refresh:
+    // one whose every request failed, or whose quotes all came from what the
+    // sources kept from before, leaves the time of the last one that did.
+    if (answered || symbols.isEmpty()) {
         lastUpdate_ = Clock::now();
         Q_EMIT lastUpdateChanged();
     }
@@ -168,6 +200,9 @@ QCoro::Task<> Store::refreshCycle() {
     // that is the problem to show, not that there is no source.
     if (dataIssue_ == MarketError(MarketError::noSource) && !Keychain::loaded())
         dataIssue_ = MarketError(MarketError::keyringUnread);
+    // Nothing answered and something could not be reached: the prices shown
+    // are old, and the user is told so.
+    if (!dataIssue_ && !answered && unanswered) dataIssue_ = MarketError(MarketError::unreachable);
     Q_EMIT dataIssueChanged();
     checkAlerts();
     auto dividends = loadDividends();

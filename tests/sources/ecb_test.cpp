@@ -1,6 +1,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <thread>
@@ -351,4 +352,68 @@ TEST_F(EcbTest, SingleDayQuoteHasNoDayChange) {
     const Quote q = awaitTask(ECB::quote("EURUSD=X"));
     EXPECT_EQ(q.previousClose, 1.08);
     EXPECT_EQ(q.closes, (QList<double>{1.08, 1.08}));
+}
+
+// A download cut off mid-file still reads as a few whole days; taking them
+// would price with a short history for an hour.
+TEST_F(EcbTest, ACutFileIsAFailedDownloadAndNothingIsKept) {
+    std::vector<DayRows> eight;
+    for (int d = 8; d >= 1; --d)
+        eight.push_back({"2024-03-0" + std::to_string(d), {{"USD", "1.0" + std::to_string(d)}}});
+    const std::string file = ecbFile(eight);
+    const std::string fourDays = file.substr(0, file.find("<Cube time=\"2024-03-04\""));
+    ASSERT_EQ(ECB::parse(QString::fromStdString(fourDays)).size(), 4);
+    EXPECT_FALSE(ECB::complete(QString::fromStdString(fourDays)));
+    EXPECT_TRUE(ECB::complete(QString::fromStdString(file)));
+
+    svc.reply("GET", kPath, 200, fourDays, "text/xml");
+    EXPECT_THROW(awaitTask(ECB::days()), ParseError);
+    EXPECT_EQ(awaitTask(ECB::rate("USD")), std::nullopt);
+    EXPECT_EQ(svc.count(), 2u);  // nothing was kept: each call asks again
+
+    serve(eight);
+    EXPECT_EQ(awaitTask(ECB::days()).size(), 8);
+}
+
+// The rates of a refresh are asked for all at once, and the bank may be slow
+// or down: one download serves every caller that comes while it runs, and in
+// a round a failed one is not repeated.
+TEST_F(EcbTest, OneDownloadServesConcurrentCallersAndARoundRemembersAFailure) {
+    const std::string file = ecbFile(kThreeDays);
+    std::atomic<bool> down{false};
+    svc.on("GET", kPath, [&](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (down) {
+            res.status = 503;
+            res.set_content("<html><body>Service Unavailable</body></html>", "text/html");
+        } else {
+            res.set_content(file, "text/xml");
+        }
+    });
+    const auto together = [] {
+        return awaitTask([]() -> QCoro::Task<QList<std::optional<double>>> {
+            auto a = ECB::rate("USD");
+            auto b = ECB::rate("JPY");
+            auto c = ECB::convert(1, "EUR", "CHF");
+            QList<std::optional<double>> out;
+            out << co_await a << co_await b << co_await c;
+            co_return out;
+        }());
+    };
+    EXPECT_EQ(together(), (QList<std::optional<double>>{1.08, 160.5, 0.94}));
+    EXPECT_EQ(svc.count(), 1u);
+
+    ECB::clearCache();
+    svc.clear();
+    down = true;
+    {
+        const std::shared_ptr<void> round = ECB::round();
+        EXPECT_EQ(together(), (QList<std::optional<double>>{std::nullopt, std::nullopt, std::nullopt}));
+        EXPECT_THROW(awaitTask(ECB::quote("EURUSD=X")), ParseError);
+        EXPECT_EQ(svc.count(), 1u);
+    }
+    // Outside a round every call asks again.
+    down = false;
+    EXPECT_EQ(awaitTask(ECB::rate("USD")), 1.08);
+    EXPECT_EQ(svc.count(), 2u);
 }

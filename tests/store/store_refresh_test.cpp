@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTimer>
@@ -6,8 +7,11 @@
 #include <chrono>
 #include <thread>
 
+#include "market/market.h"
 #include "market/market_sources.h"
 #include "platform/prefs.h"
+#include "sources/ecb.h"
+#include "sources/gecko.h"
 #include "sources/net.h"
 #include "store_fixture.h"
 #include "support/fake_clock.h"
@@ -305,4 +309,171 @@ TEST_F(StoreOverEodhd, ATroubledServiceNeitherHoldsTheRefreshNorReplacesGoodQuot
         EXPECT_EQ(store->quotes().value("AAA").price, good) << int(t);
     }
     EXPECT_LT(dripped.load(), 2 * 600);
+}
+
+namespace {
+const char* const kEcbPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
+const char* const kEcbFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.10"/></Cube><Cube time="2026-02-27"><Cube currency="USD" rate="1.08"/></Cube></Cube>
+</gesmes:Envelope>)";
+
+// The key-less sources for real: the reference rates and CoinGecko from
+// fakes, no provider key, no Google connection. Quotes of other symbols come
+// from the scripted market.
+class StoreOverFreeSources : public StoreRefresh {
+protected:
+    StoreOverFreeSources() {
+        ECB::clearCache();
+        Gecko::clearCaches();
+        qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+        qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+        Market::Sources sources;
+        sources.secret = [](const QString&) -> std::optional<QString> { return std::nullopt; };
+        Market::setSources(sources);
+        Market::issue.set(std::nullopt);
+        Net::setLimits({std::chrono::seconds(1), 64 * 1024});
+    }
+    ~StoreOverFreeSources() override {
+        stop = true;
+        Net::setLimits(Net::Limits{});
+        Market::setSources({});
+        Market::issue.set(std::nullopt);
+        qputenv("VENDANE_ECB_URL", "http://127.0.0.1:9");
+        qputenv("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
+        ECB::clearCache();
+        Gecko::clearCaches();
+    }
+    MarketAccess access() const {
+        MarketAccess m = market.access();
+        const MarketAccess real = MarketAccess::real();
+        m.quote = [scripted = m.quote, live = real.quote](const QString& symbol) {
+            return symbol.endsWith(u"=X") || symbol.endsWith(u"-USD") ? live(symbol) : scripted(symbol);
+        };
+        m.prefetch = real.prefetch;
+        m.issue = real.issue;
+        m.rate = real.rate;
+        m.convert = real.convert;
+        m.round = real.round;
+        return m;
+    }
+    std::unique_ptr<Store> settledStore() {
+        auto store = std::make_unique<Store>(access());
+        store->startPlatform();
+        EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));
+        return store;
+    }
+
+    // One byte every 100 ms until the test ends.
+    void drips(httplib::Response& res) {
+        res.set_chunked_content_provider("text/xml", [this](size_t, httplib::DataSink& sink) {
+            while (!stop) {
+                if (!sink.write(" ", 1)) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+            return false;
+        });
+    }
+
+    std::atomic<bool> stop{false};
+    FakeService ecb{8};
+    FakeService gecko;
+};
+}  // namespace
+
+// Each rate the refresh needs asks the reference rates and, failing, their
+// pair quote, which asks them again: with a bank that drips, one after
+// another that held the refresh (and its loading mark) for many deadlines.
+TEST_F(StoreOverFreeSources, ADrippingRateServiceHoldsTheRefreshAboutOneDeadlineAndIsAskedOnce) {
+    ecb.on("GET", kEcbPath, [this](const httplib::Request&, httplib::Response& res) { drips(res); });
+    auto store = settledStore();
+    QList<Item> items;
+    for (const char* currency : {"CHF", "GBP", "JPY", "SEK", "CAD"}) {
+        const QString symbol = QStringLiteral("IN.") + currency;
+        market.quote(symbol, quoteOf(10, 10, currency));
+        items.append(favorite(symbol));
+    }
+    store->setItems(items);
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    ecb.clear();
+
+    QElapsedTimer took;
+    took.start();
+    awaitTask(store->refresh());
+    EXPECT_LT(took.elapsed(), Net::limits().deadline.count() + 1500);
+    EXPECT_EQ(ecb.count(), 1u);
+    EXPECT_FALSE(store->loading());
+    EXPECT_EQ(store->quotes().value("IN.CHF").price, 10);  // the quotes came all the same
+}
+
+// Quotes the free sources serve from what they kept (the reference rates for
+// an hour, CoinGecko's prices for a minute) are not news: with the services
+// down, the update time stays and the outage is shown.
+TEST_F(StoreOverFreeSources, CachedAnswersOfServicesThatAreDownNeitherMoveTheUpdateTimeNorHideTheOutage) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));
+    std::atomic<bool> down{false};
+    const std::string html = "<!DOCTYPE html><html><body>Maintenance</body></html>";
+    ecb.on("GET", kEcbPath, [&](const httplib::Request&, httplib::Response& res) {
+        if (down)
+            res.set_content(html, "text/html");
+        else
+            res.set_content(kEcbFile, "text/xml");
+    });
+    gecko.on("GET", "/api/v3/simple/price", [&](const httplib::Request&, httplib::Response& res) {
+        if (down)
+            res.set_content(html, "text/html");
+        else
+            res.set_content(R"({"bitcoin":{"usd":50000,"usd_24h_change":1.5}})", "application/json");
+    });
+    auto store = settledStore();
+    store->setIndices({favorite("EURUSD=X"), favorite("BTC-USD")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    awaitTask(store->refresh());
+    ASSERT_EQ(store->quotes().value("EURUSD=X").price, 1.10);
+    ASSERT_EQ(store->quotes().value("BTC-USD").price, 50000);
+    const QDateTime brought = clock.now();
+    ASSERT_EQ(store->lastUpdate(), brought);
+    ASSERT_EQ(store->dataIssue(), std::nullopt);
+
+    // Down: the rates are still fresh in memory, the coin price is not.
+    down = true;
+    for (int minute = 1; minute <= 2; ++minute) {
+        clock.advance(60);
+        awaitTask(store->refresh());
+        EXPECT_EQ(store->lastUpdate(), brought) << minute;
+        EXPECT_EQ(store->dataIssue(), MarketError(MarketError::unreachable)) << minute;
+        EXPECT_EQ(store->quotes().value("EURUSD=X").price, 1.10);  // the old prices stay shown
+        EXPECT_EQ(store->quotes().value("BTC-USD").price, 50000);
+    }
+
+    down = false;
+    clock.advance(60);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
+// A newcomer without any data source: a stock no source can price shows that
+// it has no quote (and offers a price by hand) instead of loading for good;
+// the key-less sources still price what they serve.
+TEST_F(StoreOverFreeSources, WithoutADataSourceAStockHasNoQuoteAndTheFreeSourcesStillPrice) {
+    ecb.reply("GET", kEcbPath, 200, kEcbFile, "text/xml");
+    gecko.reply("GET", "/api/v3/simple/price", 200, R"({"bitcoin":{"usd":50000}})");
+    auto store = std::make_unique<Store>(MarketAccess::real());
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({favorite("AAPL"), favorite("BTC-USD"), favorite("EURUSD=X")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->noQuote(), QSet<QString>{"AAPL"});
+    EXPECT_EQ(store->quotes().value("BTC-USD").price, 50000);
+    EXPECT_EQ(store->quotes().value("EURUSD=X").price, 1.10);
+    EXPECT_EQ(store->dataIssue(), MarketError(MarketError::noSource));
+
+    // A price entered by hand stands in, and the listing leaves the set.
+    ASSERT_TRUE(awaitTask(store->setManual("AAPL", 150, std::nullopt, std::nullopt)));
+    awaitTask(store->refresh());
+    EXPECT_TRUE(store->noQuote().isEmpty());
+    EXPECT_TRUE(store->quotes().value("AAPL").estimated);
 }

@@ -20,12 +20,15 @@ QString Onboarding::bannerIcon(MarketError::Case issue) {
     switch (issue) {
     case MarketError::limit:
     case MarketError::busy:
-    case MarketError::sourceBusy: return QStringLiteral("hourglass");
+    case MarketError::sourceBusy:
+    case MarketError::unreachable: return QStringLiteral("hourglass");
     default: return QStringLiteral("key");
     }
 }
 
 bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
-    // The keyring is unlocked outside Vendane, which tries again by itself.
-    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread;
+    // The keyring is unlocked outside Vendane, and a source that does not
+    // answer comes back by itself; Vendane tries again in both cases.
+    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread &&
+           issue != MarketError::unreachable;
 }
