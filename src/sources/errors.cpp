@@ -16,13 +16,15 @@ QString MarketError::message(Case c) {
     case keyringUnread:
         return QStringLiteral("Could not read the system keyring, so saved keys are not in use yet. Vendane will try "
                               "again.");
+    case googleUnreachable:
+        return QStringLiteral("Google could not be reached. Vendane will try again in a few minutes.");
     }
     return {};
 }
 
 const char* MarketError::what() const noexcept {
-    static const char* const names[] = {"noKey",       "invalidKey",  "notInPlan", "limit",
-                                        "busy",        "sourceBusy",  "unsupported", "noSource",
-                                        "googleLost",  "chartNeedsKey", "keyringUnread"};
+    static const char* const names[] = {"noKey",      "invalidKey",    "notInPlan",     "limit",
+                                        "busy",       "sourceBusy",    "unsupported",   "noSource",
+                                        "googleLost", "chartNeedsKey", "keyringUnread", "googleUnreachable"};
     return names[int(case_)];
 }

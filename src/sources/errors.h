@@ -20,8 +20,9 @@ public:
         googleLost,
         chartNeedsKey,
         keyringUnread,
+        googleUnreachable,
     };
-    static constexpr int caseCount = 11;
+    static constexpr int caseCount = 12;
 
     MarketError(Case c) : case_(c) {}  // NOLINT: implicit on purpose, `throw MarketError(MarketError::limit)`
     Case kind() const { return case_; }

@@ -20,12 +20,14 @@ QString Onboarding::bannerIcon(MarketError::Case issue) {
     switch (issue) {
     case MarketError::limit:
     case MarketError::busy:
-    case MarketError::sourceBusy: return QStringLiteral("hourglass");
+    case MarketError::sourceBusy:
+    case MarketError::googleUnreachable: return QStringLiteral("hourglass");
     default: return QStringLiteral("key");
     }
 }
 
 bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
     // The keyring is unlocked outside Vendane, which tries again by itself.
-    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread;
+    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread &&
+           issue != MarketError::googleUnreachable;
 }
