@@ -101,6 +101,8 @@ QCoro::Task<> exchange(QString code, QString verifier, QString redirect) {
     const bool stored = co_await storing;
     if (!stored) throw GoogleError(GoogleError::notStored);
     GoogleAuth::keepToken(answer);
+    // Google answers again: the sheet need not wait out its pause.
+    GoogleSheet::shared().reachable();
 }
 
 std::optional<QString> firstItem(const QList<QPair<QString, QString>>& items, const QString& name) {

@@ -150,6 +150,12 @@ void GoogleSheet::reset() {
     cacheDate_ = QDateTime();
 }
 
+void GoogleSheet::reachable() {
+    if (blockedBy_ != MarketError::googleUnreachable || !blockedUntil_.isValid()) return;
+    blockedUntil_ = QDateTime();
+    backoff_ = 0;
+}
+
 int GoogleSheet::queued() const {
     return int(pending_.size());
 }

@@ -73,6 +73,9 @@ public:
     std::optional<QUrl> sheetURL() const;
     // Forgets the spreadsheet and the cached rows; the back-off stays.
     void reset();
+    // Google answered (a sign-in went through): a pause for Google not
+    // answering ends at once; one for its rate limit stays.
+    void reachable();
     // Replaces how the object pauses; only while nothing runs (tests).
     void setSleep(Sleep sleep);
     // How many symbols wait for the next fetch.
