@@ -113,6 +113,11 @@ bool DetailView::event(QEvent* event) {
     return QWidget::event(event);
 }
 
+void DetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    loader_.shown();
+}
+
 void DetailView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         // An open position editor closes first.

@@ -82,7 +82,7 @@ QCoro::Task<> Market::prefetch(QStringList symbols) {
     }
     if (warmed) issue.set(std::nullopt);
     if (problem && (problem->kind() == MarketError::googleLost || problem->kind() == MarketError::limit ||
-                    problem->kind() == MarketError::busy))
+                    problem->kind() == MarketError::busy || problem->kind() == MarketError::googleUnreachable))
         issue.set(*problem);
 }
 

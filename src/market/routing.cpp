@@ -23,7 +23,8 @@ bool Market::recorded(MarketError::Case c) {
     case MarketError::limit:
     case MarketError::busy:
     case MarketError::sourceBusy:
-    case MarketError::googleLost: return true;
+    case MarketError::googleLost:
+    case MarketError::googleUnreachable: return true;
     default: return false;
     }
 }

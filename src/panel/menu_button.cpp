@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QStyle>
+#include <cmath>
 
 #include "panel/stock_row.h"
 #include "ui/hover.h"
@@ -33,8 +34,11 @@ QString MenuButton::shown() const {
 }
 
 QSize MenuButton::sizeHint() const {
-    const QFontMetrics fm = fontMetrics();
-    return {fm.horizontalAdvance(label_) + chrome(), fm.height() + 6};
+    // The label's exact advance, rounded up: a width rounded to the nearest
+    // pixel can fall short of it, and the label would be cut at its own
+    // natural width.
+    const int label = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(label_)));
+    return {label + chrome(), fontMetrics().height() + 6};
 }
 
 QSize MenuButton::minimumSizeHint() const {

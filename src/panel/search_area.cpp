@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -92,13 +94,57 @@ private:
 
 // ---- field -------------------------------------------------------------------
 
+PromptEdit::PromptEdit(QWidget* parent) : QLineEdit(parent) {
+    // QLineEdit would cut a long placeholder in the field's own size; this
+    // one paints it itself.
+    QPalette p = palette();
+    p.setColor(QPalette::PlaceholderText, Qt::transparent);
+    setPalette(p);
+}
+
+QRectF PromptEdit::promptRect() const {
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this) - textMargins();
+    // QLineEdit keeps 2 px beside its text.
+    return QRectF(contents).adjusted(2, 0, -2, 0);
+}
+
+QFont PromptEdit::promptFont() const {
+    const qreal room = promptRect().width();
+    QFont f = font();
+    const int px = f.pixelSize() > 0 ? f.pixelSize() : QFontInfo(f).pixelSize();
+    for (int size = px; size >= promptFloorPx; --size) {
+        f.setPixelSize(size);
+        if (QFontMetricsF(f).horizontalAdvance(placeholderText()) <= room || size == promptFloorPx) break;
+    }
+    return f;
+}
+
+QString PromptEdit::shownPrompt() const {
+    return QFontMetricsF(promptFont()).elidedText(placeholderText(), Qt::ElideRight, promptRect().width());
+}
+
+int PromptEdit::promptPx() const { return promptFont().pixelSize(); }
+
+void PromptEdit::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!text().isEmpty() || placeholderText().isEmpty()) return;
+    QPainter p(this);
+    p.setFont(promptFont());
+    // The tone the field's own palette hides.
+    p.setPen((parentWidget() ? parentWidget() : this)->palette().color(QPalette::PlaceholderText));
+    p.drawText(promptRect(), int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter)),
+               shownPrompt());
+}
+
 SearchField::SearchField(ContentView& view, QWidget* parent) : QFrame(parent), view_(view) {
     setObjectName(QStringLiteral("searchField"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 6, 8, 6);
     row->setSpacing(6);
     row->addWidget(new ToneIcon(QStringLiteral("magnifier"), 13, Tone::Kind::secondary));
-    edit_ = new QLineEdit(this);
+    edit_ = new PromptEdit(this);
     edit_->setFrame(false);
     edit_->setFont(Tone::font(13));
     edit_->setAttribute(Qt::WA_MacShowFocusRect, false);

@@ -3,6 +3,7 @@
 // search area in place of the tab content: a mode header for portfolio and
 // bar searches, suggestions for an empty query and the result list.
 #include <QFrame>
+#include <QLineEdit>
 #include <QList>
 #include <QModelIndex>
 #include <QPointer>
@@ -14,7 +15,6 @@
 #include "ui/flow_chips.h"
 
 class ContentView;
-class QLineEdit;
 class QScrollArea;
 class QVBoxLayout;
 class SymbolButton;
@@ -24,12 +24,34 @@ class FlowChips;
 class ResultView;
 class SearchResultsModel;
 
+// The search text field. A placeholder too long for the field shows in a
+// smaller size (down to promptFloorPx) rather than cut; only below that is it
+// cut with "…".
+class PromptEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    static constexpr int promptFloorPx = 11;
+    explicit PromptEdit(QWidget* parent = nullptr);
+    // The placeholder as painted at the current width, and its size in px.
+    QString shownPrompt() const;
+    int promptPx() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Where QLineEdit puts its text.
+    QRectF promptRect() const;
+    QFont promptFont() const;
+};
+
 class SearchField : public QFrame {
     Q_OBJECT
 
 public:
     explicit SearchField(ContentView& view, QWidget* parent = nullptr);
-    QLineEdit* edit() const { return edit_; }
+    PromptEdit* edit() const { return edit_; }
     SymbolButton* clearButton() const { return clear_; }
     QWidget* spinner() const { return spinner_; }
 
@@ -42,7 +64,7 @@ private:
     void update_();
 
     ContentView& view_;
-    QLineEdit* edit_;
+    PromptEdit* edit_;
     QWidget* spinner_;
     SymbolButton* clear_;
 };

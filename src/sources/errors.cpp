@@ -20,6 +20,8 @@ QString MarketError::message(Case c) {
         return QStringLiteral(
             "The data sources are not answering. The prices shown are from the last update; Vendane "
             "keeps trying.");
+    case googleUnreachable:
+        return QStringLiteral("Google could not be reached. Vendane will try again in a few minutes.");
     }
     return {};
 }
@@ -27,6 +29,7 @@ QString MarketError::message(Case c) {
 const char* MarketError::what() const noexcept {
     static const char* const names[] = {"noKey",      "invalidKey",    "notInPlan",     "limit",
                                         "busy",       "sourceBusy",    "unsupported",   "noSource",
-                                        "googleLost", "chartNeedsKey", "keyringUnread", "unreachable"};
+                                        "googleLost", "chartNeedsKey", "keyringUnread", "unreachable",
+                                        "googleUnreachable"};
     return names[int(case_)];
 }

@@ -22,8 +22,9 @@ public:
         keyringUnread,
         // A refresh in which no source answered: what is shown is older.
         unreachable,
+        googleUnreachable,
     };
-    static constexpr int caseCount = 12;
+    static constexpr int caseCount = 13;
 
     MarketError(Case c) : case_(c) {}  // NOLINT: implicit on purpose, `throw MarketError(MarketError::limit)`
     Case kind() const { return case_; }

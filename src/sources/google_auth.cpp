@@ -101,6 +101,8 @@ QCoro::Task<> exchange(QString code, QString verifier, QString redirect) {
     const bool stored = co_await storing;
     if (!stored) throw GoogleError(GoogleError::notStored);
     GoogleAuth::keepToken(answer);
+    // Google answers again: the sheet need not wait out its pause.
+    GoogleSheet::shared().reachable();
 }
 
 std::optional<QString> firstItem(const QList<QPair<QString, QString>>& items, const QString& name) {
@@ -267,7 +269,8 @@ QCoro::Task<QJsonObject> GoogleAuth::post(QByteArray url, QList<QPair<QString, Q
     auto sending = Net::send(std::move(request));
     const Net::Response response = co_await sending;
     if (response.status == 400 || response.status == 401) throw MarketError(MarketError::invalidKey);
-    if (response.status < 200 || response.status > 299) throw GoogleError(GoogleError::badServerResponse);
+    if (response.status < 200 || response.status > 299)
+        throw GoogleError(GoogleError::badServerResponse, response.status);
     const QJsonDocument doc = QJsonDocument::fromJson(response.body);
     QJsonObject object;
     if (doc.isObject()) object = doc.object();

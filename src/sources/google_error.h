@@ -12,8 +12,13 @@ public:
         noBrowser,               // no browser could be opened for the sign-in
         notStored,               // the refresh token could not be kept in the keyring
     };
-    explicit GoogleError(Kind kind) : kind_(kind) {}
+    explicit GoogleError(Kind kind, int status = 0) : kind_(kind), status_(status) {}
     Kind kind() const { return kind_; }
+    // The HTTP status of a badServerResponse, 0 when it was no status.
+    int status() const { return status_; }
+    // The service is down or sends us elsewhere (5xx, 3xx): nothing to do
+    // but wait.
+    bool serviceDown() const { return status_ >= 500 || (status_ >= 300 && status_ < 400); }
 
     const char* what() const noexcept override;
     void raise() const override { throw *this; }
@@ -21,4 +26,5 @@ public:
 
 private:
     Kind kind_;
+    int status_ = 0;
 };

@@ -105,7 +105,7 @@ QCoro::Task<GoogleSheet::Row> GoogleSheet::row(QString symbol) {
     const bool cached = cache_.count(symbol) > 0;
     if (!(cached && fresh({symbol}))) {
         if (before(now, blockedUntil_)) {
-            if (!cached) throw MarketError(MarketError::busy);
+            if (!cached) throw MarketError(blockedBy_);
         } else {
             pending_.insert(symbol);
             auto loading = load();
@@ -130,7 +130,7 @@ QCoro::Task<> GoogleSheet::prefetch(QStringList symbols) {
         std::all_of(wanted.begin(), wanted.end(), [this](const QString& s) { return cache_.count(s) > 0; });
     if (allCached && fresh(wanted)) co_return;
     if (before(now, blockedUntil_)) {
-        if (!allCached) throw MarketError(MarketError::busy);
+        if (!allCached) throw MarketError(blockedBy_);
         co_return;
     }
     for (const QString& s : wanted) pending_.insert(s);
@@ -148,6 +148,12 @@ void GoogleSheet::reset() {
     forgetSheet();
     cache_.clear();
     cacheDate_ = QDateTime();
+}
+
+void GoogleSheet::reachable() {
+    if (blockedBy_ != MarketError::googleUnreachable || !blockedUntil_.isValid()) return;
+    blockedUntil_ = QDateTime();
+    backoff_ = 0;
 }
 
 int GoogleSheet::queued() const {
@@ -194,21 +200,33 @@ QCoro::Task<> GoogleSheet::load() {
 
 QCoro::Task<> GoogleSheet::fly(std::shared_ptr<Flight> flight) {
     std::exception_ptr error;
-    bool busy = false;
+    // Why no fetch may start for a while: Google limits us, or it did not
+    // answer (no connection, cut off, a server failure or a redirect, at the
+    // token or at the sheet). Asking again at once would not help either.
+    std::optional<MarketError::Case> block;
     try {
         auto running = run();
         co_await running;
     } catch (const MarketError& e) {
-        busy = e.kind() == MarketError::busy;
+        if (e.kind() == MarketError::busy) block = e.kind();
         error = std::current_exception();
+    } catch (const TransportError&) {
+        block = MarketError::googleUnreachable;
+    } catch (const GoogleError& e) {
+        if (e.serviceDown())
+            block = MarketError::googleUnreachable;
+        else
+            error = std::current_exception();
     } catch (...) {
         error = std::current_exception();
     }
+    if (block == MarketError::googleUnreachable) error = std::make_exception_ptr(MarketError(*block));
     if (!error) {
         backoff_ = 0;
-    } else if (busy) {
+    } else if (block) {
         backoff_ = std::min(std::max(2 * backoff_, 60.0), 900.0);
         blockedUntil_ = Clock::now().addMSecs(qint64((backoff_ + jitter()) * 1000));
+        blockedBy_ = *block;
     }
     if (inflight_ == flight) inflight_.reset();
     flight->done = true;
@@ -401,5 +419,5 @@ QCoro::Task<QJsonObject> GoogleSheet::call(QByteArray method, QString path, QLis
         throw MarketError(MarketError::unsupported);
     }
     if (status == 429) throw MarketError(MarketError::busy);
-    throw GoogleError(GoogleError::badServerResponse);
+    throw GoogleError(GoogleError::badServerResponse, status);
 }

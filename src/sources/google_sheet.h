@@ -5,7 +5,7 @@
 // symbols, the requests that arrive within a short gathering pause share one
 // fetch (every caller awaits the same one), the sheet is cached for 120 s while
 // a market is open (1800 s otherwise) and fetching stops for a while when
-// Google limits requests.
+// Google limits requests or does not answer.
 //
 // The fetching functions are coroutines on the network's thread.
 #include <QDateTime>
@@ -24,6 +24,8 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
+
+#include "sources/errors.h"
 
 class GoogleSheet {
 public:
@@ -60,8 +62,9 @@ public:
     GoogleSheet& operator=(const GoogleSheet&) = delete;
 
     // The symbol's row, always with a price. MarketError unsupported (no
-    // Google ticker, no price), busy (backed off, nothing cached), or the
-    // fetch's error.
+    // Google ticker, no price), busy or googleUnreachable (backed off,
+    // nothing cached), or the fetch's error; a fetch that got no answer
+    // fails with googleUnreachable.
     QCoro::Task<Row> row(QString symbol);
     // Makes the rows of these symbols present and fresh with one fetch.
     // Symbols without a Google ticker are ignored.
@@ -70,6 +73,9 @@ public:
     std::optional<QUrl> sheetURL() const;
     // Forgets the spreadsheet and the cached rows; the back-off stays.
     void reset();
+    // Google answered (a sign-in went through): a pause for Google not
+    // answering ends at once; one for its rate limit stays.
+    void reachable();
     // Replaces how the object pauses; only while nothing runs (tests).
     void setSleep(Sleep sleep);
     // How many symbols wait for the next fetch.
@@ -108,5 +114,7 @@ private:
     QSet<QString> pending_;
     std::shared_ptr<Flight> inflight_;
     QDateTime blockedUntil_;  // invalid: not blocked
+    // What a caller hears while blocked: busy, or googleUnreachable.
+    MarketError::Case blockedBy_ = MarketError::busy;
     double backoff_ = 0;
 };

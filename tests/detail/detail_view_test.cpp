@@ -15,6 +15,7 @@
 #include "detail/price_chart.h"
 #include "detail/range_picker.h"
 #include "detail_world.h"
+#include "sources/net.h"
 #include "ui/hover.h"
 #include "ui/theme.h"
 
@@ -180,6 +181,55 @@ TEST_F(DetailViewTest, AServiceErrorIsNoChartAndIsNotCached) {
     ASSERT_TRUE(view->loader().state().history);
     EXPECT_EQ(view->loader().state().history->points.size(), 22);
     EXPECT_EQ(DetailCaches::of(*store).history.value("MSFT|1J").value.points.size(), 22);
+}
+
+TEST_F(DetailViewTest, AChartWithoutAnswerSaysSoAndIsAskedAgainWhenThePageShowsNext) {
+    makeStore();
+    stockAnswers();
+    auto view = open("AAPL", "Apple");
+    ASSERT_TRUE(settled(*view));
+    // The month's chart comes long after the requests' deadline.
+    const Net::Limits before = Net::limits();
+    Net::setLimits({std::chrono::milliseconds(300), before.maxBytes});
+    daily("AAPL.US", rising(22, 90, 1), 1500);
+    clickRange(*view, ChartRange::month);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    EXPECT_FALSE(view->loader().state().history);
+    EXPECT_FALSE(view->loader().state().chartError);
+    EXPECT_EQ(view->chart()->area().message, "The price service did not answer.");
+    EXPECT_EQ(view->chart()->area().messagePx, 11);
+    EXPECT_FALSE(DetailCaches::of(*store).history.contains("AAPL|1M"));
+    QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots"));
+    view->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots/chart-unanswered.png"));
+
+    // The service is back: the page shown again (the panel reopened) asks
+    // again and draws the chart.
+    daily("AAPL.US", rising(22, 90, 1));
+    const int asks = asked("/api/eod/");
+    view->hide();
+    view->show();
+    ASSERT_TRUE(spinUntil([&] { return view->loader().state().history.has_value(); }));
+    EXPECT_EQ(asked("/api/eod/"), asks + 1);
+    EXPECT_TRUE(view->chart()->area().chart);
+    EXPECT_TRUE(DetailCaches::of(*store).history.contains("AAPL|1M"));
+    // A chart that came is not asked for again by showing the page.
+    view->hide();
+    view->show();
+    drain(100);
+    EXPECT_EQ(asked("/api/eod/"), asks + 1);
+
+    // Without answer again, the range picked anew asks again.
+    clock.advance(120);
+    daily("AAPL.US", rising(22, 90, 1), 1500);
+    clickRange(*view, ChartRange::year);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    EXPECT_EQ(view->chart()->area().message, "The price service did not answer.");
+    daily("AAPL.US", rising(22, 90, 1));
+    clickRange(*view, ChartRange::month);
+    clickRange(*view, ChartRange::year);
+    ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+    EXPECT_TRUE(view->chart()->area().chart);
+    Net::setLimits(before);
 }
 
 TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {

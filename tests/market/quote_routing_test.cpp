@@ -187,6 +187,7 @@ TEST_F(QuoteRouting, FirstChoiceKeylessSourcesRecordTheirProblems) {
         {"BTC-USD", MarketError::sourceBusy, true},
         {"AAPL", MarketError::busy, true},
         {"AAPL", MarketError::googleLost, true},
+        {"AAPL", MarketError::googleUnreachable, true},
         {"AAPL", MarketError::unsupported, false},
         {"EURUSD=X", MarketError::notInPlan, false},
     };

@@ -122,6 +122,7 @@ TEST_F(Prefetch, SpreadsheetProblemsReachTheBanner) {
         {MarketError::googleLost, MarketError::googleLost},
         {MarketError::limit, MarketError::limit},
         {MarketError::busy, MarketError::busy},
+        {MarketError::googleUnreachable, MarketError::googleUnreachable},
         {MarketError::unsupported, MarketError::noSource},
         {MarketError::sourceBusy, MarketError::noSource},
     };

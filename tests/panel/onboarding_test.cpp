@@ -13,6 +13,8 @@
 #include "panel_shots.h"
 #include "platform/prefs.h"
 #include "settings/data_source_view.h"
+#include "sources/keychain.h"
+#include "support/google_fakes.h"
 #include "ui/fit_scroll.h"
 #include "ui/flow_chips.h"
 #include "store/store.h"
@@ -47,6 +49,7 @@ TEST(Onboarding, BannerSymbolAndButtonPerIssue) {
         {MarketError::unsupported, "key", true},    {MarketError::noSource, "key", true},
         {MarketError::googleLost, "key", true},     {MarketError::chartNeedsKey, "key", true},
         {MarketError::keyringUnread, "key", false}, {MarketError::unreachable, "hourglass", false},
+        {MarketError::googleUnreachable, "hourglass", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Onboarding::bannerIcon(c.issue), c.icon) << c.issue;
@@ -186,6 +189,39 @@ TEST_F(OnboardingTest, TheBannerShowsEachProblemOfTheRealSources) {
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
     EXPECT_FALSE(store->dataIssue());
     EXPECT_FALSE(cards()->banner()->isVisible());
+}
+
+TEST_F(OnboardingTest, AGoogleThatDoesNotAnswerIsAskedOnceAndTheBannerSaysSo) {
+    FakeGoogle google;
+    google.oauth.reply("POST", "/token", 500, R"({"error":"internal_failure"})");
+    ASSERT_TRUE(Keychain::set(QStringLiteral("1//0rt-stored"), QStringLiteral("google.refresh")));
+    Market::Sources connected;
+    connected.secret = [](const QString& account) {
+        return account == u"google.refresh" ? std::optional<QString>("1//0rt-stored") : std::nullopt;
+    };
+    Market::setSources(connected);
+    Prefs::shared().setBool("introDone", true);
+    Prefs::shared().setBool("starterDone", true);
+    Prefs::shared().setJson("bar", QJsonArray{*Item{"^GSPC", "S&P 500", true, false, {}}.toJson()});
+    start();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    // Refresh after refresh, as a user opening the panel again and again.
+    for (int i = 0; i < 5; ++i) {
+        store->refresh();
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    }
+    EXPECT_EQ(google.tokenRequests().size(), 1u);
+    ASSERT_TRUE(store->dataIssue());
+    EXPECT_EQ(store->dataIssue()->kind(), MarketError::googleUnreachable);
+    EXPECT_TRUE(cards()->banner()->isVisible());
+    EXPECT_EQ(cards()->bannerText()->text(), "Google could not be reached. Vendane will try again in a few minutes.");
+    EXPECT_EQ(cards()->bannerIcon()->icon(), "hourglass");
+    EXPECT_FALSE(cards()->bannerSettings()->isVisible());
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        savePanelShot(view.get(), dark ? "google-unreachable-dark" : "google-unreachable-light");
+    }
+    Keychain::set(std::nullopt, QStringLiteral("google.refresh"));
 }
 
 TEST_F(OnboardingTest, LoginSwitchShowsTheRealStatus) {

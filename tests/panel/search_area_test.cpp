@@ -271,3 +271,28 @@ TEST_F(SearchAreaTest, Pictures) {
         savePanelShot(view.get(), dark ? "search-many-dark" : "search-many-light");
     }
 }
+
+TEST_F(SearchAreaTest, EveryPlaceholderShowsWholeInTheCompactPanel) {
+    // Where the field has too little room the placeholder gets smaller; the
+    // English ones always fit, in light and in dark.
+    PromptEdit* edit = view->searchField()->edit();
+    const auto whole = [&] {
+        drain(20);
+        return edit->shownPrompt() == edit->placeholderText() && edit->promptPx() >= PromptEdit::promptFloorPx;
+    };
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        for (const SearchTarget target : {SearchTarget::favorites, SearchTarget::portfolio, SearchTarget::indexBar}) {
+            if (target == SearchTarget::favorites)
+                view->cancelSearch();
+            else
+                view->startSearch(target);
+            EXPECT_TRUE(whole()) << edit->shownPrompt().toStdString() << (dark ? " dark" : " light");
+        }
+        EXPECT_LT(edit->promptPx(), 13);  // the bar's in a smaller size
+        savePanelShot(view.get(), dark ? "search-bar-placeholder-dark" : "search-bar-placeholder-light");
+    }
+    // Typed text keeps the field's size.
+    QTest::keyClicks(edit, "x");
+    EXPECT_EQ(edit->font().pixelSize(), 13);
+}

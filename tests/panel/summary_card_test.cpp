@@ -120,6 +120,29 @@ TEST_F(SummaryCardTest, APortfolioNameStandsAsItIsAndIsCutWithAnEllipsis) {
     savePanelShot(frame.get(), "summary-card-delete-long-name");
 }
 
+TEST_F(SummaryCardTest, ANameWithRoomToSpareIsShownWhole) {
+    const auto whole = [&](const QString& name) {
+        QApplication::processEvents();
+        const auto* button = static_cast<MenuButton*>(card->portfolioButton());
+        return button->label() == name && button->shown() == name && button->width() >= button->sizeHint().width();
+    };
+    store->addPortfolio("Second");
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        store->setActivePortfolio("main");
+        for (const char* name : {"Pension", "Main", "Depot", "Long-term savings", "Altersvorsorge", "Wohnung Rücklage",
+                                 "Kids' fund", "Ölfonds", "Retirement IRA", "Trade Republic"}) {
+            store->renamePortfolio("main", QString::fromUtf8(name));
+            EXPECT_TRUE(whole(QString::fromUtf8(name))) << name << (dark ? " dark" : " light");
+        }
+        store->renamePortfolio("main", "Pension");
+        savePanelShot(frame.get(), dark ? "summary-card-name-dark" : "summary-card-name-light");
+        store->setActivePortfolio("all");
+        EXPECT_TRUE(whole("All portfolios")) << (dark ? "dark" : "light");
+        savePanelShot(frame.get(), dark ? "summary-card-all-dark" : "summary-card-all-light");
+    }
+}
+
 TEST_F(SummaryCardTest, DeleteAsksFirstAndTheMenuSwitchesPortfolios) {
     store->renamePortfolio("main", "Main");
     store->addPortfolio("Second");

@@ -1,9 +1,11 @@
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include "shell/core/update_feed.h"
 #include "shell/core/updater.h"
 #include "sources/errors.h"
+#include "sources/settings.h"
 #include "support/await.h"
 #include "support/fake_service.h"
 #include "support/temp_prefs.h"
@@ -152,4 +154,24 @@ TEST_F(FeedTest, TheAutomaticCheckSettingIsRememberedAndOnByDefault) {
     EXPECT_FALSE(Updater(QStringLiteral("1.0.0")).autoCheck());
     EXPECT_EQ(changed.size(), 1);
     EXPECT_FALSE(changed[0][0].toBool());
+}
+
+TEST_F(FeedTest, OnAFirstStartTheAutomaticCheckWaitsUntilTheIntroIsDone) {
+    serve(R"({"version":"9.0"})");
+    Settings::introDone.set(false);
+    Updater updater(QStringLiteral("1.0.0"));
+    updater.setFirstCheckDelay(50);
+    QSignalSpy offered(&updater, &Updater::updateAvailable);
+    updater.start();
+    // Its dialog would cover the welcome card: no check while the intro shows.
+    QTest::qWait(500);
+    EXPECT_EQ(feed.count(), 0u);
+    EXPECT_EQ(offered.size(), 0);
+    Settings::introDone.set(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1; }, 5000));
+    EXPECT_EQ(feed.count(), 1u);
+    // A user asking is answered at once, intro or not.
+    Settings::introDone.set(false);
+    awaitTask(updater.check(true));
+    EXPECT_EQ(offered.size(), 2);
 }

@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 
 #include "support/google_fakes.h"
@@ -122,6 +123,23 @@ TEST_F(GoogleAuthTest, SignInFollowsTheBrowserBackAndKeepsTheRefreshToken) {
     // The access token of the answer is cached: no refresh grant.
     EXPECT_EQ(awaitTask(GoogleAuth::accessToken()), QStringLiteral("ya29.at-1"));
     EXPECT_EQ(google.tokenRequests().size(), 1u);
+}
+
+TEST_F(GoogleAuthTest, ASignInEndsThePauseOfAGoogleThatDidNotAnswer) {
+    connect();
+    google.listings["AAPL"] = QJsonObject{{"price", 190.5}, {"closeyest", 188.0}, {"currency", "USD"}};
+    GoogleSheet& sheet = GoogleSheet::shared();
+    sheet.setSleep([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+    std::atomic<bool> down = true;
+    google.failSheets([&down](const httplib::Request&) { return down ? 503 : 0; });
+    EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::googleUnreachable);
+    down = false;
+    const size_t sent = google.sheets.count();
+    EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::googleUnreachable);
+    EXPECT_EQ(google.sheets.count(), sent);  // paused
+    awaitTask(GoogleAuth::signIn());
+    EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 190.5);
+    sheet.setSleep({});
 }
 
 TEST_F(GoogleAuthTest, CallbacksThatDoNotCompleteTheSignInChangeNothing) {

@@ -257,6 +257,67 @@ TEST_F(GoogleSheetTest, RateLimitBacksOffWithJitter) {
     EXPECT_EQ(calls().size(), sent);
 }
 
+TEST_F(GoogleSheetTest, AGoogleThatDoesNotAnswerIsAskedOnceABackOff) {
+    FakeService elsewhere;
+    elsewhere.reply("POST", "/token", 200, R"({"access_token":"ya29.elsewhere","expires_in":3600})");
+    std::atomic<bool> down = true;
+    const qint64 jitterMs = qint64(GoogleSheet::jitter() * 1000);
+    // The token routes stay broken once set, so they come last.
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+        std::function<size_t()> asks;  // requests to the failing endpoint
+    } cases[] = {
+        {"sheets 503", [&] { google.failSheets([&down](const httplib::Request&) { return down ? 503 : 0; }); },
+         [&] { return google.sheets.count(); }},
+        {"token endpoint 500", [&] { google.oauth.reply("POST", "/token", 500, R"({"error":"internal_failure"})"); },
+         [&] { return google.tokenRequests().size(); }},
+        {"token endpoint sends elsewhere",
+         [&] {
+             google.oauth.on("POST", "/token", [&elsewhere](const httplib::Request&, httplib::Response& res) {
+                 res.status = 307;
+                 res.set_header("Location", elsewhere.url() + "/token");
+             });
+         },
+         [&] { return google.tokenRequests().size(); }},
+    };
+    for (const auto& c : cases) {
+        const bool first = &c == &cases[0];
+        GoogleSheet fresh([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        awaitTask(GoogleAuth::signOut());
+        ASSERT_TRUE(Keychain::set(QStringLiteral("1//0rt-stored"), kAccount));
+        google.oauth.clear();
+        google.sheets.clear();
+        c.fail();
+        // A refresh every 4 s for 45 s, each with its prefetch and its quote:
+        // one ask, then every caller hears that Google could not be reached.
+        const QDateTime start = clock.now();
+        for (int s = 0; s <= 45; s += 4) {
+            clock.set(start.addSecs(s));
+            const auto prefetching = [&] { awaitTask(fresh.prefetch({"AAPL", "MSFT"})); };
+            EXPECT_EQ(caseOf(prefetching), MarketError::googleUnreachable) << c.what << " at " << s << " s";
+            EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
+        }
+        EXPECT_EQ(c.asks(), 1u) << c.what;
+        EXPECT_EQ(elsewhere.count(), 0u) << c.what;
+        // The back-off of a rate limit: 60 s and the jitter, then 120 s.
+        const QDateTime second = start.addMSecs(60 * 1000 + jitterMs + 1);
+        clock.set(second);
+        EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
+        EXPECT_EQ(c.asks(), 2u) << c.what;
+        clock.set(second.addMSecs(120 * 1000 + jitterMs - 1));
+        EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
+        EXPECT_EQ(c.asks(), 2u) << c.what;
+        // Google answers again: once the back-off is over the quote comes.
+        if (first) {
+            down = false;
+            clock.set(second.addMSecs(120 * 1000 + jitterMs + 1));
+            EXPECT_EQ(awaitTask(fresh.row("AAPL")).price, 104.0);
+        }
+        clock.set(start);
+    }
+}
+
 TEST_F(GoogleSheetTest, FreshnessFollowsMarketHours) {
     const qint64 jitterMs = qint64(GoogleSheet::jitter() * 1000);
     const struct {

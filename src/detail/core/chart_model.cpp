@@ -78,6 +78,9 @@ Area ChartModel::area(const DetailState& state) {
         if (state.chartError) {
             a.message = t(state.chartError->message());
             a.messagePx = 11;
+        } else if (state.chartUnanswered) {
+            a.message = t(QStringLiteral("The price service did not answer."));
+            a.messagePx = 11;
         } else {
             a.message = t(QStringLiteral("No price data"));
         }

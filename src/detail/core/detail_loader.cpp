@@ -26,6 +26,10 @@ void DetailLoader::setRange(ChartRange range) {
     loadChart();
 }
 
+void DetailLoader::shown() {
+    if (state_.chartUnanswered && !state_.loadingChart) loadChart();
+}
+
 void DetailLoader::setSelected(std::optional<int> position) {
     const int count = state_.history ? int(state_.history->points.size()) : 0;
     if (position && (*position < 0 || *position >= count)) position.reset();
@@ -53,6 +57,7 @@ QCoro::Task<> DetailLoader::loadChart() {
         if (DetailCache::fresh(cached->storedMs, DetailCache::chartSeconds)) {
             state_.loadingChart = false;
             state_.chartError.reset();
+            state_.chartUnanswered = false;
             Q_EMIT chartChanged();
             co_return;
         }
@@ -63,20 +68,26 @@ QCoro::Task<> DetailLoader::loadChart() {
         state_.loadingChart = true;
     }
     state_.chartError.reset();
+    state_.chartUnanswered = false;
     Q_EMIT chartChanged();
 
     const auto access = store->marketAccess();
     const QString code = ChartRanges::code(range);
     std::optional<History> fetched;
     std::optional<MarketError> error;
+    bool unanswered = false;
     try {
         auto loading = access->history(symbol, code);
         History result = co_await loading;
         fetched = std::move(result);
     } catch (const MarketError& e) {
         error = e;
+    } catch (const TransportError&) {
+        // No answer says nothing about the listing: nothing is cached, and
+        // the page asks again when it shows next.
+        unanswered = true;
     } catch (...) {
-        // Network and parse failures are not shown: the chart says it has no data.
+        // An unreadable answer is not shown: the chart says it has no data.
     }
 
     if (fetched && store) DetailCaches::of(*store).history.insert(key, {Clock::monotonicMs(), *fetched});
@@ -87,6 +98,7 @@ QCoro::Task<> DetailLoader::loadChart() {
         state_.history.reset();
         state_.chartError = error;
     }
+    state_.chartUnanswered = unanswered;
     state_.loadingChart = false;
     Q_EMIT chartChanged();
 }

@@ -37,6 +37,9 @@ public:
     void start();
     // Picks a range and loads its chart; the same range does nothing.
     void setRange(ChartRange range);
+    // The page came on screen again: a chart that got no answer is asked
+    // for again.
+    void shown();
     // The chart point under the pointer; out-of-series positions count as none.
     void setSelected(std::optional<int> position);
 

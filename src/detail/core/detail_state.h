@@ -23,4 +23,7 @@ struct DetailState {
     std::optional<int> selected;
     bool loadingChart = false;
     std::optional<MarketError> chartError;
+    // The service gave the chart request no answer (no connection, cut by
+    // its deadline); the chart is asked for again when the page shows next.
+    bool chartUnanswered = false;
 };

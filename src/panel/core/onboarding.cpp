@@ -21,14 +21,13 @@ QString Onboarding::bannerIcon(MarketError::Case issue) {
     case MarketError::limit:
     case MarketError::busy:
     case MarketError::sourceBusy:
-    case MarketError::unreachable: return QStringLiteral("hourglass");
+    case MarketError::unreachable:
+    case MarketError::googleUnreachable: return QStringLiteral("hourglass");
     default: return QStringLiteral("key");
     }
 }
 
 bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
-    // The keyring is unlocked outside Vendane, and a source that does not
-    // answer comes back by itself; Vendane tries again in both cases.
-    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread &&
-           issue != MarketError::unreachable;
+    case MarketError::unreachable:
+    case MarketError::googleUnreachable: return QStringLiteral("hourglass");
 }

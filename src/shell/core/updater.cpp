@@ -10,11 +10,19 @@ Updater& Updater::shared() {
 Updater::Updater(QString runningVersion, QObject* parent) : QObject(parent), running_(std::move(runningVersion)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
+        // A first start's welcome comes first: its dialog would cover the
+        // cards the new user is reading. Look again a little later.
+        if (!Settings::introDone.get()) {
+            timer_.start(firstDelayMs_);
+            return;
+        }
         timer_.start(checkIntervalMs);
         if (!canCheck_) return;  // a check is running already
         [](Updater* self) -> QCoro::Task<> { co_await self->check(false); }(this);
     });
 }
+
+void Updater::setFirstCheckDelay(int ms) { firstDelayMs_ = ms; }
 
 void Updater::start() {
     if (started_) return;
@@ -34,7 +42,7 @@ void Updater::setAutoCheck(bool on) {
 
 void Updater::schedule() {
     if (started_ && autoCheck()) {
-        if (!timer_.isActive()) timer_.start(firstCheckDelayMs);
+        if (!timer_.isActive()) timer_.start(firstDelayMs_);
     } else {
         timer_.stop();
     }

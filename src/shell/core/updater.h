@@ -27,8 +27,12 @@ public:
     explicit Updater(QString runningVersion = QStringLiteral(VENDANE_VERSION), QObject* parent = nullptr);
 
     // Makes checks possible and, when automatic checks are on, schedules the
-    // first one shortly after start and then one a day.
+    // first one shortly after start and then one a day. On a first start the
+    // automatic check waits until the intro is done.
     void start();
+    // How long after start (or after the intro) the first automatic check
+    // comes; tests shorten it.
+    void setFirstCheckDelay(int ms);
 
     // Whether a check can start now: false before start() and while a check runs.
     bool canCheck() const { return canCheck_; }
@@ -59,5 +63,6 @@ private:
     QString running_;
     bool started_ = false;
     bool canCheck_ = false;
+    int firstDelayMs_ = firstCheckDelayMs;
     QTimer timer_;
 };
