@@ -16,6 +16,7 @@
 #include "panel/banners.h"
 #include "panel/content_view.h"
 #include "platform/gui/status_item.h"
+#include "platform/memory.h"
 #include "platform/prefs.h"
 #include "shell/core/import_handoff.h"
 #include "shell/core/updater.h"
@@ -177,6 +178,24 @@ TEST(PanelWindow, WithoutATrayTheWindowGoesWhereTheUserMovesIt) {
     AnchorView::resize(QSize(300, 400));  // still grows from its top-right corner
     EXPECT_EQ(panel.geometry().size(), QSize(300, 400));
     EXPECT_EQ(panel.geometry().topRight(), corner);
+}
+
+TEST(PanelWindow, GivesFreedMemoryBackAMomentAfterItClosed) {
+    PanelWindow panel(PanelWindow::Mode::attached);
+    panel.open(QRectF());
+    activate(&panel);
+    const int before = Memory::givenBack();
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before);  // not while it is open
+    panel.dismiss();
+    panel.open(QRectF());  // reopened at once: still in use
+    activate(&panel);
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before);
+    panel.dismiss();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Memory::givenBack() == before + 1; }, 2000));
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before + 1);  // once per closing
 }
 
 TEST(Shell, TheItemTogglesThePanelAndCarriesTheMenuBarText) {
