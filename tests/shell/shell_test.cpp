@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QJsonArray>
@@ -68,6 +71,26 @@ void activate(QWidget* w) {
     QApplication::setActiveWindow(w);
     QTest::qWait(20);  // the focus-loss check runs from the event loop
 }
+
+// Threads of the process that belong to a QThreadPool.
+int pooledThreads() {
+    int n = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)")) ++n;
+    }
+    return n;
+}
+
+// A translucent tint over the whole widget: a large blend, which the painter
+// does in stripes on helper threads.
+class Tinted : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 255, 128));
+    }
+};
 
 bool shown(const Shell& shell) { return shell.panel() && shell.panel()->isVisible(); }
 
@@ -178,6 +201,23 @@ TEST(PanelWindow, WithoutATrayTheWindowGoesWhereTheUserMovesIt) {
     AnchorView::resize(QSize(300, 400));  // still grows from its top-right corner
     EXPECT_EQ(panel.geometry().size(), QSize(300, 400));
     EXPECT_EQ(panel.geometry().topRight(), corner);
+}
+
+TEST(PanelWindow, PaintingBorrowsTwoThreadsAtMostAndLeavesNoneBehind) {
+    PanelWindow panel(PanelWindow::Mode::attached);
+    panel.setContent(new Tinted());
+    const int before = pooledThreads();
+    int most = before;
+    for (int i = 0; i < 10; ++i) {
+        panel.open(QRectF());
+        (void)panel.grab();
+        most = std::max(most, pooledThreads());
+        panel.dismiss();
+    }
+    EXPECT_GT(most, before);  // the painting did borrow
+    EXPECT_LE(most - before, 2);
+    // Idle, they end soon: a panel at rest keeps no thread.
+    EXPECT_TRUE(QTest::qWaitFor([] { return pooledThreads() == 0; }, 10000)) << pooledThreads();
 }
 
 TEST(PanelWindow, GivesFreedMemoryBackAMomentAfterItClosed) {
