@@ -1,7 +1,6 @@
 #include "market/eod.h"
 
 #include <QJsonArray>
-#include <QTimeZone>
 #include <algorithm>
 
 #include "market/listing_quote.h"
@@ -28,7 +27,9 @@ std::optional<QDateTime> readDay(const QJsonValue& v) {
     if (!v.isString()) return std::nullopt;
     const QDate d = QDate::fromString(v.toString(), QStringLiteral("yyyy-MM-dd"));
     if (!d.isValid()) return std::nullopt;
-    return QDateTime(d, QTime(0, 0), QTimeZone::utc());
+    // Qt::UTC keeps the date inline; a QTimeZone puts a zone object of its
+    // own on the heap for every row of a ten-year history.
+    return QDateTime(d, QTime(0, 0), Qt::UTC);
 }
 
 // Only arrays of objects hold rows; anything else holds none.

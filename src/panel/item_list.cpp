@@ -10,11 +10,11 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolTip>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
 #include "panel/item_row_delegate.h"
 #include "panel/manual_price_editor.h"
+#include "platform/pool.h"
 #include "text/translation.h"
 #include "ui/action_menu.h"
 #include "ui/links.h"
@@ -81,7 +81,9 @@ void ItemList::lookUpKey() {
         model_->setHasKey(watcher->result());
         watcher->deleteLater();
     });
-    watcher->setFuture(QtConcurrent::run([account] { return Keychain::get(account).has_value(); }));
+    // On our own pool: Qt's shared one is kept small for painting, which
+    // would wait behind a keyring that takes its time.
+    watcher->setFuture(Pool::run([account] { return Keychain::get(account).has_value(); }));
 }
 
 void ItemList::syncTab() {

@@ -2,8 +2,17 @@
 
 #include <malloc.h>
 
+#include <atomic>
+
+namespace {
+std::atomic<int> given{0};
+}  // namespace
+
 void Memory::giveBack() {
 #ifdef __GLIBC__
     malloc_trim(0);
 #endif
+    ++given;
 }
+
+int Memory::givenBack() { return given.load(); }

@@ -5,4 +5,6 @@ namespace Memory {
 // their parsing) freed, in every thread's arena; this returns them, so that a
 // resting process holds only what it uses. Takes well under a millisecond.
 void giveBack();
+// How many times giveBack() ran in this process.
+int givenBack();
 }  // namespace Memory

@@ -14,3 +14,9 @@ QThreadPool* Pool::work() {
     }();
     return pool;
 }
+
+void Pool::limitShared(int threads) {
+    QThreadPool* shared = QThreadPool::globalInstance();
+    shared->setMaxThreadCount(std::max(1, threads));
+    shared->setExpiryTimeout(5000);
+}

@@ -13,6 +13,13 @@
 namespace Pool {
 QThreadPool* work();
 
+// Qt's shared pool, which the raster painter borrows to fill large areas in
+// stripes, keeps at most `threads` threads and lets an idle one end after
+// 5 s; by default it grows to a thread per core, each with its stack and
+// allocator arena, and keeps them 30 s. Nothing that blocks may run there:
+// painting would wait for it.
+void limitShared(int threads = 2);
+
 // Runs f() on a worker; co_await the future from a QCoro::Task on the GUI
 // thread. Never wait on this from a worker.
 // With GCC 12, await into a named local: a co_await inside a condition or a

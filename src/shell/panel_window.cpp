@@ -16,6 +16,8 @@
 
 #include "panel/content_view.h"
 #include "platform/gui/x11_window.h"
+#include "platform/memory.h"
+#include "platform/pool.h"
 #include "shell/core/drop_filter.h"
 
 namespace {
@@ -120,6 +122,14 @@ PanelWindow::PanelWindow(Mode mode, QWidget* parent)
       mode_(mode), overlay_(new DropOverlay(this)), anchor_(new AnchorView(this, mode == Mode::attached)) {
     setWindowTitle(QStringLiteral("Vendane"));
     setAcceptDrops(true);
+    // Painting the panel borrows Qt's shared pool, which would otherwise grow
+    // to a thread per core and keep them while the panel is in use.
+    Pool::limitShared();
+    rest_.setSingleShot(true);
+    rest_.setInterval(restMs);
+    // What a session with the panel freed (pages, their charts, the replies
+    // they parsed) stays with the allocator until given back.
+    connect(&rest_, &QTimer::timeout, this, [] { Memory::giveBack(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setContent(new QWidget());
@@ -269,6 +279,16 @@ void PanelWindow::dropEvent(QDropEvent* event) {
     for (const QUrl& url : files) paths << url.toLocalFile();
     // After the drop has been answered.
     QTimer::singleShot(0, this, [this, paths] { Q_EMIT filesDropped(paths); });
+}
+
+void PanelWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    rest_.stop();
+}
+
+void PanelWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    rest_.start();
 }
 
 void PanelWindow::resizeEvent(QResizeEvent* event) {

@@ -7,6 +7,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 
@@ -84,6 +85,10 @@ public:
     bool dropHighlighted() const { return highlighted_; }
     // How long after hiding on focus loss a click still counts as that click.
     void setReopenGuard(int ms) { reopenGuardMs_ = ms; }
+    // How long after the panel closed the heap's free pages go back to the
+    // system: the pages it closed are deleted by then, and a quick reopen
+    // skips it.
+    static constexpr int restMs = 300;
 
 Q_SIGNALS:
     // Accepted files dropped on the panel (csv, txt, json), as absolute paths.
@@ -96,6 +101,8 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void lostFocus();
@@ -110,4 +117,5 @@ private:
     long shownOnDesktop_ = -1;        // the workspace the user had the panel open on
     bool focusStayedWithUs_ = false;  // since the panel last had the focus
     int reopenGuardMs_ = 400;
+    QTimer rest_;
 };

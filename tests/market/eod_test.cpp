@@ -182,6 +182,19 @@ TEST_F(EodTest, DailyRowsPreferAdjustedClosesAndSkipUnusableRows) {
     EXPECT_TRUE(awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)).isEmpty());
 }
 
+// The store's caches keep every opened listing's ten-year history: a date
+// that carries a zone object of its own costs a heap block per row, several
+// times the size of the point itself.
+TEST_F(EodTest, HistoryDatesAreHeldInUtcWithoutAZoneObject) {
+    eod.reply("GET", "/api/eod/AAPL.US", 200, R"([{"date":"2024-01-04","close":12},{"date":"2024-01-05","close":13}])");
+    eod.reply("GET", "/api/intraday/AAPL.US", 200, R"([{"timestamp":1709560800,"close":10}])");
+    for (const char* range : {"10y", "1d"}) {
+        const auto points = awaitTask(EOD::history(QStringLiteral("AAPL"), QString::fromLatin1(range), kKey));
+        ASSERT_FALSE(points.isEmpty()) << range;
+        for (const PricePoint& p : points) EXPECT_EQ(p.date.timeSpec(), Qt::UTC) << range;
+    }
+}
+
 TEST_F(EodTest, AnErrorBodyIsAFailureNotData) {
     const struct {
         int status;

@@ -1,5 +1,8 @@
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPainter>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QJsonArray>
@@ -16,6 +19,7 @@
 #include "panel/banners.h"
 #include "panel/content_view.h"
 #include "platform/gui/status_item.h"
+#include "platform/memory.h"
 #include "platform/prefs.h"
 #include "shell/core/import_handoff.h"
 #include "shell/core/updater.h"
@@ -67,6 +71,26 @@ void activate(QWidget* w) {
     QApplication::setActiveWindow(w);
     QTest::qWait(20);  // the focus-loss check runs from the event loop
 }
+
+// Threads of the process that belong to a QThreadPool.
+int pooledThreads() {
+    int n = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().startsWith("Thread (pooled)")) ++n;
+    }
+    return n;
+}
+
+// A translucent tint over the whole widget: a large blend, which the painter
+// does in stripes on helper threads.
+class Tinted : public QWidget {
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 255, 128));
+    }
+};
 
 bool shown(const Shell& shell) { return shell.panel() && shell.panel()->isVisible(); }
 
@@ -177,6 +201,41 @@ TEST(PanelWindow, WithoutATrayTheWindowGoesWhereTheUserMovesIt) {
     AnchorView::resize(QSize(300, 400));  // still grows from its top-right corner
     EXPECT_EQ(panel.geometry().size(), QSize(300, 400));
     EXPECT_EQ(panel.geometry().topRight(), corner);
+}
+
+TEST(PanelWindow, PaintingBorrowsTwoThreadsAtMostAndLeavesNoneBehind) {
+    PanelWindow panel(PanelWindow::Mode::attached);
+    panel.setContent(new Tinted());
+    const int before = pooledThreads();
+    int most = before;
+    for (int i = 0; i < 10; ++i) {
+        panel.open(QRectF());
+        (void)panel.grab();
+        most = std::max(most, pooledThreads());
+        panel.dismiss();
+    }
+    EXPECT_GT(most, before);  // the painting did borrow
+    EXPECT_LE(most - before, 2);
+    // Idle, they end soon: a panel at rest keeps no thread.
+    EXPECT_TRUE(QTest::qWaitFor([] { return pooledThreads() == 0; }, 10000)) << pooledThreads();
+}
+
+TEST(PanelWindow, GivesFreedMemoryBackAMomentAfterItClosed) {
+    PanelWindow panel(PanelWindow::Mode::attached);
+    panel.open(QRectF());
+    activate(&panel);
+    const int before = Memory::givenBack();
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before);  // not while it is open
+    panel.dismiss();
+    panel.open(QRectF());  // reopened at once: still in use
+    activate(&panel);
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before);
+    panel.dismiss();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Memory::givenBack() == before + 1; }, 2000));
+    QTest::qWait(PanelWindow::restMs + 100);
+    EXPECT_EQ(Memory::givenBack(), before + 1);  // once per closing
 }
 
 TEST(Shell, TheItemTogglesThePanelAndCarriesTheMenuBarText) {

@@ -1,0 +1,278 @@
+// Rounds of use: the panel opened, a favorite's detail page opened, both
+// closed again, 200 times (or as many as the first argument says), with 100
+// favorites refreshed every 30 s from a fake EODHD and ECB on 127.0.0.1.
+// Prints the resident and anonymous memory, the heap in use and the threads
+// after the first round, after the last and 10 s later at rest, and the
+// growth. Target: under 1 MB of growth after the first round, threads flat.
+//
+// The fake services run in a child process, so that their threads and heap
+// are not counted. Runs on the offscreen platform unless another is set.
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QUrlQuery>
+#include <cstdio>
+#include <cstdlib>
+#include <malloc.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "detail/detail_view.h"
+#include "detail/price_chart.h"
+#include "market/market_sources.h"
+#include "panel/content_view.h"
+#include "panel_bench.h"
+#include "platform/memory.h"
+#include "platform/prefs.h"
+#include "shell/panel_window.h"
+#include "sources/ecb.h"
+#include "sources/symbol_info.h"
+#include "store/store.h"
+#include "support/fake_service.h"
+#include "text/translation.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int kFavorites = 100;
+int pages = kFavorites;  // how many different favorites the rounds open
+
+// The fake EODHD and ECB: quotes, intraday and daily closes up to today,
+// no dividends, a small fundamentals record.
+void serve(int portOut) {
+    FakeService eod(8);
+    eod.on("GET", "^/api/real-time/.*", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string code = req.path.substr(std::string("/api/real-time/").size());
+        const double close = 100 + double(std::hash<std::string>()(code) % 900) / 10;
+        res.set_content(R"({"code":")" + code + R"(","timestamp":)" +
+                            std::to_string(QDateTime::currentSecsSinceEpoch() - 60) + R"(,"close":)" +
+                            std::to_string(close) + R"(,"previousClose":)" + std::to_string(close * 0.99) +
+                            R"(,"open":100,"high":110,"low":95,"volume":12345})",
+                        "application/json");
+    });
+    eod.on("GET", "^/api/intraday/.*", [](const httplib::Request&, httplib::Response& res) {
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        std::string body = "[";
+        for (int i = 0; i < 78; ++i) {
+            if (i) body += ',';
+            body += R"({"timestamp":)" + std::to_string(now - (78 - i) * 300);
+            body += R"(,"close":)" + std::to_string(100 + (i % 7)) + "}";
+        }
+        res.set_content(body + "]", "application/json");
+    });
+    eod.on("GET", "^/api/eod/.*", [](const httplib::Request& req, httplib::Response& res) {
+        const QDate today = QDate::currentDate();
+        QDate day = QDate::fromString(QString::fromStdString(req.get_param_value("from")), Qt::ISODate);
+        if (!day.isValid() || day.daysTo(today) > 3700) day = today.addYears(-10);
+        std::string body = "[";
+        for (int i = 0; day <= today; day = day.addDays(1), ++i) {
+            if (day.dayOfWeek() > 5) continue;
+            if (body.size() > 1) body += ',';
+            body += R"({"date":")" + day.toString(Qt::ISODate).toStdString();
+            body += R"(","close":)" + std::to_string(90 + (i % 23)) + "}";
+        }
+        res.set_content(body + "]", "application/json");
+    });
+    eod.reply("GET", "^/api/div/.*", 200, "[]");
+    eod.reply("GET", "^/api/search/.*", 200, "[]");
+    eod.reply("GET", "^/api/fundamentals/.*", 200,
+              R"({"General":{"Name":"Company"},"Highlights":{"MarketCapitalization":1000000000,"PERatio":20},)"
+              R"("Valuation":{"ForwardPE":18},"Technicals":{"Beta":1.1}})");
+    FakeService ecb;
+    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
+              R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.10"/><Cube currency="CHF" rate="0.95"/></Cube></Cube>
+</gesmes:Envelope>)",
+              "text/xml");
+    const int ports[2] = {eod.port(), ecb.port()};
+    if (write(portOut, ports, sizeof ports) != sizeof ports) _exit(1);
+    close(portOut);
+    // Serves until the parent ends it.
+    for (;;) pause();
+}
+
+struct Figures {
+    double residentMb = 0;
+    double anonymousMb = 0;
+    int threads = 0;
+    double heapMb = 0;      // what the allocator has handed out, in use
+    double heapFreeMb = 0;  // freed, but kept by the allocator
+    QStringList threadNames;
+};
+
+QStringList threadNames() {
+    QStringList names;
+    for (const QString& task : QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(u"/proc/self/task/%1/comm"_s.arg(task));
+        if (comm.open(QIODevice::ReadOnly)) names << QString::fromUtf8(comm.readAll().trimmed());
+    }
+    names.sort();
+    return names;
+}
+
+// The names in `after` beyond those in `before`.
+QStringList added(QStringList before, const QStringList& after) {
+    QStringList out;
+    for (const QString& name : after)
+        if (!before.removeOne(name)) out << name;
+    return out;
+}
+
+Figures measure() {
+    Figures f;
+    QFile status(u"/proc/self/status"_s);
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            const auto kb = [&line] { return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble(); };
+            if (line.startsWith("VmRSS:")) f.residentMb = kb() / 1024;
+            if (line.startsWith("RssAnon:")) f.anonymousMb = kb() / 1024;
+            if (line.startsWith("Threads:")) f.threads = int(kb());
+        }
+    }
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    const struct mallinfo2 m = mallinfo2();
+    f.heapMb = double(m.uordblks + m.hblkhd) / (1024 * 1024);
+    f.heapFreeMb = double(m.fordblks) / (1024 * 1024);
+#endif
+    f.threadNames = threadNames();
+    return f;
+}
+
+void print(const char* label, const Figures& f) {
+    std::printf("%-22s %12.1f %13.1f %8d %15.1f %15.1f\n", label, f.residentMb, f.anonymousMb, f.threads, f.heapMb,
+                f.heapFreeMb);
+}
+
+// Runs the event loop as the application's own would, with the deletions
+// it does on return, which processEvents() alone leaves waiting.
+void spin() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+bool spinUntil(const std::function<bool()>& done, int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired()) return false;
+        spin();
+    }
+    return true;
+}
+
+void spinFor(int ms) {
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) spin();
+}
+
+// One round: the panel opens, then a favorite's page, which loads its chart
+// and extras; the page closes, then the panel.
+void round(PanelWindow& panel, ContentView& view, int n) {
+    PaintProbe panelPaint(&view);
+    panel.open(QRectF());
+    panelPaint.waitForPaint();
+    view.open(u"S%1"_s.arg(n % pages, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(n % pages), false);
+    auto* page = qobject_cast<DetailView*>(view.sidePage());
+    if (page) {
+        spinUntil([&] { return page->loader().state().extrasDone && !page->loader().state().loadingChart; }, 5000);
+        PaintProbe pagePaint(page->chart());
+        page->chart()->update();
+        pagePaint.waitForPaint();
+    }
+    view.setSide(std::nullopt, false);
+    spinFor(20);
+    panel.dismiss();
+    // Closed a moment, as between two uses.
+    spinFor(PanelWindow::restMs + 50);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    if (argc > 2) pages = std::clamp(std::atoi(argv[2]), 1, kFavorites);
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return 1;
+    const pid_t server = fork();
+    if (server < 0) return 1;
+    if (server == 0) {
+        close(pipeEnds[0]);
+        serve(pipeEnds[1]);
+    }
+    close(pipeEnds[1]);
+    int ports[2] = {0, 0};
+    if (read(pipeEnds[0], ports, sizeof ports) != sizeof ports) return 1;
+    close(pipeEnds[0]);
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+    for (const char* name :
+         {"VENDANE_FINNHUB_URL", "VENDANE_COINGECKO_URL", "VENDANE_OPENFIGI_URL", "VENDANE_GOOGLE_AUTH_URL",
+          "VENDANE_GOOGLE_TOKEN_URL", "VENDANE_SHEETS_URL", "VENDANE_UPDATE_URL"})
+        qputenv(name, "http://127.0.0.1:9");
+    qputenv("VENDANE_EODHD_URL", "http://127.0.0.1:" + QByteArray::number(ports[0]));
+    qputenv("VENDANE_ECB_URL", "http://127.0.0.1:" + QByteArray::number(ports[1]));
+
+    QApplication app(argc, argv);
+    Prefs::shared().setPath(home.path() + u"/preferences.json"_s);
+    Prefs::shared().setText(u"dataProvider"_s, u"eodhd"_s);
+    Prefs::shared().setNumber(u"interval"_s, 30);
+    ECB::clearCache();
+    SymbolInfo::reload();
+    Languages::setLang(u"en"_s);
+    Market::Sources sources;
+    sources.secret = [](const QString& account) -> std::optional<QString> {
+        if (account == u"eodhd") return u"KEY"_s;
+        return std::nullopt;
+    };
+    Market::setSources(sources);
+
+    int status = 0;
+    {
+        Store store(MarketAccess::real());
+        store.startPlatform();
+        QList<Item> items;
+        for (int i = 0; i < kFavorites; ++i)
+            items.append(Item{u"S%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(i), true, false, {}});
+        store.setItems(items);
+        spinUntil([&] { return !store.loading(); }, 10000);
+
+        PanelWindow panel(PanelWindow::Mode::attached);
+        auto* view = new ContentView(store);
+        panel.setPanel(view);
+
+        std::printf("%d rounds, %d favorites, pages of %d of them\n", rounds, kFavorites, pages);
+        std::printf("%-22s %12s %13s %8s %15s %15s\n", "", "resident MB", "anonymous MB", "threads", "heap in use MB",
+                    "heap free MB");
+        QElapsedTimer clock;
+        clock.start();
+        round(panel, *view, 0);
+        const Figures first = measure();
+        print("after round 1", first);
+        for (int n = 1; n < rounds; ++n) round(panel, *view, n);
+        const Figures last = measure();
+        print(qPrintable(u"after round %1"_s.arg(rounds)), last);
+        const double seconds = clock.elapsed() / 1000.0;
+        spinFor(10000);
+        print("10 s later", measure());
+        std::printf("%-22s %+12.1f %+13.1f %+8d %+15.1f %+15.1f\n", "growth (last - first)",
+                    last.residentMb - first.residentMb, last.anonymousMb - first.anonymousMb,
+                    last.threads - first.threads, last.heapMb - first.heapMb, last.heapFreeMb - first.heapFreeMb);
+        std::printf("%.1f s for the rounds\n", seconds);
+        QElapsedTimer trim;
+        trim.start();
+        Memory::giveBack();
+        std::printf("giving the heap's free pages back takes %.2f ms\n", trim.nsecsElapsed() / 1e6);
+        const QStringList more = added(first.threadNames, last.threadNames);
+        if (!more.isEmpty()) std::printf("threads added: %s\n", qPrintable(more.join(u", "_s)));
+    }
+    kill(server, SIGTERM);
+    waitpid(server, &status, 0);
+    return 0;
+}
