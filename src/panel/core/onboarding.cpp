@@ -28,6 +28,8 @@ QString Onboarding::bannerIcon(MarketError::Case issue) {
 }
 
 bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
-    case MarketError::unreachable:
-    case MarketError::googleUnreachable: return QStringLiteral("hourglass");
+    // The keyring is unlocked outside Vendane, and a source that does not
+    // answer comes back by itself; Vendane tries again in both cases.
+    return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread &&
+           issue != MarketError::unreachable && issue != MarketError::googleUnreachable;
 }
