@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -112,21 +113,24 @@ TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
               "Could not save your favorites: the preferences file could not be written");
     Q_EMIT store->saveFailed("items");  // the same key again: still one banner
     EXPECT_EQ(view->banners()->saveFailures().size(), 1);
-    // Two keys that read alike: one banner, not the same text twice.
-    Q_EMIT store->saveFailed("portfolios");
-    Q_EMIT store->saveFailed("activePortfolio");
-    Q_EMIT store->saveFailed("hotkey");
-    Q_EMIT store->saveFailed("lang");
-    QStringList texts;
-    for (FloatingBanner* b : view->banners()->saveFailures()) texts << b->label()->text();
-    texts.sort();
-    EXPECT_EQ(texts, (QStringList{"Could not save your favorites: the preferences file could not be written",
-                                  "Could not save your portfolios: the preferences file could not be written",
-                                  "Could not save your settings: the preferences file could not be written"}));
-    for (FloatingBanner* b : view->banners()->saveFailures())
-        if (b != banner) QTest::mouseClick(b->closeButton(), Qt::LeftButton);
+    // Every failure has the one cause (a read-only config folder fails them
+    // all): one banner names what could not be saved, keys that read alike
+    // once.
+    for (const char* key : {"portfolios", "activePortfolio", "hotkey", "lang", "bar", "alerts", "manualQuotes"})
+        Q_EMIT store->saveFailed(key);
+    ASSERT_EQ(view->banners()->saveFailures(), QList<FloatingBanner*>{banner});
+    EXPECT_EQ(banner->label()->text(),
+              "Could not save your favorites, portfolios, settings, bar tiles, price alerts, manual prices: the "
+              "preferences file could not be written");
+    savePanelShot(view.get(), "save-failure-banner");
     QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(view->banners()->saveFailures().isEmpty());
+    EXPECT_TRUE(view->banners()->empty());
+    // Dismissed, the next failure comes back alone.
+    Q_EMIT store->saveFailed("hotkey");
+    ASSERT_EQ(view->banners()->saveFailures().size(), 1);
+    EXPECT_EQ(view->banners()->saveFailures().first()->label()->text(),
+              "Could not save your settings: the preferences file could not be written");
     EXPECT_EQ(SaveFailure::what("bar"), "bar tiles");
     EXPECT_EQ(SaveFailure::what("hotkey"), "settings");
 }
@@ -135,6 +139,7 @@ TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
 // until the user closes it.
 TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {
     const QString path = Prefs::shared().path();
+    Prefs::shared().flush();  // no write of the start lands over the file written here
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
