@@ -90,10 +90,13 @@ QList<FloatingBanner*> PanelBanners::saveFailures() const {
 void PanelBanners::refreshStartNotices() {
     const Store& store = view_.store();
     const auto damaged = store.damagedPreferences();
-    damaged_->setVisible(damaged.has_value());
+    damaged_->setVisible(damaged.has_value() || store.unreadablePreferences());
     if (damaged) {
         damaged_->setText(StartNotice::damaged(*damaged));
         damaged_->label()->setToolTip(*damaged);
+    } else if (store.unreadablePreferences()) {
+        damaged_->setText(StartNotice::unreadableFile());
+        damaged_->label()->setToolTip(store.defaults().path());
     }
     unreadable_->setVisible(!store.unreadableLists().isEmpty());
     if (!store.unreadableLists().isEmpty()) unreadable_->setText(StartNotice::unreadable(store.unreadableLists()));

@@ -225,6 +225,11 @@ std::optional<QString> Prefs::damagedCopy() const {
     return damagedCopy_;
 }
 
+bool Prefs::unreadable() const {
+    std::lock_guard guard(mutex_);
+    return readOnly_;
+}
+
 quint64 Prefs::writes() const {
     std::lock_guard guard(mutex_);
     return writes_;

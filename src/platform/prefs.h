@@ -60,6 +60,9 @@ public:
     // Where the file was moved when it could not be parsed at the last load
     // (the store then started empty); nothing when it was fine.
     std::optional<QString> damagedCopy() const;
+    // The file exists but could neither be read nor set aside at the last
+    // load: this run starts empty, leaves the file alone and writes nothing.
+    bool unreadable() const;
     // How many times this object has written its file.
     quint64 writes() const;
     // Waits until every change made so far is in the file (or its write has

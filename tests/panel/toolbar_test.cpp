@@ -184,3 +184,36 @@ TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {
     EXPECT_FALSE(damaged->isVisible());
     EXPECT_FALSE(store->damagedPreferences());
 }
+
+// A preferences file that cannot be read is said once, in the damaged
+// file's place, and the changes this run cannot save add no banner of their
+// own.
+TEST_F(ToolbarTest, AnUnreadablePreferencesFileIsToldOnce) {
+    const QString path = Prefs::shared().path();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));  // there, and no file that opens
+    Prefs::shared().setPath(path);
+    view.reset();
+    store = makeStore(false);
+    view = std::make_unique<ContentView>(*store);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    FloatingBanner* told = view->banners()->damagedBanner();
+    ASSERT_TRUE(told->isVisible());
+    EXPECT_EQ(told->label()->text(),
+              "The preferences file could not be read; Vendane started afresh and leaves it untouched, so changes "
+              "are not saved.");
+    EXPECT_EQ(told->label()->toolTip(), path);
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}});
+    store->setDisplayCurrency("EUR");
+    drain(50);
+    EXPECT_TRUE(view->banners()->saveFailures().isEmpty());
+    EXPECT_TRUE(store->unsaved());
+    savePanelShot(view.get(), "unreadable-preferences-banner");
+    QTest::mouseClick(told->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(told->isVisible());
+    EXPECT_FALSE(store->unreadablePreferences());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    QDir().rmdir(path);
+    Prefs::shared().setPath(path);
+}

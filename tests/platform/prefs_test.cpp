@@ -354,3 +354,36 @@ TEST(Prefs, AFailedWriteIsTriedAgainWithTheNextChangeAndAtFlush) {
         EXPECT_TRUE(spinUntil([&] { return written.count() == 1; }));
     }
 }
+
+// A file that is there but cannot be read is said to be so, and never
+// written: root reads a file of mode 000, so a folder stands in for it too.
+TEST(Prefs, AFileThatCannotBeReadIsSaidToBeUnreadable) {
+    for (const bool folder : {true, false}) {
+        if (!folder && ::geteuid() == 0) continue;
+        SCOPED_TRACE(folder ? "folder" : "mode 000");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"lang": "de"})");
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+        }
+        Prefs p(path);
+        EXPECT_TRUE(p.unreadable());
+        EXPECT_FALSE(p.damagedCopy());
+        EXPECT_FALSE(p.setText("lang", "fr"));
+        EXPECT_FALSE(p.flush());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"preferences.json"});
+        if (!folder) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(Prefs(path).text("lang"), "de");
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_FALSE(Prefs(fileIn(dir)).unreadable());
+}

@@ -128,3 +128,69 @@ TEST_F(StoreSaving, AnImportThatFailedToSaveIsWrittenAtQuitOnceThereIsRoom) {
     EXPECT_EQ(listLength(onDisk(path), "items"), 1500);
     Prefs::shared().setPath(env.prefs().file());
 }
+
+// A preferences file that is there but cannot be read may hold everything
+// the user has: it is never written over, the start says so once, and the
+// defaults that stand in for it write no login entry.
+TEST_F(StoreSaving, AnUnreadableFileIsToldLeftAloneAndWritesNoLoginEntry) {
+    struct Case {
+        const char* name;
+        bool asRoot;  // root reads a file of mode 000
+    };
+    for (const Case c : {Case{"a folder in its place", true}, Case{"mode 000", false}}) {
+        if (!c.asRoot && ::geteuid() == 0) continue;
+        SCOPED_TRACE(c.name);
+        for (const bool entry : {false, true}) {
+            QFile::remove(Autostart::path());
+            if (entry) {
+                QDir().mkpath(QFileInfo(Autostart::path()).absolutePath());
+                QFile file(Autostart::path());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("[Desktop Entry]\nType=Application\nExec=vendane\n");
+            }
+            const QString path = env.prefs().file();
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+            if (c.asRoot) {
+                ASSERT_TRUE(QDir().mkpath(path));
+            } else {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(R"({"wantsLogin": false, "items": {"$json": []}})");
+                file.close();
+                ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+            }
+            Prefs::shared().setPath(path);
+            ASSERT_TRUE(Prefs::shared().unreadable());
+
+            auto store = std::make_unique<Store>(market.access());
+            QSignalSpy failed(store.get(), &Store::saveFailed);
+            store->startPlatform();
+            drain(50);
+            EXPECT_TRUE(store->unreadablePreferences());
+            EXPECT_EQ(store->damagedPreferences(), std::nullopt);
+            EXPECT_EQ(QFile::exists(Autostart::path()), entry);
+            EXPECT_EQ(store->launchAtLogin(), entry);
+
+            // Changes stay in memory, unsaved, and add no banner of their own.
+            store->setItems(favorites(3));
+            store->setItems(favorites(1200));
+            store->setDisplayCurrency("EUR");
+            store->finishSaving();
+            drain(200);  // the long list's result comes back to this thread
+            EXPECT_EQ(failed.count(), 0);
+            EXPECT_TRUE(store->unsaved());
+            if (c.asRoot) {
+                EXPECT_TRUE(QFileInfo(path).isDir());
+            } else {
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                EXPECT_EQ(onDisk(path).value("wantsLogin").toBool(true), false);
+            }
+            EXPECT_TRUE(QDir(env.prefs().dir()).entryList({"preferences.json.*"}).isEmpty());
+            store.reset();
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+        }
+    }
+    Prefs::shared().setPath(env.prefs().file());
+}
