@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "platform/ending.h"
 #include "platform/gui/single_instance.h"
 #include "platform/hand_over.h"
 #include "sources/endpoints.h"
@@ -48,6 +49,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // From here a termination signal ends the event loop as Quit does, once
+    // it runs: what the start saved is finished first.
+    Ending::quitOnSignals();
+
     // The keyring's one reading starts now, beside the GUI's own start.
     Keychain::load();
 
@@ -67,7 +72,9 @@ int main(int argc, char** argv) {
 
     if (!files.isEmpty()) shell.openFiles(files);
     if (toggle) shell.toggle();
-    // Every change of the last turns is in the file before the process ends.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &store, &Store::finishSaving);
+    // Every change of the last turns is in the file before the process ends:
+    // after Quit, a termination signal, or a lost display (where Qt calls
+    // exit() without ending the event loop).
+    Ending::finishWith([&store] { store.finishSaving(); });
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <utility>
 
 #include "panel/content_view.h"
 #include "panel/core/save_failure.h"
@@ -78,16 +79,24 @@ PanelBanners::PanelBanners(ContentView& view, QWidget* parent) : QWidget(parent)
 }
 
 bool PanelBanners::empty() const {
-    return import_->isHidden() && damaged_->isHidden() && unreadable_->isHidden() && failures_.isEmpty();
+    return import_->isHidden() && damaged_->isHidden() && unreadable_->isHidden() && !failure_;
+}
+
+QList<FloatingBanner*> PanelBanners::saveFailures() const {
+    if (!failure_) return {};
+    return {failure_};
 }
 
 void PanelBanners::refreshStartNotices() {
     const Store& store = view_.store();
     const auto damaged = store.damagedPreferences();
-    damaged_->setVisible(damaged.has_value());
+    damaged_->setVisible(damaged.has_value() || store.unreadablePreferences());
     if (damaged) {
         damaged_->setText(StartNotice::damaged(*damaged));
         damaged_->label()->setToolTip(*damaged);
+    } else if (store.unreadablePreferences()) {
+        damaged_->setText(StartNotice::unreadableFile());
+        damaged_->label()->setToolTip(store.defaults().path());
     }
     unreadable_->setVisible(!store.unreadableLists().isEmpty());
     if (!store.unreadableLists().isEmpty()) unreadable_->setText(StartNotice::unreadable(store.unreadableLists()));
@@ -104,28 +113,28 @@ void PanelBanners::refreshImport() {
 void PanelBanners::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
     if (event->type() != QEvent::LanguageChange) return;
-    for (auto it = failures_.cbegin(); it != failures_.cend(); ++it) it.value()->setText(SaveFailure::message(it.key()));
+    if (failure_) failure_->setText(SaveFailure::message(failedKeys_));
     Q_EMIT changed();
 }
 
 void PanelBanners::saveFailed(const QString& key) {
-    // Keys that read alike ("portfolios", "activePortfolio") share a banner.
-    const QString what = SaveFailure::what(key);
-    FloatingBanner* banner = failures_.value(what);
-    if (!banner) {
-        banner = new FloatingBanner(QStringLiteral("warning"), this);
-        banner->setObjectName(QStringLiteral("saveFailed:") + key);
-        column_->insertWidget(0, banner);
-        failures_.insert(what, banner);
-        connect(banner->closeButton(), &QAbstractButton::clicked, this, [this, what] {
-            if (FloatingBanner* b = failures_.take(what)) {
+    // Every failure has the one cause: one banner names what each could not
+    // save ("portfolios" and "activePortfolio" read alike and are named once).
+    if (!failedKeys_.contains(key)) failedKeys_ << key;
+    if (!failure_) {
+        failure_ = new FloatingBanner(QStringLiteral("warning"), this);
+        failure_->setObjectName(QStringLiteral("saveFailed"));
+        column_->insertWidget(0, failure_);
+        connect(failure_->closeButton(), &QAbstractButton::clicked, this, [this] {
+            if (FloatingBanner* b = std::exchange(failure_, nullptr)) {
                 b->hide();
                 b->deleteLater();
             }
+            failedKeys_.clear();
             Q_EMIT changed();
         });
     }
-    banner->setText(SaveFailure::message(key));
-    banner->show();
+    failure_->setText(SaveFailure::message(failedKeys_));
+    failure_->show();
     Q_EMIT changed();
 }

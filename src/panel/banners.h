@@ -1,9 +1,10 @@
 #pragma once
-// The banners that float over the bottom of the main column: one per kind of
-// change the store could not save (until dismissed), what the start found
-// damaged or unreadable in the preferences (until closed) and the import's
-// report (until closed). Each is a rounded card on the window colour with a close button.
-#include <QMap>
+// The banners that float over the bottom of the main column: one naming the
+// changes the store could not save (until dismissed; they share one cause,
+// the preferences file), what the start found damaged or unreadable in the
+// preferences (until closed) and the import's report (until closed). Each is
+// a rounded card on the window colour with a close button.
+#include <QStringList>
 #include <QWidget>
 
 class ContentView;
@@ -38,8 +39,8 @@ public:
     FloatingBanner* importBanner() const { return import_; }
     FloatingBanner* damagedBanner() const { return damaged_; }
     FloatingBanner* unreadableBanner() const { return unreadable_; }
-    // The save-failure banners, one per text.
-    QList<FloatingBanner*> saveFailures() const { return failures_.values(); }
+    // The save-failure banner, when shown: one at most.
+    QList<FloatingBanner*> saveFailures() const;
     bool empty() const;
 
 Q_SIGNALS:
@@ -58,5 +59,6 @@ private:
     FloatingBanner* import_;
     FloatingBanner* damaged_;
     FloatingBanner* unreadable_;
-    QMap<QString, FloatingBanner*> failures_;  // by what could not be saved
+    FloatingBanner* failure_ = nullptr;
+    QStringList failedKeys_;  // what it names, in the order of failing
 };

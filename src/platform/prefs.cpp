@@ -1,12 +1,13 @@
 #include "platform/prefs.h"
 
-#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <cstdlib>
 
 #include "platform/file_keeping.h"
 
@@ -25,8 +26,15 @@ bool isWrappedJson(const QJsonValue& v) {
 }  // namespace
 
 Prefs& Prefs::shared() {
-    static Prefs prefs(defaultPath());
-    return prefs;
+    // Never destroyed: a worker still saving while the process ends must
+    // find it. What it holds reaches the file at exit, also at an exit()
+    // that skips the end of the event loop.
+    static Prefs* prefs = [] {
+        auto* p = new Prefs(defaultPath());
+        std::atexit([] { shared().flush(); });
+        return p;
+    }();
+    return *prefs;
 }
 
 QString Prefs::defaultPath() {
@@ -66,6 +74,8 @@ void Prefs::load() {
     readOnly_ = false;
     damagedCopy_.reset();
     lastFailed_ = false;
+    changed_ = false;  // what another file lacked is nothing to this one
+    changedKeys_.clear();
     FileKeeping::removeStale(path_);
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) {
@@ -104,8 +114,11 @@ bool Prefs::put(const QString& key, const QJsonValue& stored) {
     changed_ = true;
     changedKeys_.insert(key);
     if (posted_) return true;
-    // The changes of one turn of the event loop go out in one write.
-    if (QAbstractEventDispatcher::instance(QThread::currentThread())) {
+    // The changes of one turn of the GUI event loop go out in one write,
+    // after the turn. Any other thread commits at once: a worker's event
+    // dispatcher may never run, and the writer takes only the newest
+    // content anyway.
+    if (const QCoreApplication* app = QCoreApplication::instance(); app && QThread::currentThread() == app->thread()) {
         posted_ = true;
         QTimer::singleShot(0, [weak = std::weak_ptr<Prefs*>(self_)] {
             if (const auto self = weak.lock()) (*self)->commit();
@@ -148,6 +161,15 @@ void Prefs::writeLoop() {
         writing_ = false;
         lastFailed_ = !saved;
         if (saved) ++writes_;
+        // A failed write is tried again with the next change or flush(),
+        // which may find the space freed or the folder writable again.
+        if (!saved && !queued_) {
+            changed_ = true;
+            for (const QString& key : keys) changedKeys_.insert(key);
+        } else if (!saved) {
+            for (const QString& key : keys)
+                if (!queuedKeys_.contains(key)) queuedKeys_.append(key);
+        }
         if (saved)
             Q_EMIT events_->written();
         else
@@ -201,6 +223,11 @@ bool Prefs::setRaw(const QString& key, const QJsonValue& value) { return put(key
 std::optional<QString> Prefs::damagedCopy() const {
     std::lock_guard guard(mutex_);
     return damagedCopy_;
+}
+
+bool Prefs::unreadable() const {
+    std::lock_guard guard(mutex_);
+    return readOnly_;
 }
 
 quint64 Prefs::writes() const {

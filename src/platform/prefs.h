@@ -2,10 +2,12 @@
 // Typed per-user preferences: bool, number, text and JSON values in one JSON
 // file under the XDG config home. A change is in memory at once; the file is
 // written on a thread of its own, once for all the changes of one turn of the
-// event loop (at once from a thread without one), always by an atomic
-// replace, and every change is on disk when flush() returns, which the
-// destructor and a change of path do. A missing key, or a value of another
-// type, reads as absent. Safe from any thread.
+// GUI event loop (a change from any other thread is handed over at once),
+// always by an atomic replace, and every change is on disk when flush()
+// returns, which the destructor, a change of path and the process's exit do.
+// A failed write is tried again with the next change and at flush(). A
+// missing key, or a value of another type, reads as absent. Safe from any
+// thread.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -58,6 +60,9 @@ public:
     // Where the file was moved when it could not be parsed at the last load
     // (the store then started empty); nothing when it was fine.
     std::optional<QString> damagedCopy() const;
+    // The file exists but could neither be read nor set aside at the last
+    // load: this run starts empty, leaves the file alone and writes nothing.
+    bool unreadable() const;
     // How many times this object has written its file.
     quint64 writes() const;
     // Waits until every change made so far is in the file (or its write has

@@ -192,6 +192,7 @@ Store::Store(MarketAccess market, QObject* parent)
     });
     dataProvider_ = Provider::current();
     damagedPreferences_ = prefs.damagedCopy();
+    unreadablePreferences_ = refusesSaves_ = prefs.unreadable();
     // The file is written on a thread of its own; its results come back here.
     connect(prefs.events(), &PrefsEvents::writeFailed, this, [this](const QStringList& keys) {
         unsaved_ = true;
@@ -293,7 +294,9 @@ bool Store::stored(bool ok, const QString& key) {
     // an earlier failure left in memory. The write itself comes a moment
     // later, and a failure of it then sets the flag again.
     unsaved_ = !ok;
-    if (!ok) Q_EMIT saveFailed(key);
+    // A file that could not be read at start is never written: the start's
+    // notice says so once, not each change again.
+    if (!ok && !refusesSaves_) Q_EMIT saveFailed(key);
     return ok;
 }
 
@@ -507,9 +510,11 @@ void Store::startPlatform() {
 }
 
 void Store::registerAtLogin() {
-    // Defaults that replaced a damaged file know nothing of the user's wish:
-    // the login entry stays as it is and stands for the wish from now on.
-    if (defaults().damagedCopy() && !Settings::wantsLogin.isSet(defaults())) {
+    // Defaults that replaced a damaged or unreadable file know nothing of the
+    // user's wish: the login entry stays as it is and stands for the wish
+    // from now on.
+    const bool fresh = defaults().damagedCopy() || defaults().unreadable();
+    if (fresh && !Settings::wantsLogin.isSet(defaults())) {
         save(Settings::wantsLogin, Autostart::enabled());
         return;
     }
@@ -548,8 +553,9 @@ void Store::dismissUnreadableLists() {
 }
 
 void Store::dismissDamagedPreferences() {
-    if (!damagedPreferences_) return;
+    if (!damagedPreferences_ && !unreadablePreferences_) return;
     damagedPreferences_.reset();
+    unreadablePreferences_ = false;
     Q_EMIT damagedPreferencesChanged();
 }
 
@@ -580,8 +586,9 @@ void Store::migrateFromTallyra(const QString& earlierPath) {
     if (Settings::migratedTallyra.get(prefs)) return;
     Settings::migratedTallyra.set(true, prefs);
     // Preferences that were reset after damage have been ours all along: the
-    // flag went with the damaged file, and the old list would cover newer data.
-    if (prefs.damagedCopy()) return;
+    // flag went with the damaged file, and the old list would cover newer
+    // data. So, too, with a file that could not be read.
+    if (prefs.damagedCopy() || prefs.unreadable()) return;
     if (Settings::items.isSet(prefs)) return;
 
     // Read only a file that parses: opening a damaged one would move it aside,

@@ -146,6 +146,10 @@ public:
     // Where the preferences file lies that was found damaged at start (this
     // run started from defaults), until the user has been told.
     std::optional<QString> damagedPreferences() const { return damagedPreferences_; }
+    // The preferences file is there but could not be read: this run started
+    // from defaults, leaves the file alone and saves nothing; until the user
+    // has been told. Dismissed with the damaged file's notice.
+    bool unreadablePreferences() const { return unreadablePreferences_; }
     void dismissDamagedPreferences();
     // The lists ("items", "bar", "portfolios", "alerts", "manualQuotes") whose
     // unreadable entries this start set aside under "<key>.unreadable" (the
@@ -346,6 +350,8 @@ private:
 
     std::optional<QString> importMessage_;
     std::optional<QString> damagedPreferences_;
+    bool unreadablePreferences_ = false;
+    bool refusesSaves_ = false;  // the preferences file was unreadable at start
     QStringList unreadableLists_;
     QHash<QString, Quote> quotes_;
     QSet<QString> noQuote_;

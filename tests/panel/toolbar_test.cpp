@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -112,21 +113,24 @@ TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
               "Could not save your favorites: the preferences file could not be written");
     Q_EMIT store->saveFailed("items");  // the same key again: still one banner
     EXPECT_EQ(view->banners()->saveFailures().size(), 1);
-    // Two keys that read alike: one banner, not the same text twice.
-    Q_EMIT store->saveFailed("portfolios");
-    Q_EMIT store->saveFailed("activePortfolio");
-    Q_EMIT store->saveFailed("hotkey");
-    Q_EMIT store->saveFailed("lang");
-    QStringList texts;
-    for (FloatingBanner* b : view->banners()->saveFailures()) texts << b->label()->text();
-    texts.sort();
-    EXPECT_EQ(texts, (QStringList{"Could not save your favorites: the preferences file could not be written",
-                                  "Could not save your portfolios: the preferences file could not be written",
-                                  "Could not save your settings: the preferences file could not be written"}));
-    for (FloatingBanner* b : view->banners()->saveFailures())
-        if (b != banner) QTest::mouseClick(b->closeButton(), Qt::LeftButton);
+    // Every failure has the one cause (a read-only config folder fails them
+    // all): one banner names what could not be saved, keys that read alike
+    // once.
+    for (const char* key : {"portfolios", "activePortfolio", "hotkey", "lang", "bar", "alerts", "manualQuotes"})
+        Q_EMIT store->saveFailed(key);
+    ASSERT_EQ(view->banners()->saveFailures(), QList<FloatingBanner*>{banner});
+    EXPECT_EQ(banner->label()->text(),
+              "Could not save your favorites, portfolios, settings, bar tiles, price alerts, manual prices: the "
+              "preferences file could not be written");
+    savePanelShot(view.get(), "save-failure-banner");
     QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
     EXPECT_TRUE(view->banners()->saveFailures().isEmpty());
+    EXPECT_TRUE(view->banners()->empty());
+    // Dismissed, the next failure comes back alone.
+    Q_EMIT store->saveFailed("hotkey");
+    ASSERT_EQ(view->banners()->saveFailures().size(), 1);
+    EXPECT_EQ(view->banners()->saveFailures().first()->label()->text(),
+              "Could not save your settings: the preferences file could not be written");
     EXPECT_EQ(SaveFailure::what("bar"), "bar tiles");
     EXPECT_EQ(SaveFailure::what("hotkey"), "settings");
 }
@@ -135,6 +139,7 @@ TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
 // until the user closes it.
 TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {
     const QString path = Prefs::shared().path();
+    Prefs::shared().flush();  // no write of the start lands over the file written here
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -178,4 +183,37 @@ TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {
     QTest::mouseClick(damaged->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(damaged->isVisible());
     EXPECT_FALSE(store->damagedPreferences());
+}
+
+// A preferences file that cannot be read is said once, in the damaged
+// file's place, and the changes this run cannot save add no banner of their
+// own.
+TEST_F(ToolbarTest, AnUnreadablePreferencesFileIsToldOnce) {
+    const QString path = Prefs::shared().path();
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkpath(path));  // there, and no file that opens
+    Prefs::shared().setPath(path);
+    view.reset();
+    store = makeStore(false);
+    view = std::make_unique<ContentView>(*store);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    FloatingBanner* told = view->banners()->damagedBanner();
+    ASSERT_TRUE(told->isVisible());
+    EXPECT_EQ(told->label()->text(),
+              "The preferences file could not be read; Vendane started afresh and leaves it untouched, so changes "
+              "are not saved.");
+    EXPECT_EQ(told->label()->toolTip(), path);
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}});
+    store->setDisplayCurrency("EUR");
+    drain(50);
+    EXPECT_TRUE(view->banners()->saveFailures().isEmpty());
+    EXPECT_TRUE(store->unsaved());
+    savePanelShot(view.get(), "unreadable-preferences-banner");
+    QTest::mouseClick(told->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(told->isVisible());
+    EXPECT_FALSE(store->unreadablePreferences());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    QDir().rmdir(path);
+    Prefs::shared().setPath(path);
 }

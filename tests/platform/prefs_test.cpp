@@ -3,16 +3,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/prefs.h"
@@ -20,6 +24,13 @@
 
 namespace {
 QString fileIn(const QTemporaryDir& dir) { return dir.path() + "/sub/preferences.json"; }
+
+// The file as it stands on disk.
+QJsonObject onDisk(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
 
 // A path no file can be written at: its folder is a file.
 QString underAFile(const QTemporaryDir& dir) {
@@ -300,4 +311,79 @@ TEST(Prefs, AFailedWriteIsReported) {
     EXPECT_FALSE(p.flush());
     ASSERT_TRUE(spinUntil([&] { return failed.count() == 1; }));
     EXPECT_EQ(failed.at(0).at(0).toStringList(), QStringList{"k"});
+}
+
+// A worker's thread has an event dispatcher that never runs: its change, and
+// every later one from any thread, still reaches the file with no flush.
+TEST(Prefs, AChangeFromAWorkerReachesTheFileAndSoDoTheLaterOnes) {
+    QTemporaryDir dir;
+    Prefs p(fileIn(dir));
+    QThreadPool pool;
+    QFuture<bool> set = QtConcurrent::run(&pool, [&p] { return p.setText("fromWorker", "yes"); });
+    set.waitForFinished();
+    EXPECT_TRUE(set.result());
+    EXPECT_TRUE(p.setNumber("fromGui", 1));
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QJsonObject file = onDisk(fileIn(dir));
+            return file.value("fromWorker").toString() == "yes" && file.value("fromGui").toDouble() == 1;
+        },
+        10000));
+}
+
+// A write that failed (a full disk, a folder not writable) is tried again
+// with the next change, and by flush() when no change comes: once there is
+// room the file holds everything.
+TEST(Prefs, AFailedWriteIsTriedAgainWithTheNextChangeAndAtFlush) {
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "next change" : "flush");
+        QTemporaryDir dir;
+        const QString path = underAFile(dir);
+        Prefs p(path);
+        QSignalSpy written(p.events(), &PrefsEvents::written);
+        EXPECT_TRUE(p.setText("import", "done"));
+        EXPECT_FALSE(p.flush());
+        ASSERT_TRUE(QFile::remove(dir.path() + "/file"));  // room again
+        if (change) {
+            EXPECT_TRUE(p.setText("later", "too"));
+            EXPECT_TRUE(spinUntil([&] { return onDisk(path).value("later").toString() == "too"; }, 10000));
+        } else {
+            EXPECT_TRUE(p.flush());
+        }
+        EXPECT_EQ(onDisk(path).value("import").toString(), "done");
+        EXPECT_TRUE(spinUntil([&] { return written.count() == 1; }));
+    }
+}
+
+// A file that is there but cannot be read is said to be so, and never
+// written: root reads a file of mode 000, so a folder stands in for it too.
+TEST(Prefs, AFileThatCannotBeReadIsSaidToBeUnreadable) {
+    for (const bool folder : {true, false}) {
+        if (!folder && ::geteuid() == 0) continue;
+        SCOPED_TRACE(folder ? "folder" : "mode 000");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        if (folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(R"({"lang": "de"})");
+            file.close();
+            ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+        }
+        Prefs p(path);
+        EXPECT_TRUE(p.unreadable());
+        EXPECT_FALSE(p.damagedCopy());
+        EXPECT_FALSE(p.setText("lang", "fr"));
+        EXPECT_FALSE(p.flush());
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList{"preferences.json"});
+        if (!folder) {
+            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            EXPECT_EQ(Prefs(path).text("lang"), "de");
+        }
+    }
+    QTemporaryDir dir;
+    EXPECT_FALSE(Prefs(fileIn(dir)).unreadable());
 }

@@ -11,7 +11,10 @@ QString SaveFailure::what(const QString& key) {
     return t(QStringLiteral("settings"));
 }
 
-QString SaveFailure::message(const QString& key) {
+QString SaveFailure::message(const QStringList& keys) {
+    QStringList whats;
+    for (const QString& key : keys)
+        if (const QString w = what(key); !whats.contains(w)) whats << w;
     return t(QStringLiteral("Could not save your %1: %2"))
-        .arg(what(key), t(QStringLiteral("the preferences file could not be written")));
+        .arg(whats.join(QStringLiteral(", ")), t(QStringLiteral("the preferences file could not be written")));
 }

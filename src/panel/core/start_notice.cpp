@@ -12,6 +12,12 @@ QString StartNotice::damaged(const QString& keptAs) {
         .arg(QFileInfo(keptAs).fileName());
 }
 
+QString StartNotice::unreadableFile() {
+    return t(QStringLiteral(
+        "The preferences file could not be read; Vendane started afresh and leaves it untouched, so changes are not "
+        "saved."));
+}
+
 QString StartNotice::unreadable(const QStringList& keys) {
     QStringList lists;
     for (const QString& key : keys)

@@ -1,0 +1,196 @@
+// The preferences file on the way out and in trouble: long lists, the ends a
+// process can come to, a file that cannot be read or written.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSignalSpy>
+#include <csignal>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "platform/autostart.h"
+#include "platform/ending.h"
+#include "store_fixture.h"
+
+namespace {
+// The file as it stands on disk, not as the store holds it in memory.
+QJsonObject onDisk(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+qsizetype listLength(const QJsonObject& file, const QString& key) {
+    const QJsonValue stored = file.value(key).toObject().value(QStringLiteral("$json"));
+    return stored.isArray() ? stored.toArray().size() : -1;
+}
+
+QList<Item> favorites(int n) {
+    QList<Item> items;
+    items.reserve(n);
+    for (int i = 0; i < n; ++i) items << favorite(QStringLiteral("S%1.US").arg(i));
+    return items;
+}
+
+using StoreSaving = StoreTest;
+
+// 999 entries are encoded on the GUI thread, 1,000 on the encoding thread:
+// either way the list and the changes after it reach the file, without a
+// flush, by the end of their turn.
+class LongList : public StoreTest, public ::testing::WithParamInterface<int> {};
+}  // namespace
+
+TEST_P(LongList, ItAndEveryLaterChangeReachTheFile) {
+    const int n = GetParam();
+    auto store = makeStore();
+    const QString path = Prefs::shared().path();
+    store->setItems(favorites(n));
+    store->setDisplayCurrency("EUR");
+    store->setRefreshInterval(60);
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            const QJsonObject file = onDisk(path);
+            return listLength(file, "items") == n && file.value("currency").toString() == "EUR" &&
+                   file.value("interval").toDouble() == 60;
+        },
+        10000));
+    // And so on: nothing is held back for the quit.
+    store->setMarket("DE");
+    EXPECT_TRUE(spinUntil([&] { return onDisk(path).value("market").toString() == "DE"; }, 10000));
+    EXPECT_FALSE(store->unsaved());
+}
+
+INSTANTIATE_TEST_SUITE_P(AtTheThreshold, LongList, ::testing::Values(999, 1000));
+
+// The child of the next test: sets a long list, then ends as it is told,
+// with the application's own finishing and signal handling in place.
+TEST(StoreEndChild, DISABLED_SetsALongListThenEnds) {
+    const QString how = qEnvironmentVariable("VENDANE_END");
+    Prefs::shared().setPath(qEnvironmentVariable("VENDANE_END_PREFS"));
+    FakeMarket market;
+    // As the application's, never destroyed: exit() may come at any time.
+    Store& store = *new Store(market.access());
+    Ending::finishWith([&store] { store.finishSaving(); });
+    Ending::quitOnSignals();
+    store.setItems(favorites(20000));
+    if (how == "exit") std::exit(1);  // as Qt does when the display is lost
+    ::raise(how == "SIGTERM" ? SIGTERM : how == "SIGHUP" ? SIGHUP : SIGINT);
+    QCoreApplication::exec();
+}
+
+// However the process ends (a lost display, a signal from the session),
+// the list it was encoding reaches the file first.
+TEST(StoreEnd, ALongListInFlightIsSavedHoweverTheProcessEnds) {
+    const struct {
+        const char* how;
+        int exitCode;
+    } cases[] = {{"exit", 1}, {"SIGTERM", 0}, {"SIGHUP", 0}, {"SIGINT", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VENDANE_END", c.how);
+        env.insert("VENDANE_END_PREFS", path);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=StoreEndChild.DISABLED_SetsALongListThenEnds", "--gtest_also_run_disabled_tests"});
+        ASSERT_TRUE(child.waitForFinished(90000));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), c.exitCode);
+        EXPECT_EQ(listLength(onDisk(path), "items"), 20000);
+    }
+}
+
+// A write that failed (a full disk) is tried again: the import that could
+// not be saved is in the file once there is room, at the latest at quit.
+TEST_F(StoreSaving, AnImportThatFailedToSaveIsWrittenAtQuitOnceThereIsRoom) {
+    const QString blocker = env.prefs().dir() + "/full";
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = blocker + "/preferences.json";  // under a file: nothing can be written
+    Prefs::shared().setPath(path);
+    auto store = makeStore();
+    QSignalSpy failed(store.get(), &Store::saveFailed);
+    store->setItems(favorites(1500));
+    ASSERT_TRUE(spinUntil([&] { return failed.count() > 0; }));
+    EXPECT_TRUE(store->unsaved());
+
+    ASSERT_TRUE(QFile::remove(blocker));  // room again
+    store->finishSaving();
+    EXPECT_EQ(listLength(onDisk(path), "items"), 1500);
+    Prefs::shared().setPath(env.prefs().file());
+}
+
+// A preferences file that is there but cannot be read may hold everything
+// the user has: it is never written over, the start says so once, and the
+// defaults that stand in for it write no login entry.
+TEST_F(StoreSaving, AnUnreadableFileIsToldLeftAloneAndWritesNoLoginEntry) {
+    struct Case {
+        const char* name;
+        bool asRoot;  // root reads a file of mode 000
+    };
+    for (const Case c : {Case{"a folder in its place", true}, Case{"mode 000", false}}) {
+        if (!c.asRoot && ::geteuid() == 0) continue;
+        SCOPED_TRACE(c.name);
+        for (const bool entry : {false, true}) {
+            QFile::remove(Autostart::path());
+            if (entry) {
+                QDir().mkpath(QFileInfo(Autostart::path()).absolutePath());
+                QFile file(Autostart::path());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("[Desktop Entry]\nType=Application\nExec=vendane\n");
+            }
+            const QString path = env.prefs().file();
+            QFile::remove(path);
+            QDir(path).removeRecursively();
+            if (c.asRoot) {
+                ASSERT_TRUE(QDir().mkpath(path));
+            } else {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(R"({"wantsLogin": false, "items": {"$json": []}})");
+                file.close();
+                ASSERT_TRUE(file.setPermissions(QFileDevice::Permissions()));
+            }
+            Prefs::shared().setPath(path);
+            ASSERT_TRUE(Prefs::shared().unreadable());
+
+            auto store = std::make_unique<Store>(market.access());
+            QSignalSpy failed(store.get(), &Store::saveFailed);
+            store->startPlatform();
+            drain(50);
+            EXPECT_TRUE(store->unreadablePreferences());
+            EXPECT_EQ(store->damagedPreferences(), std::nullopt);
+            EXPECT_EQ(QFile::exists(Autostart::path()), entry);
+            EXPECT_EQ(store->launchAtLogin(), entry);
+
+            // Changes stay in memory, unsaved, and add no banner of their own.
+            store->setItems(favorites(3));
+            store->setItems(favorites(1200));
+            store->setDisplayCurrency("EUR");
+            store->finishSaving();
+            drain(200);  // the long list's result comes back to this thread
+            EXPECT_EQ(failed.count(), 0);
+            EXPECT_TRUE(store->unsaved());
+            if (c.asRoot) {
+                EXPECT_TRUE(QFileInfo(path).isDir());
+            } else {
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                EXPECT_EQ(onDisk(path).value("wantsLogin").toBool(true), false);
+            }
+            EXPECT_TRUE(QDir(env.prefs().dir()).entryList({"preferences.json.*"}).isEmpty());
+            store.reset();
+            QDir(path).removeRecursively();
+            QFile::remove(path);
+        }
+    }
+    Prefs::shared().setPath(env.prefs().file());
+}
