@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -61,6 +62,8 @@ public:
     }
     bool up() const { return up_; }
     QByteArray output() { return child_.readAll(); }
+    // The launcher became the application: one process.
+    qint64 pid() const { return child_.processId(); }
 
 private:
     QProcess child_;
@@ -189,4 +192,41 @@ TEST(Launch, HandedOverFilesThatAreNoExportAreRefusedWithoutHoldingTheInstance) 
 
     const Finished toggle = runToEnd(env, {"--toggle"}, program, 30000);
     EXPECT_EQ(toggle.exitCode, 0) << toggle.output.toStdString();
+}
+
+namespace {
+// A backup the import takes with "Imported.".
+QString writeBackup(const QTemporaryDir& dir) {
+    QFile backup(dir.filePath(QStringLiteral("backup.json")));
+    EXPECT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
+    return backup.fileName();
+}
+
+bool signal(qint64 pid, int sig) { return pid > 0 && ::kill(pid_t(pid), sig) == 0; }
+}  // namespace
+
+// The running instance is stopped longer than a later start waits: the start
+// says it will take the file once free, and once free it does.
+TEST(Launch, ABusyInstanceTakesAHandedFileOnceItIsFree) {
+    PrivateBus bus;
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    TrayWatcher tray;
+    FakeNotificationServer notices;
+    ASSERT_TRUE(tray.serve(bus.bus()));
+    ASSERT_TRUE(notices.serve(bus.bus()));
+    QTemporaryDir home;
+    QProcessEnvironment env = bus.childEnvironment(home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    Running app(env, tray);
+    ASSERT_TRUE(app.up()) << app.output().toStdString();
+    const QString backup = writeBackup(home);
+
+    ASSERT_TRUE(signal(app.pid(), SIGSTOP));
+    const Finished handed = runToEnd(env, {backup}, program, 30000);
+    EXPECT_TRUE(signal(app.pid(), SIGCONT));
+    EXPECT_EQ(handed.exitCode, 1) << handed.output.toStdString();
+    EXPECT_TRUE(handed.output.contains("it will take the request once it is free")) << handed.output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.received.isEmpty(); }, 20000)) << app.output().toStdString();
+    EXPECT_EQ(notices.received.first().body, "Imported.");
 }

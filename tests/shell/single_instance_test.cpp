@@ -1,9 +1,11 @@
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "bus_thread.h"
@@ -98,4 +100,20 @@ TEST(SingleInstance, ArgumentsBecomeAbsolutePaths) {
     for (const auto& c : cases)
         EXPECT_EQ(HandOver::absolute({c.arg}, "/home/u"), QStringList{c.path}) << c.arg;
     EXPECT_TRUE(HandOver::absolute({"", "https://example.com/x.csv"}, "/home/u").isEmpty());
+}
+
+// A later launch that gave up waiting has left the bus by the time the busy
+// instance reads its call: the files are taken all the same, as it was told.
+TEST(SingleInstance, ACallIsTakenAfterItsCallerGaveUpWaiting) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
+    SingleInstance running(QDBusConnection::sessionBus(), testName() + "late");
+    ASSERT_TRUE(running.claim());
+    QSignalSpy files(&running, &SingleInstance::filesOpened);
+    // This thread is the instance's and serves nothing until the launch ended.
+    HandOver::Answer answer = answered;
+    std::thread later([&] { answer = HandOver::forward({"/home/u/a.csv"}, false, testName() + "late", 300); });
+    later.join();
+    EXPECT_EQ(answer, HandOver::Answer::silent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() == 1; }, 5000));
+    EXPECT_EQ(files[0][0].toStringList(), QStringList{"/home/u/a.csv"});
 }

@@ -38,7 +38,9 @@ Q_SIGNALS:
     void filesOpened(const QStringList& paths);
 
 private:
-    // Calls from another user's connection are refused.
+    // Calls from another user's connection are refused. A call whose caller
+    // has left the bus by the time it is served is taken on a bus that only
+    // our user may join.
     bool fromOurUser();
 
     QDBusConnection bus_;
