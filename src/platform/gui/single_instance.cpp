@@ -23,15 +23,18 @@ bool SingleInstance::claim() {
 bool SingleInstance::fromOurUser() {
     if (!calledFromDBus()) return true;
     QDBusConnectionInterface* bus = connection().interface();
+    // A bus daemon of our own user admits no other user's connection: every
+    // call on it is our user's, also one whose caller has left by the time it
+    // is served (it gave up waiting while this instance was busy, and told
+    // its user the request would be taken). Asked once, so that a call costs
+    // no round trip to the daemon.
+    if (!busIsOurs_) {
+        const auto daemon = bus->serviceUid(QStringLiteral("org.freedesktop.DBus"));
+        busIsOurs_ = daemon.isValid() && daemon.value() == ::getuid();
+    }
+    if (*busIsOurs_) return true;
     const auto uid = bus->serviceUid(message().service());
     if (uid.isValid() && uid.value() == ::getuid()) return true;
-    // The caller has left: it gave up waiting while this instance was busy,
-    // and told its user the request would be taken. A bus daemon of our own
-    // user admits no other user's connection, so the call came from ours.
-    if (!uid.isValid() && uid.error().name() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
-        const auto daemon = bus->serviceUid(QStringLiteral("org.freedesktop.DBus"));
-        if (daemon.isValid() && daemon.value() == ::getuid()) return true;
-    }
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("not the session's user"));
     return false;
 }
