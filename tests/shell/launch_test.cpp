@@ -292,7 +292,7 @@ TEST(Launch, TheLauncherHandsOverWithoutQt) {
     const QByteArray mapped = maps.readAll();
     later.kill();
     later.waitForFinished(10000);
-    EXPECT_TRUE(mapped.contains("libdbus-1")) << mapped.toStdString();
+    EXPECT_TRUE(mapped.contains("vendane")) << mapped.toStdString();
     for (const char* library : {"libQt6", "libicu", "libglib", "libgio"})
         EXPECT_FALSE(mapped.contains(library)) << library;
 }
