@@ -1,6 +1,7 @@
 #pragma once
-// The command line of `vendane`, read the same way by the launcher and by
-// the application it becomes.
+// The command line of `vendane` as the application reads it. The launcher
+// reads only "--toggle" and file arguments itself (platform/launch_args.h)
+// and leaves any other command line to the application.
 #include <QCommandLineParser>
 
 struct CommandLine {

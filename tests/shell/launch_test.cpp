@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
 
@@ -61,6 +62,8 @@ public:
     }
     bool up() const { return up_; }
     QByteArray output() { return child_.readAll(); }
+    // The launcher became the application: one process.
+    qint64 pid() const { return child_.processId(); }
 
 private:
     QProcess child_;
@@ -189,4 +192,107 @@ TEST(Launch, HandedOverFilesThatAreNoExportAreRefusedWithoutHoldingTheInstance) 
 
     const Finished toggle = runToEnd(env, {"--toggle"}, program, 30000);
     EXPECT_EQ(toggle.exitCode, 0) << toggle.output.toStdString();
+}
+
+namespace {
+// A backup the import takes with "Imported.".
+QString writeBackup(const QTemporaryDir& dir) {
+    QFile backup(dir.filePath(QStringLiteral("backup.json")));
+    EXPECT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
+    return backup.fileName();
+}
+
+bool signal(qint64 pid, int sig) { return pid > 0 && ::kill(pid_t(pid), sig) == 0; }
+}  // namespace
+
+// The running instance is stopped longer than a later start waits: the start
+// says it will take the file once free, and once free it does.
+TEST(Launch, ABusyInstanceTakesAHandedFileOnceItIsFree) {
+    PrivateBus bus;
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    TrayWatcher tray;
+    FakeNotificationServer notices;
+    ASSERT_TRUE(tray.serve(bus.bus()));
+    ASSERT_TRUE(notices.serve(bus.bus()));
+    QTemporaryDir home;
+    QProcessEnvironment env = bus.childEnvironment(home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    Running app(env, tray);
+    ASSERT_TRUE(app.up()) << app.output().toStdString();
+    const QString backup = writeBackup(home);
+
+    ASSERT_TRUE(signal(app.pid(), SIGSTOP));
+    const Finished handed = runToEnd(env, {backup}, program, 30000);
+    EXPECT_TRUE(signal(app.pid(), SIGCONT));
+    EXPECT_EQ(handed.exitCode, 1) << handed.output.toStdString();
+    EXPECT_TRUE(handed.output.contains("it will take the request once it is free")) << handed.output.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notices.received.isEmpty(); }, 20000)) << app.output().toStdString();
+    EXPECT_EQ(notices.received.first().body, "Imported.");
+}
+
+// The stopped instance ends while a later start waits for it: the later start
+// becomes the instance and imports its file, whether it came through the
+// launcher or was the application started by itself.
+TEST(Launch, ALaterStartBecomesTheInstanceWhenTheBusyOneEnds) {
+    PrivateBus bus;
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    TrayWatcher tray;
+    FakeNotificationServer notices;
+    ASSERT_TRUE(tray.serve(bus.bus()));
+    ASSERT_TRUE(notices.serve(bus.bus()));
+    QTemporaryDir home;
+    QProcessEnvironment env = bus.childEnvironment(home.path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString backup = writeBackup(home);
+
+    for (const QString& which : {program, application}) {
+        notices.received.clear();
+        Running first(env, tray);
+        ASSERT_TRUE(first.up()) << first.output().toStdString();
+        ASSERT_TRUE(signal(first.pid(), SIGSTOP));
+        QProcess later;
+        later.setProcessEnvironment(env);
+        later.setProcessChannelMode(QProcess::MergedChannels);
+        later.start(which, {backup});
+        ASSERT_TRUE(later.waitForStarted(10000));
+        QTest::qWait(3000);  // the later start waits for the stopped one
+        ASSERT_EQ(later.state(), QProcess::Running) << later.readAll().toStdString();
+        ASSERT_TRUE(signal(first.pid(), SIGKILL));
+
+        const bool imported = QTest::qWaitFor([&] { return !notices.received.isEmpty(); }, 30000);
+        const bool running = later.state() == QProcess::Running;
+        later.kill();
+        later.waitForFinished(10000);
+        const QByteArray output = later.readAll();
+        EXPECT_TRUE(imported) << which.toStdString() << ": " << output.toStdString();
+        if (imported) {
+            EXPECT_EQ(notices.received.first().body, "Imported.");
+        }
+        EXPECT_TRUE(running) << which.toStdString() << ": " << output.toStdString();
+        EXPECT_FALSE(output.contains("did not answer")) << output.toStdString();
+    }
+}
+
+// What a later start costs is mostly what it loads: while it waits for the
+// running instance's answer, the launcher holds no Qt, ICU or GLib library.
+TEST(Launch, TheLauncherHandsOverWithoutQt) {
+    PrivateBus bus;
+    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+    SilentService busy(QString::fromLatin1(HandOver::busName), QString::fromLatin1(HandOver::objectPath));
+    ASSERT_TRUE(busy.serve(bus.bus()));
+    QTemporaryDir home;
+    QProcess later;
+    later.setProcessEnvironment(bus.childEnvironment(home.path()));
+    later.start(program, {QStringLiteral("--toggle")});
+    ASSERT_TRUE(later.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.calls() > 0; }, 10000));
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(later.processId()));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    later.kill();
+    later.waitForFinished(10000);
+    EXPECT_TRUE(mapped.contains("vendane")) << mapped.toStdString();
+    for (const char* library : {"libQt6", "libicu", "libglib", "libgio"})
+        EXPECT_FALSE(mapped.contains(library)) << library;
 }

@@ -1,9 +1,11 @@
 #include <QCoreApplication>
+#include <QDBusConnectionInterface>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 
 #include "bus_thread.h"
@@ -98,4 +100,64 @@ TEST(SingleInstance, ArgumentsBecomeAbsolutePaths) {
     for (const auto& c : cases)
         EXPECT_EQ(HandOver::absolute({c.arg}, "/home/u"), QStringList{c.path}) << c.arg;
     EXPECT_TRUE(HandOver::absolute({"", "https://example.com/x.csv"}, "/home/u").isEmpty());
+}
+
+// A later launch that gave up waiting has left the bus by the time the busy
+// instance reads its call: the files are taken all the same, as it was told.
+TEST(SingleInstance, ACallIsTakenAfterItsCallerGaveUpWaiting) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
+    SingleInstance running(QDBusConnection::sessionBus(), testName() + "late");
+    ASSERT_TRUE(running.claim());
+    QSignalSpy files(&running, &SingleInstance::filesOpened);
+    // This thread is the instance's and serves nothing until the launch ended.
+    HandOver::Answer answer = answered;
+    std::thread later([&] { answer = HandOver::forward({"/home/u/a.csv"}, false, testName() + "late", 300); });
+    later.join();
+    EXPECT_EQ(answer, HandOver::Answer::silent);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() == 1; }, 5000));
+    EXPECT_EQ(files[0][0].toStringList(), QStringList{"/home/u/a.csv"});
+}
+
+// The busy owner ends while a later launch waits for it: the launch learns
+// that nobody runs any more (and becomes the application), or hands its
+// files to the instance that took the name meanwhile.
+TEST(SingleInstance, ALaunchWhoseBusyOwnerEndsFollowsTheName) {
+    if (!haveSessionBus()) GTEST_SKIP() << "no session bus";
+    for (const bool successor : {false, true}) {
+        const QString name = testName() + (successor ? "next" : "gone");
+        const QString connection = name + "-busy";
+        auto busy =
+            std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection));
+        SilentService stuck(name, QString::fromLatin1(HandOver::objectPath));
+        ASSERT_TRUE(stuck.serve(*busy));
+        SingleInstance next(QDBusConnection::sessionBus(), name);
+        QSignalSpy files(&next, &SingleInstance::filesOpened);
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (successor) {
+            // Queued for the name, it gets the name the moment the busy owner ends.
+            ASSERT_TRUE(bus.registerObject(QString::fromLatin1(HandOver::objectPath), &next,
+                                           QDBusConnection::ExportScriptableSlots));
+            bus.interface()->registerService(name, QDBusConnectionInterface::QueueService,
+                                             QDBusConnectionInterface::DontAllowReplacement);
+        }
+
+        std::atomic<HandOver::Answer> answer{HandOver::Answer::refused};
+        std::atomic<bool> done{false};
+        std::thread later([&] {
+            answer = HandOver::forward({"/home/u/a.csv"}, false, name);
+            done = true;
+        });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return stuck.calls() > 0; }, 5000));
+        busy.reset();  // the busy owner ends
+        QDBusConnection::disconnectFromBus(connection);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 5000));  // long before the 10 s wait
+        later.join();
+        EXPECT_EQ(answer.load(), successor ? answered : HandOver::Answer::noInstance) << successor;
+        if (successor) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files.size() == 1; }, 5000));
+            EXPECT_EQ(files[0][0].toStringList(), QStringList{"/home/u/a.csv"});
+            bus.unregisterService(name);
+            bus.unregisterObject(QString::fromLatin1(HandOver::objectPath));
+        }
+    }
 }

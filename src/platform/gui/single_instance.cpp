@@ -22,7 +22,18 @@ bool SingleInstance::claim() {
 
 bool SingleInstance::fromOurUser() {
     if (!calledFromDBus()) return true;
-    const auto uid = connection().interface()->serviceUid(message().service());
+    QDBusConnectionInterface* bus = connection().interface();
+    // A bus daemon of our own user admits no other user's connection: every
+    // call on it is our user's, also one whose caller has left by the time it
+    // is served (it gave up waiting while this instance was busy, and told
+    // its user the request would be taken). Asked once, so that a call costs
+    // no round trip to the daemon.
+    if (!busIsOurs_) {
+        const auto daemon = bus->serviceUid(QStringLiteral("org.freedesktop.DBus"));
+        busIsOurs_ = daemon.isValid() && daemon.value() == ::getuid();
+    }
+    if (*busIsOurs_) return true;
+    const auto uid = bus->serviceUid(message().service());
     if (uid.isValid() && uid.value() == ::getuid()) return true;
     sendErrorReply(QDBusError::AccessDenied, QStringLiteral("not the session's user"));
     return false;

@@ -8,6 +8,7 @@
 #include <QDBusContext>
 #include <QObject>
 #include <QStringList>
+#include <optional>
 
 #include "platform/hand_over.h"
 
@@ -38,9 +39,12 @@ Q_SIGNALS:
     void filesOpened(const QStringList& paths);
 
 private:
-    // Calls from another user's connection are refused.
+    // Calls from another user's connection are refused. On a bus that only
+    // our user may join, every call is taken, also one whose caller has left
+    // the bus by the time it is served.
     bool fromOurUser();
 
     QDBusConnection bus_;
     QString name_;
+    std::optional<bool> busIsOurs_;
 };
