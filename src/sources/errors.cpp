@@ -27,9 +27,8 @@ QString MarketError::message(Case c) {
 }
 
 const char* MarketError::what() const noexcept {
-    static const char* const names[] = {"noKey",      "invalidKey",    "notInPlan",     "limit",
-                                        "busy",       "sourceBusy",    "unsupported",   "noSource",
-                                        "googleLost", "chartNeedsKey", "keyringUnread", "unreachable",
-                                        "googleUnreachable"};
+    static const char* const names[] = {
+        "noKey",    "invalidKey", "notInPlan",     "limit",         "busy",        "sourceBusy",       "unsupported",
+        "noSource", "googleLost", "chartNeedsKey", "keyringUnread", "unreachable", "googleUnreachable"};
     return names[int(case_)];
 }

@@ -43,12 +43,18 @@ TEST(Onboarding, BannerSymbolAndButtonPerIssue) {
         bool settings;
     };
     const Case cases[] = {
-        {MarketError::noKey, "key", true},          {MarketError::invalidKey, "key", true},
-        {MarketError::notInPlan, "key", true},      {MarketError::limit, "hourglass", true},
-        {MarketError::busy, "hourglass", false},    {MarketError::sourceBusy, "hourglass", false},
-        {MarketError::unsupported, "key", true},    {MarketError::noSource, "key", true},
-        {MarketError::googleLost, "key", true},     {MarketError::chartNeedsKey, "key", true},
-        {MarketError::keyringUnread, "key", false}, {MarketError::unreachable, "hourglass", false},
+        {MarketError::noKey, "key", true},
+        {MarketError::invalidKey, "key", true},
+        {MarketError::notInPlan, "key", true},
+        {MarketError::limit, "hourglass", true},
+        {MarketError::busy, "hourglass", false},
+        {MarketError::sourceBusy, "hourglass", false},
+        {MarketError::unsupported, "key", true},
+        {MarketError::noSource, "key", true},
+        {MarketError::googleLost, "key", true},
+        {MarketError::chartNeedsKey, "key", true},
+        {MarketError::keyringUnread, "key", false},
+        {MarketError::unreachable, "hourglass", false},
         {MarketError::googleUnreachable, "hourglass", false},
     };
     for (const Case& c : cases) {
