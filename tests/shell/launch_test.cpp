@@ -69,6 +69,25 @@ private:
     QProcess child_;
     bool up_ = false;
 };
+
+// A private bus with a tray and a notification server, and a home for the
+// application: the desk a hand-over is watched on.
+class LaunchDesk : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+        ASSERT_TRUE(tray.serve(bus.bus()));
+        ASSERT_TRUE(notices.serve(bus.bus()));
+        env = bus.childEnvironment(home.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+
+    PrivateBus bus;
+    TrayWatcher tray;
+    FakeNotificationServer notices;
+    QTemporaryDir home;
+    QProcessEnvironment env;
+};
 }  // namespace
 
 TEST(Launch, ALaterLaunchForwardsWithoutBuildingAnyGui) {
@@ -162,16 +181,7 @@ TEST(Launch, ALaterStartNeverRunsBesideABusyInstance) {
 // Files handed over are read beside the GUI: a pipe without a writer, a
 // device without end and a file beyond any export are refused by name, and
 // the instance answers all along.
-TEST(Launch, HandedOverFilesThatAreNoExportAreRefusedWithoutHoldingTheInstance) {
-    PrivateBus bus;
-    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
-    TrayWatcher tray;
-    FakeNotificationServer notices;
-    ASSERT_TRUE(tray.serve(bus.bus()));
-    ASSERT_TRUE(notices.serve(bus.bus()));
-    QTemporaryDir home;
-    QProcessEnvironment env = bus.childEnvironment(home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+TEST_F(LaunchDesk, HandedOverFilesThatAreNoExportAreRefusedWithoutHoldingTheInstance) {
     Running app(env, tray);
     ASSERT_TRUE(app.up()) << app.output().toStdString();
 
@@ -208,16 +218,7 @@ bool signal(qint64 pid, int sig) { return pid > 0 && ::kill(pid_t(pid), sig) == 
 
 // The running instance is stopped longer than a later start waits: the start
 // says it will take the file once free, and once free it does.
-TEST(Launch, ABusyInstanceTakesAHandedFileOnceItIsFree) {
-    PrivateBus bus;
-    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
-    TrayWatcher tray;
-    FakeNotificationServer notices;
-    ASSERT_TRUE(tray.serve(bus.bus()));
-    ASSERT_TRUE(notices.serve(bus.bus()));
-    QTemporaryDir home;
-    QProcessEnvironment env = bus.childEnvironment(home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+TEST_F(LaunchDesk, ABusyInstanceTakesAHandedFileOnceItIsFree) {
     Running app(env, tray);
     ASSERT_TRUE(app.up()) << app.output().toStdString();
     const QString backup = writeBackup(home);
@@ -234,16 +235,7 @@ TEST(Launch, ABusyInstanceTakesAHandedFileOnceItIsFree) {
 // The stopped instance ends while a later start waits for it: the later start
 // becomes the instance and imports its file, whether it came through the
 // launcher or was the application started by itself.
-TEST(Launch, ALaterStartBecomesTheInstanceWhenTheBusyOneEnds) {
-    PrivateBus bus;
-    if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
-    TrayWatcher tray;
-    FakeNotificationServer notices;
-    ASSERT_TRUE(tray.serve(bus.bus()));
-    ASSERT_TRUE(notices.serve(bus.bus()));
-    QTemporaryDir home;
-    QProcessEnvironment env = bus.childEnvironment(home.path());
-    env.insert("QT_QPA_PLATFORM", "offscreen");
+TEST_F(LaunchDesk, ALaterStartBecomesTheInstanceWhenTheBusyOneEnds) {
     const QString backup = writeBackup(home);
 
     for (const QString& which : {program, application}) {
