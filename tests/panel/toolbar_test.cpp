@@ -24,6 +24,11 @@ class ToolbarTest : public PanelTest {
 protected:
     void SetUp() override {
         emptyBar();
+        start();
+    }
+    // A new store and panel over whatever the preferences file now holds.
+    void start() {
+        view.reset();
         store = makeStore(false);
         view = std::make_unique<ContentView>(*store);
         view->show();
@@ -168,11 +173,7 @@ TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {
         file.write(R"({"items": {"$json": [{"symbol": "AA)");
     }
     Prefs::shared().setPath(path);
-    view.reset();
-    store = makeStore(false);
-    view = std::make_unique<ContentView>(*store);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_NO_FATAL_FAILURE(start());
     FloatingBanner* damaged = view->banners()->damagedBanner();
     ASSERT_TRUE(damaged->isVisible());
     ASSERT_TRUE(store->damagedPreferences());
@@ -193,11 +194,7 @@ TEST_F(ToolbarTest, AnUnreadablePreferencesFileIsToldOnce) {
     QFile::remove(path);
     ASSERT_TRUE(QDir().mkpath(path));  // there, and no file that opens
     Prefs::shared().setPath(path);
-    view.reset();
-    store = makeStore(false);
-    view = std::make_unique<ContentView>(*store);
-    view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    ASSERT_NO_FATAL_FAILURE(start());
     FloatingBanner* told = view->banners()->damagedBanner();
     ASSERT_TRUE(told->isVisible());
     EXPECT_EQ(told->label()->text(),
