@@ -86,6 +86,7 @@ TEST_F(Focus, PortfoliosAreAddedRenamedAndDeletedInsideTheOpenPanel) {
     const auto add = settingsControl(QStringLiteral("Add"));
     ASSERT_TRUE(add) << desktop->describe();
     desktop->click(QPoint(add->extents.left() - 60, add->extents.center().y()));
+    ASSERT_TRUE(desktop->quiet());  // the field has the focus before the first key
     desktop->type(QStringLiteral("Depot"));
     desktop->keys({"Return"});
     EXPECT_TRUE(desktop->waitFor([this] { return portfolioRows() == 2; }));
