@@ -54,6 +54,18 @@ protected:
         intraday("AAPL.US", {100.5, 101, 100.8, 101.5}, 100);
         daily("AAPL.US", rising(22, 90, 1));
     }
+    // The month's chart of a US stock whose request failed: with the service
+    // back, the page shown again (the panel reopened) asks again and draws it.
+    void shownAgainWithTheServiceBack(DetailView& view, const QString& symbol) {
+        daily(symbol.toStdString() + ".US", rising(22, 90, 1));
+        const int asks = asked("/api/eod/");
+        view.hide();
+        view.show();
+        ASSERT_TRUE(spinUntil([&] { return view.loader().state().history.has_value(); }));
+        EXPECT_EQ(asked("/api/eod/"), asks + 1);
+        EXPECT_TRUE(view.chart()->area().chart);
+        EXPECT_TRUE(DetailCaches::of(*store).history.contains(DetailCache::chartKey(symbol, ChartRange::month)));
+    }
     int closed = 0;
 };
 
@@ -202,21 +214,13 @@ TEST_F(DetailViewTest, AChartWithoutAnswerSaysSoAndIsAskedAgainWhenThePageShowsN
     QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots"));
     view->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots/chart-unanswered.png"));
 
-    // The service is back: the page shown again (the panel reopened) asks
-    // again and draws the chart.
-    daily("AAPL.US", rising(22, 90, 1));
+    shownAgainWithTheServiceBack(*view, "AAPL");
+    // A chart that came is not asked for again by showing the page.
     const int asks = asked("/api/eod/");
     view->hide();
     view->show();
-    ASSERT_TRUE(spinUntil([&] { return view->loader().state().history.has_value(); }));
-    EXPECT_EQ(asked("/api/eod/"), asks + 1);
-    EXPECT_TRUE(view->chart()->area().chart);
-    EXPECT_TRUE(DetailCaches::of(*store).history.contains("AAPL|1M"));
-    // A chart that came is not asked for again by showing the page.
-    view->hide();
-    view->show();
     drain(100);
-    EXPECT_EQ(asked("/api/eod/"), asks + 1);
+    EXPECT_EQ(asked("/api/eod/"), asks);
 
     // Without answer again, the range picked anew asks again.
     clock.advance(120);
@@ -268,16 +272,7 @@ TEST_F(DetailViewTest, AFailedChartRequestSaysTheServiceDidNotAnswerAndIsAskedAg
             EXPECT_EQ(view->chart()->area().messagePx, 11);
             EXPECT_FALSE(DetailCaches::of(*store).history.contains(DetailCache::chartKey("MSFT", range)));
         }
-
-        // The service is back: the page shown again asks again.
-        daily("MSFT.US", rising(22, 380, 1));
-        const int asks = asked("/api/eod/");
-        view->hide();
-        view->show();
-        ASSERT_TRUE(spinUntil([&] { return view->loader().state().history.has_value(); }));
-        EXPECT_EQ(asked("/api/eod/"), asks + 1);
-        EXPECT_TRUE(view->chart()->area().chart);
-        EXPECT_TRUE(DetailCaches::of(*store).history.contains("MSFT|1M"));
+        shownAgainWithTheServiceBack(*view, "MSFT");
     }
 }
 
