@@ -2,6 +2,8 @@
 
 #include <QJsonArray>
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 #include "market/listing_quote.h"
 #include "market/ranges.h"
@@ -120,20 +122,29 @@ QCoro::Task<QList<PricePoint>> EOD::history(QString symbol, QString range, QStri
     const QString code = Sym::toEOD(symbol);
     const bool oneDay = range == QLatin1String("1d");
     if (oneDay || range == QLatin1String("5d")) {
-        bool rejected = false;
+        // Decided after the handlers: GCC 12 mishandles a rethrow inside one
+        // in a coroutine.
+        std::optional<MarketError> refused;
+        std::exception_ptr failed;
         try {
             auto asking = intraday(code, range, key);
             QList<PricePoint> points = co_await asking;
             if (!points.isEmpty()) co_return points;
         } catch (const MarketError& e) {
-            rejected = e.kind() == MarketError::invalidKey;
+            refused = e;
         } catch (const QException&) {
-            // A plan without intraday data, a dropped connection or an
-            // unreadable answer: "1d" has nothing to stand in, "5d" takes
-            // daily rows.
+            failed = std::current_exception();
         }
-        if (rejected) throw MarketError(MarketError::invalidKey);
-        if (oneDay) throw MarketError(MarketError::notInPlan);
+        if (refused && refused->kind() == MarketError::invalidKey) throw *refused;
+        // "5d" takes daily rows for whatever intraday did not give.
+        if (oneDay) {
+            // No answer or an unreadable one says nothing about the plan: it
+            // stays a failed request, and a spent limit stays a limit.
+            if (failed) std::rethrow_exception(failed);
+            if (refused && refused->kind() == MarketError::limit) throw *refused;
+            // The plan has no intraday data of the listing.
+            throw MarketError(MarketError::notInPlan);
+        }
     }
     auto asking = daily(code, range, key);
     QList<PricePoint> points = co_await asking;

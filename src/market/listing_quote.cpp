@@ -1,5 +1,6 @@
 #include "market/listing_quote.h"
 
+#include "platform/clock.h"
 #include "platform/dates.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
@@ -17,6 +18,7 @@ Quote Market::listingQuote(const QString& symbol, double price, std::optional<do
     q.type = info ? info->type : Sym::guessType(symbol);
     q.time = std::nullopt;  // the provider's time only decides the state
     q.estimated = false;
+    q.received = Clock::now();  // read from the provider's answer just now
     return q;
 }
 

@@ -55,8 +55,18 @@ QCoro::Task<QList<PricePoint>> keyed(Market::Setup setup, QString symbol, QStrin
         failure = e;
     }
     if (failure->kind() == MarketError::invalidKey || range != QLatin1String("1d")) throw *failure;
-    // No intraday data in the plan (or the provider is out): today's samples.
-    co_return Market::localDay(symbol);
+    // No intraday data from the provider: today's samples stand in. Without
+    // them the key hint is only for a provider that has no such data; any
+    // other refusal (a spent limit) is shown as it is.
+    std::optional<QList<PricePoint>> samples;
+    try {
+        samples = Market::localDay(symbol);
+    } catch (const MarketError&) {
+        // Fewer than two samples of the day.
+    }
+    if (samples) co_return *samples;
+    const bool lacking = failure->kind() == MarketError::notInPlan || failure->kind() == MarketError::unsupported;
+    throw lacking ? MarketError(MarketError::chartNeedsKey) : *failure;
 }
 }  // namespace
 

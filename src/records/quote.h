@@ -24,7 +24,8 @@ struct Quote {
     std::optional<QDateTime> time;
     // Derived from a manual price, never from a source.
     bool estimated = false;
-    // When the answer it was read from came, for a source that serves it
-    // from a cache; absent when it was asked for just now.
+    // When the answer it was read from came (long before now for a source
+    // that serves it from what it kept). Every source sets it; a quote
+    // without it never counts as just answered.
     std::optional<QDateTime> received;
 };

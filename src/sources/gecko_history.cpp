@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QJsonObject>
 #include <cmath>
 
 #include "platform/clock.h"
@@ -112,6 +113,11 @@ QCoro::Task<QList<PricePoint>> Gecko::history(QString symbol, int days) {
         if (other) co_return cut(*other, days, span.days);
         throw MarketError(MarketError::sourceBusy);
     }
+    // CoinGecko's error object is a failed request, never an empty series.
+    const QJsonObject object = answer.toObject();
+    if (!object.contains(QLatin1String("prices")) &&
+        (object.contains(QLatin1String("error")) || object.contains(QLatin1String("status"))))
+        throw ParseError(QStringLiteral("the service answered with an error"));
     const QList<PricePoint> points = pointsOf(answer);
     if (!points.isEmpty()) {
         const Series fresh{Clock::now(), points};

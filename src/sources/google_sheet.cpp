@@ -270,8 +270,9 @@ QCoro::Task<> GoogleSheet::fetch(QSet<QString> batch) {
         auto again = read();
         result = co_await again;
     }
-    cache_ = std::move(result);
     cacheDate_ = Clock::now();
+    for (auto& entry : result) entry.second.received = cacheDate_;
+    cache_ = std::move(result);
 }
 
 QCoro::Task<QString> GoogleSheet::ensureSheet() {

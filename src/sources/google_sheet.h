@@ -45,6 +45,8 @@ public:
         std::optional<double> eps;
         std::optional<double> high52;
         std::optional<double> low52;
+        // When the sheet was read; a cached row keeps the time of that read.
+        QDateTime received;
     };
     using Rows = std::map<QString, Row>;
     // How the object pauses; tests replace it to control the timing.

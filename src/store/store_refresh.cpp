@@ -39,9 +39,10 @@ QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QStrin
     co_return Outcome{symbol, std::nullopt, kind == MarketError::unsupported, kind == MarketError::noSource, !kind};
 }
 
-// A quote a source served from what it kept from before this refresh says
-// nothing about whether the source answers now.
-bool answeredSince(const Quote& quote, const QDateTime& since) { return !quote.received || *quote.received >= since; }
+// Only an answer that came in this refresh is news: a quote a source served
+// from what it kept from before, or one that does not say when its answer
+// came, says nothing about whether the source answers now.
+bool answeredSince(const Quote& quote, const QDateTime& since) { return quote.received && *quote.received >= since; }
 
 QCoro::Task<bool> finished(QCoro::Task<> task) {
     co_await task;

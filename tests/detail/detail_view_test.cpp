@@ -54,6 +54,18 @@ protected:
         intraday("AAPL.US", {100.5, 101, 100.8, 101.5}, 100);
         daily("AAPL.US", rising(22, 90, 1));
     }
+    // The month's chart of a US stock whose request failed: with the service
+    // back, the page shown again (the panel reopened) asks again and draws it.
+    void shownAgainWithTheServiceBack(DetailView& view, const QString& symbol) {
+        daily(symbol.toStdString() + ".US", rising(22, 90, 1));
+        const int asks = asked("/api/eod/");
+        view.hide();
+        view.show();
+        ASSERT_TRUE(spinUntil([&] { return view.loader().state().history.has_value(); }));
+        EXPECT_EQ(asked("/api/eod/"), asks + 1);
+        EXPECT_TRUE(view.chart()->area().chart);
+        EXPECT_TRUE(DetailCaches::of(*store).history.contains(DetailCache::chartKey(symbol, ChartRange::month)));
+    }
     int closed = 0;
 };
 
@@ -139,11 +151,11 @@ TEST_F(DetailViewTest, FailedLoadsSayWhatTheyCan) {
     // An unreadable ten-year history is no provider error.
     EXPECT_FALSE(view->loader().state().longError);
 
-    // An unreadable answer is not shown as an error either.
+    // An unreadable answer is no provider error: the service did not answer.
     clickRange(*view, ChartRange::month);
     ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
     EXPECT_FALSE(view->loader().state().chartError);
-    EXPECT_EQ(view->chart()->area().message, "No price data");
+    EXPECT_EQ(view->chart()->area().message, "The price service did not answer.");
 
     answer("/api/eod/MSFT.US", 402, "{}");
     clickRange(*view, ChartRange::year);
@@ -202,21 +214,13 @@ TEST_F(DetailViewTest, AChartWithoutAnswerSaysSoAndIsAskedAgainWhenThePageShowsN
     QDir().mkpath(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots"));
     view->grab().save(QStringLiteral(QT_TESTCASE_BUILDDIR "/detail-shots/chart-unanswered.png"));
 
-    // The service is back: the page shown again (the panel reopened) asks
-    // again and draws the chart.
-    daily("AAPL.US", rising(22, 90, 1));
+    shownAgainWithTheServiceBack(*view, "AAPL");
+    // A chart that came is not asked for again by showing the page.
     const int asks = asked("/api/eod/");
     view->hide();
     view->show();
-    ASSERT_TRUE(spinUntil([&] { return view->loader().state().history.has_value(); }));
-    EXPECT_EQ(asked("/api/eod/"), asks + 1);
-    EXPECT_TRUE(view->chart()->area().chart);
-    EXPECT_TRUE(DetailCaches::of(*store).history.contains("AAPL|1M"));
-    // A chart that came is not asked for again by showing the page.
-    view->hide();
-    view->show();
     drain(100);
-    EXPECT_EQ(asked("/api/eod/"), asks + 1);
+    EXPECT_EQ(asked("/api/eod/"), asks);
 
     // Without answer again, the range picked anew asks again.
     clock.advance(120);
@@ -230,6 +234,75 @@ TEST_F(DetailViewTest, AChartWithoutAnswerSaysSoAndIsAskedAgainWhenThePageShowsN
     ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
     EXPECT_TRUE(view->chart()->area().chart);
     Net::setLimits(before);
+}
+
+// A chart request that failed says nothing about the listing: the page says
+// that the service did not answer (not that there is no data, nor the key
+// hint), keeps nothing, and asks again when it shows next.
+TEST_F(DetailViewTest, AFailedChartRequestSaysTheServiceDidNotAnswerAndIsAskedAgain) {
+    makeStore();
+    realtime("MSFT.US", 400, 398);
+    const struct {
+        const char* what;
+        int status;  // 0: the connection drops
+        std::string body;
+    } failures[] = {
+        {"server error page", 500, "<html><body><h1>500 Internal Server Error</h1></body></html>"},
+        {"service's error object", 500, R"({"error":"Internal Server Error"})"},
+        {"page instead of data", 200, "<!DOCTYPE html><html><body>Sign in to this network</body></html>"},
+        {"dropped connection", 0, ""},
+    };
+    for (const auto& f : failures) {
+        SCOPED_TRACE(f.what);
+        DetailCaches::of(*store).history.clear();
+        for (const char* path : {"/api/intraday/MSFT.US", "/api/eod/MSFT.US"}) {
+            if (f.status)
+                answer(path, f.status, f.body);
+            else
+                dropped(path);
+        }
+        auto view = open("MSFT", "Microsoft");
+        ASSERT_TRUE(settled(*view));
+        for (const ChartRange range : {ChartRange::day, ChartRange::month}) {
+            clickRange(*view, range);
+            ASSERT_TRUE(spinUntil([&] { return !view->loader().state().loadingChart; }));
+            EXPECT_FALSE(view->loader().state().history);
+            EXPECT_FALSE(view->loader().state().chartError);
+            EXPECT_EQ(view->chart()->area().message, "The price service did not answer.");
+            EXPECT_EQ(view->chart()->area().messagePx, 11);
+            EXPECT_FALSE(DetailCaches::of(*store).history.contains(DetailCache::chartKey("MSFT", range)));
+        }
+        shownAgainWithTheServiceBack(*view, "MSFT");
+    }
+}
+
+// With a key, the day's chart gives the key hint only when the provider says
+// the plan has no intraday data (and no samples of the day stand in).
+TEST_F(DetailViewTest, TheDaysChartGivesTheKeyHintOnlyWhenThePlanLacksTheData) {
+    makeStore();
+    realtime("MSFT.US", 400, 398);
+    const QString noAnswer = QStringLiteral("The price service did not answer.");
+    const struct {
+        int status;  // 0: the connection drops
+        QString message;
+    } cases[] = {
+        {403, MarketError::message(MarketError::chartNeedsKey)},
+        {402, MarketError::message(MarketError::chartNeedsKey)},
+        {429, MarketError::message(MarketError::limit)},
+        {500, noAnswer},
+        {0, noAnswer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        DetailCaches::of(*store).history.clear();
+        if (c.status)
+            answer("/api/intraday/MSFT.US", c.status, "{}");
+        else
+            dropped("/api/intraday/MSFT.US");
+        auto view = open("MSFT", "Microsoft");
+        ASSERT_TRUE(settled(*view));
+        EXPECT_EQ(view->chart()->area().message, c.message);
+    }
 }
 
 TEST_F(DetailViewTest, ALateResultNeverReachesAPageThatMovedOn) {

@@ -66,6 +66,7 @@ protected:
                 if (it != answers->byPath.end()) a = it->second;
             }
             if (a.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(a.delayMs));
+            if (a.hangUp) return hangUp(res);
             res.status = a.status;
             res.set_content(a.body, "application/json");
         });
@@ -95,6 +96,11 @@ protected:
     void answer(const std::string& path, int status, std::string body, int delayMs = 0) {
         std::lock_guard g(answers_->mutex);
         answers_->byPath[path] = Answer{status, std::move(body), delayMs};
+    }
+    // The connection under that path drops before the answer's body.
+    void dropped(const std::string& path) {
+        std::lock_guard g(answers_->mutex);
+        answers_->byPath[path] = Answer{200, {}, 0, true};
     }
     void realtime(const std::string& code, double close, double previousClose) {
         answer("/api/real-time/" + code, 200,
@@ -153,6 +159,7 @@ private:
         int status = 404;
         std::string body = "{}";
         int delayMs = 0;
+        bool hangUp = false;
     };
     QTemporaryDir home_;
     QByteArray previousHome_;

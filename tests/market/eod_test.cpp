@@ -125,23 +125,29 @@ TEST_F(EodTest, TimeStampsOutsideTheCalendarAreMissing) {
     EXPECT_EQ(points[0].date, utc(2024, 3, 4, 14, 5));
 }
 
+// Only the plan's refusal (or an empty answer) makes the day's chart "not in
+// the plan"; a failed request stays a failure and a spent limit a limit.
 TEST_F(EodTest, OneDayWithoutIntradayDataIsNotInPlan) {
     const struct {
         int status;
         const char* body;
-        MarketError::Case expected;
+        std::optional<MarketError::Case> expected;  // absent: a parse error
     } cases[] = {
         {200, "[]", MarketError::notInPlan},
-        {200, R"({"error":"x"})", MarketError::notInPlan},
         {403, R"({"message":"Only EOD data allowed"})", MarketError::notInPlan},
-        {429, "{}", MarketError::notInPlan},
-        {200, "<html>oops</html>", MarketError::notInPlan},
+        {429, "{}", MarketError::limit},
         {401, R"({"message":"Unauthenticated"})", MarketError::invalidKey},
+        {200, R"({"error":"x"})", std::nullopt},
+        {200, "<html>oops</html>", std::nullopt},
+        {500, "<html><body>Internal Server Error</body></html>", std::nullopt},
     };
     for (const auto& c : cases) {
         eod.reply("GET", "/api/intraday/AAPL.US", c.status, c.body);
-        EXPECT_EQ(caseOf([] { awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey)); }), c.expected)
-            << c.status << " " << c.body;
+        const auto asking = [] { awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey)); };
+        if (c.expected)
+            EXPECT_EQ(caseOf(asking), c.expected) << c.status << " " << c.body;
+        else
+            EXPECT_THROW(asking(), ParseError) << c.status << " " << c.body;
     }
 }
 

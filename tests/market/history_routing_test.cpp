@@ -144,6 +144,7 @@ TEST_F(HistoryRouting, AProviderFailureForOneDayFallsBackToTheSamples) {
         {403, "1d", false, MarketError::chartNeedsKey},
         {403, "1d", true, std::nullopt},
         {429, "1d", true, std::nullopt},
+        {429, "1d", false, MarketError::limit},
         {401, "1d", true, MarketError::invalidKey},
         {403, "1y", true, MarketError::notInPlan},
         {429, "1y", true, MarketError::limit},
@@ -170,6 +171,39 @@ TEST_F(HistoryRouting, AProviderFailureForOneDayFallsBackToTheSamples) {
     }
     qputenv("VENDANE_EODHD_URL", "http://127.0.0.1:9");
     EXPECT_THROW(awaitTask(Market::history(s, QStringLiteral("1y"))), TransportError);
+}
+
+// A day's request that failed says nothing about the plan: with either
+// provider it stays a failure, neither the key hint nor today's samples;
+// only the plan's refusal gives the hint.
+TEST_F(HistoryRouting, AFailedOneDayRequestStaysAFailureWithEitherProvider) {
+    const QString s = QStringLiteral("AAPL");
+    const struct {
+        const char* provider;
+        FakeService& service;
+        std::string path;
+    } providers[] = {{"eodhd", eod, "/api/intraday/AAPL.US"}, {"finnhub", finn, "/api/v1/stock/candle"}};
+    const struct {
+        int status;
+        std::string body;
+    } failures[] = {
+        {500, "<html><body><h1>500 Internal Server Error</h1></body></html>"},
+        {500, R"({"error":"Internal Server Error"})"},
+        {200, "<!DOCTYPE html><html><body>Sign in to this network</body></html>"},
+    };
+    for (const auto& p : providers) {
+        SCOPED_TRACE(p.provider);
+        provider(p.provider);
+        key(p.provider, "k");
+        for (const auto& f : failures) {
+            p.service.reply("GET", p.path, f.status, f.body);
+            EXPECT_THROW(awaitTask(Market::history(s, QStringLiteral("1d"))), ParseError) << f.body;
+        }
+        p.service.on("GET", p.path, [](const httplib::Request&, httplib::Response& res) { hangUp(res); });
+        EXPECT_THROW(awaitTask(Market::history(s, QStringLiteral("1d"))), TransportError);
+        p.service.reply("GET", p.path, 403, R"({"error":"You don't have access to this resource."})");
+        EXPECT_EQ(caseOf([&] { awaitTask(Market::history(s, QStringLiteral("1d"))); }), MarketError::chartNeedsKey);
+    }
 }
 
 TEST_F(HistoryRouting, CryptoAndMetalsComeFromCoinGeckoUnlessEodhdHasAKey) {

@@ -185,6 +185,8 @@ TEST_F(GeckoHistoryTest, OtherFailuresPassUnchangedEvenWithAnExpiredSeries) {
         {401, R"({"error":"unauthorised"})", MarketError::invalidKey},
         {403, "<html>Forbidden</html>", MarketError::notInPlan},
         {200, "<html><body>Bad gateway</body></html>", std::nullopt},
+        {500, R"({"error":"Internal Server Error"})", std::nullopt},
+        {200, R"({"status":{"error_code":503,"error_message":"Service unavailable"}})", std::nullopt},
         {200, "", std::nullopt},
         {200, R"({"prices":[[1709294400000,610)", std::nullopt},
     };

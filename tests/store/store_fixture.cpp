@@ -4,6 +4,7 @@
 #include <chrono>
 #include <qcoro/qcorotimer.h>
 
+#include "platform/clock.h"
 #include "support/as_task.h"
 
 #include "text/minor_units.h"
@@ -36,7 +37,10 @@ QCoro::Task<Quote> fakeQuote(std::shared_ptr<Locked<FakeMarket::State>> state, s
     }
     if (const auto* e = std::get_if<MarketError::Case>(&answer)) throw MarketError(*e);
     if (const auto* e = std::get_if<TransportError>(&answer)) throw *e;
-    co_return std::get<Quote>(answer);
+    Quote quote = std::get<Quote>(answer);
+    // A scripted quote is an answer that came just now unless it says otherwise.
+    if (!quote.received) quote.received = Clock::now();
+    co_return quote;
 }
 }  // namespace
 

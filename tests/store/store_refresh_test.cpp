@@ -12,10 +12,13 @@
 #include "platform/prefs.h"
 #include "sources/ecb.h"
 #include "sources/gecko.h"
+#include "sources/google_sheet.h"
+#include "sources/keychain.h"
 #include "sources/net.h"
 #include "store_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
+#include "support/google_fakes.h"
 
 namespace {
 class StoreRefresh : public StoreTest {
@@ -476,4 +479,83 @@ TEST_F(StoreOverFreeSources, WithoutADataSourceAStockHasNoQuoteAndTheFreeSources
     awaitTask(store->refresh());
     EXPECT_TRUE(store->noQuote().isEmpty());
     EXPECT_TRUE(store->quotes().value("AAPL").estimated);
+}
+
+namespace {
+// The real market layer over the fake Google token and Sheets services, with
+// a Google connection and no provider key; rates from the scripted market.
+class StoreOverGoogle : public StoreRefresh {
+protected:
+    StoreOverGoogle() {
+        GoogleSheet::shared().setSleep([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        EXPECT_TRUE(Keychain::set(kRefresh, kAccount));
+        google.acceptRefresh(kRefresh.toStdString());
+        google.listings["AAPL"] =
+            QJsonObject{{"price", 190.5}, {"closeyest", 188.0}, {"name", "Apple Inc"}, {"currency", "USD"}};
+        Market::Sources sources;
+        sources.secret = [](const QString& account) -> std::optional<QString> {
+            if (account == kAccount) return kRefresh;
+            return std::nullopt;
+        };
+        Market::setSources(sources);
+        Market::issue.set(std::nullopt);
+        market.rate("USD", 1.08);
+    }
+    ~StoreOverGoogle() override {
+        Market::setSources({});
+        Market::issue.set(std::nullopt);
+        Keychain::set(std::nullopt, kAccount);
+        GoogleSheet::shared().reachable();
+        GoogleSheet::shared().reset();
+        GoogleSheet::shared().setSleep({});
+    }
+    MarketAccess access() const {
+        MarketAccess m = market.access();
+        const MarketAccess real = MarketAccess::real();
+        m.quote = real.quote;
+        m.prefetch = real.prefetch;
+        m.issue = real.issue;
+        return m;
+    }
+
+    inline static const QString kAccount = QStringLiteral("google.refresh");
+    inline static const QString kRefresh = QStringLiteral("1//0rt-stored");
+    FakeGoogle google;
+};
+}  // namespace
+
+// While Google does not answer, the sheet backs off and serves the rows it
+// read before: the quotes stay shown, but the update time stays at the last
+// refresh in which Google answered.
+TEST_F(StoreOverGoogle, CachedRowsServedWhileGoogleDoesNotAnswerLeaveTheUpdateTime) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));  // a Monday, New York trading
+    auto store = std::make_unique<Store>(access());
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({favorite("AAPL")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    awaitTask(store->refresh());
+    ASSERT_EQ(store->quotes().value("AAPL").price, 190.5);
+    const QDateTime answered = clock.now();
+    ASSERT_EQ(store->lastUpdate(), answered);
+
+    // The rows go stale, Google answers with server errors, and the sheet
+    // pauses: each refresh gets the rows read before.
+    google.failSheets([](const httplib::Request&) { return 503; });
+    for (const int seconds : {200, 30, 30}) {
+        clock.advance(seconds);
+        awaitTask(store->refresh());
+        EXPECT_EQ(store->quotes().value("AAPL").price, 190.5);
+        EXPECT_EQ(store->lastUpdate(), answered) << seconds;
+    }
+
+    // Google answers again after the pause: the new row moves the time.
+    google.failSheets({});
+    google.listings["AAPL"]["price"] = 191.0;
+    clock.advance(300);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("AAPL").price, 191.0);
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
 }

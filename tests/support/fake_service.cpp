@@ -113,6 +113,10 @@ void FakeService::clear() {
     requests_.clear();
 }
 
+void hangUp(httplib::Response& res) {
+    res.set_content_provider(1000, "application/json", [](size_t, size_t, httplib::DataSink&) { return false; });
+}
+
 void drip(httplib::Response& res, std::atomic<int>& sent) {
     // With a charset the library sends it as it is: compressed, the bytes
     // would gather in its compressor and never drip.

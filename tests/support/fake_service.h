@@ -27,6 +27,9 @@ struct RecordedRequest {
 // An answer that drips: one byte every 100 ms for a minute, counting each
 // byte that got out, until the client hangs up.
 void drip(httplib::Response& res, std::atomic<int>& sent);
+// An answer whose connection drops after its head: the body it announces
+// never comes.
+void hangUp(httplib::Response& res);
 
 class FakeService {
 public:

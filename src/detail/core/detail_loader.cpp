@@ -82,12 +82,11 @@ QCoro::Task<> DetailLoader::loadChart() {
         fetched = std::move(result);
     } catch (const MarketError& e) {
         error = e;
-    } catch (const TransportError&) {
-        // No answer says nothing about the listing: nothing is cached, and
-        // the page asks again when it shows next.
-        unanswered = true;
     } catch (...) {
-        // An unreadable answer is not shown: the chart says it has no data.
+        // No answer, a server error or an unreadable answer says nothing
+        // about the listing: nothing is cached, the chart says the service
+        // did not answer, and the page asks again when it shows next.
+        unanswered = true;
     }
 
     if (fetched && store) DetailCaches::of(*store).history.insert(key, {Clock::monotonicMs(), *fetched});

@@ -23,7 +23,8 @@ struct DetailState {
     std::optional<int> selected;
     bool loadingChart = false;
     std::optional<MarketError> chartError;
-    // The service gave the chart request no answer (no connection, cut by
-    // its deadline); the chart is asked for again when the page shows next.
+    // The chart request failed (no connection, cut by its deadline, a
+    // server error, an unreadable answer); the chart is asked for again when
+    // the page shows next.
     bool chartUnanswered = false;
 };
