@@ -6,8 +6,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 #include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
 
 #include "records/item.h"
 #include "records/portfolio.h"
@@ -44,9 +46,12 @@ public:
     // amount ÷ rate(from) × rate(to), loading missing rates; nothing when a
     // rate stays unknown.
     virtual QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to) = 0;
-    // The market data; both throw on failure.
+    // The market data; both throw on failure, a search also when its
+    // sources failed without a hit.
     virtual QCoro::Task<Quote> quote(QString symbol) = 0;
     virtual QCoro::Task<QList<SearchResult>> search(QString query) = 0;
+    // Waits out a source's rate limit before it is asked again.
+    virtual QCoro::Task<> pause(std::chrono::milliseconds wait) { co_await QCoro::sleepFor(wait); }
 
     // Starts a refresh that the import does not wait for.
     virtual void startRefresh() = 0;
@@ -55,6 +60,13 @@ public:
     virtual bool importData(const QByteArray& bytes, QString* rejection) = 0;
     // Waits until what the import changed is written, or its write failed.
     virtual QCoro::Task<> saved() { co_return; }
+    // The names of the files of import `run` not yet imported, the first
+    // being imported now; empty once the import has ended. What is left when
+    // the application ends names an import cut short.
+    virtual void importing(quint64 run, const QStringList& files) {
+        (void)run;
+        (void)files;
+    }
     // The joined report: shown in the panel's banner and posted as a
     // notification (plain text; the notifier escapes it for markup).
     virtual void reportImport(const QString& message) = 0;

@@ -10,6 +10,7 @@
 #include "import/file_problem.h"
 #include "platform/user_file.h"
 
+#include "sources/errors.h"
 #include "sources/symbol_info.h"
 #include "text/minor_units.h"
 #include "text/number_parse.h"
@@ -54,6 +55,36 @@ QString note(const QString& title, const QStringList& names) {
     return QLatin1Char('\n') + t(title) + QLatin1Char(' ') + names.mid(0, 8).join(QStringLiteral(", "));
 }
 
+// What a failed look-up says: nothing about the symbol while the source is
+// limited or out of reach; otherwise that the source does not know it (or
+// cannot be asked at all, which the import treats alike).
+struct Failure {
+    enum Kind { answer, limit, outage } kind = answer;
+    std::optional<std::chrono::seconds> retryAfter;
+};
+
+Failure judged(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const MarketError& e) {
+        switch (e.kind()) {
+        case MarketError::limit:
+        case MarketError::busy:
+        case MarketError::sourceBusy: return {Failure::limit, e.retryAfter()};
+        case MarketError::unreachable:
+        case MarketError::googleUnreachable:
+        case MarketError::keyringUnread: return {Failure::outage, std::nullopt};
+        default: return {};
+        }
+    } catch (const TransportError&) {
+        return {Failure::outage, std::nullopt};
+    } catch (const ParseError&) {
+        // A server error or a broken answer.
+        return {Failure::outage, std::nullopt};
+    } catch (...) {}
+    return {};
+}
+
 // A position whose figures stay within bounds, also at the listing's price.
 bool sound(const Position& p, std::optional<double> price) { return p.sound() && (!price || p.soundAt(*price)); }
 
@@ -78,6 +109,12 @@ QString PortfolioImport::refusedNote(const QStringList& names) {
     return note(QString::fromUtf8("Not imported – figures out of range:"), names);
 }
 
+QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names) {
+    return why == Unanswered::limit
+               ? note(QString::fromUtf8("Added without price – the data source's request limit was reached:"), names)
+               : note(QString::fromUtf8("Added without price – the data source did not answer:"), names);
+}
+
 QString PortfolioImport::portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const {
     if (name && !name->isEmpty()) {
         for (const Portfolio& p : host_->portfolios() + added)
@@ -94,8 +131,13 @@ QString PortfolioImport::portfolioID(const std::optional<QString>& name, QList<P
 
 QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
     const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
+    const quint64 run = ++runs_;
+    QStringList names;
+    for (const QString& path : paths) names.append(QFileInfo(path).fileName());
     QStringList results;
-    for (const QString& path : paths) {
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        host_->importing(run, names.mid(i));
         // Off the GUI thread: a slow disk never holds the application.
         QFuture<UserFile::Read> reading = QtConcurrent::run([path] { return UserFile::read(path); });
         const UserFile::Read read = co_await reading;
@@ -118,6 +160,7 @@ QCoro::Task<QString> PortfolioImport::importFiles(QStringList paths) {
     auto saving = host_->saved();
     co_await saving;
     if (gone()) co_return {};
+    host_->importing(run, {});
     host_->reportImport(message);
     co_return message;
 }
@@ -138,6 +181,8 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
     });
     const Parsed parsed = co_await reading;
     if (gone()) co_return {};
+    // A limit that held in an earlier import may have ended.
+    limitHolds_ = false;
     if (!parsed.text) co_return t(QStringLiteral("%1 is not a text file.")).arg(fileName);
     const std::optional<Csv::Table>& table = parsed.table;
     if (!table) co_return t(u"Could not read this file."_s);
@@ -159,22 +204,68 @@ QCoro::Task<QString> PortfolioImport::importCSV(QByteArray bytes, QString fileNa
     co_return co_await importHoldings(*table) + unread;
 }
 
+QCoro::Task<bool> PortfolioImport::askAgain(std::exception_ptr failure, int waited) {
+    const Failure judgement = judged(failure);
+    if (judgement.kind == Failure::answer) co_return false;
+    if (judgement.kind == Failure::outage) throw Unanswered::outage;
+    // A limit that names its end is waited out a few times (other requests
+    // of the application share it); one that does not, once.
+    const std::optional<std::chrono::seconds> retryAfter = judgement.retryAfter;
+    if (limitHolds_ || waited >= (retryAfter ? 3 : 1) || (retryAfter && *retryAfter > kLongestWait)) {
+        limitHolds_ = true;
+        throw Unanswered::limit;
+    }
+    const auto alive = std::weak_ptr(alive_);
+    auto pausing = host_->pause(retryAfter ? std::max(*retryAfter, std::chrono::seconds(1)) : kLimitWait);
+    co_await pausing;
+    co_return !alive.expired();
+}
+
 QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
-    try {
-        Quote quote = co_await host_->quote(symbol);
-        co_return quote;
-    } catch (...) {
-        co_return std::nullopt;
+    if (const auto known = quoted_.constFind(symbol); known != quoted_.cend()) co_return *known;
+    const auto alive = std::weak_ptr(alive_);
+    for (int waited = 0;; ++waited) {
+        std::exception_ptr failure;
+        try {
+            auto asking = host_->quote(symbol);
+            Quote quote = co_await asking;
+            if (alive.expired()) co_return std::nullopt;
+            quoted_.insert(symbol, quote);
+            co_return quote;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return std::nullopt;
+        auto judging = askAgain(failure, waited);
+        const bool again = co_await judging;
+        if (alive.expired()) co_return std::nullopt;
+        if (!again) break;
+    }
+    quoted_.insert(symbol, std::nullopt);
+    co_return std::nullopt;
+}
+
+QCoro::Task<QList<SearchResult>> PortfolioImport::searchFor(QString query) {
+    const auto alive = std::weak_ptr(alive_);
+    for (int waited = 0;; ++waited) {
+        std::exception_ptr failure;
+        try {
+            auto searching = host_->search(query);
+            QList<SearchResult> hits = co_await searching;
+            co_return hits;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return {};
+        auto judging = askAgain(failure, waited);
+        const bool again = co_await judging;
+        if (!again || alive.expired()) co_return {};
     }
 }
 
 QCoro::Task<QList<SearchResult>> PortfolioImport::typedSearch(QString query) {
-    QList<SearchResult> results;
-    try {
-        results = co_await host_->search(query);
-    } catch (...) {
-        co_return QList<SearchResult>{};
-    }
+    auto searching = searchFor(query);
+    const QList<SearchResult> results = co_await searching;
     QList<SearchResult> typed;
     for (const SearchResult& r : results)
         if (acceptedType(r.type)) typed.append(r);
@@ -203,6 +294,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         Position position;
         std::optional<double> price;            // the listing's, when quoted
         std::optional<SymbolInfo::Entry> info;  // a row without listing
+        std::optional<Unanswered> open;         // why it has none, when no source could say
     };
     QList<Resolved> resolved;
     QStringList refused;
@@ -217,23 +309,49 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const QString label = symbol ? *symbol : isin ? *isin : name ? *name : QStringLiteral("?");
         const auto shares = v(sharesCol) ? parseNumber(*v(sharesCol)) : std::nullopt;
 
+        // A negative buy price or amount reads as none, and the row is named.
+        bool negative = false;
+        auto figure = [&](std::optional<int> column) -> std::optional<double> {
+            const auto number = v(column) ? parseNumber(*v(column)) : std::nullopt;
+            if (number && *number < 0) {
+                negative = true;
+                return std::nullopt;
+            }
+            return number;
+        };
         auto buyPrice = [&](double quantity) -> std::optional<double> {
-            if (const auto buy = v(buyCol) ? parseNumber(*v(buyCol)) : std::nullopt) return buy;
-            if (const auto invested = v(investedCol) ? parseNumber(*v(investedCol)) : std::nullopt)
-                return *invested / quantity;
+            if (const auto buy = figure(buyCol)) return buy;
+            if (const auto invested = figure(investedCol)) return *invested / quantity;
             return std::nullopt;
         };
         auto take = [&](Resolved r) {
-            if (sound(r.position, r.price))
-                resolved.append(std::move(r));
-            else
+            if (!sound(r.position, r.price)) {
                 refused.append(label);
+                return;
+            }
+            resolved.append(std::move(r));
+            if (negative && !refused.contains(label)) refused.append(label);
         };
 
-        const auto listing = co_await resolve(symbol, isin, name);
-        if (gone()) co_return {};
+        // A source that could not say leaves the row under its own
+        // identifier: never another listing found instead.
+        newRow();
+        std::optional<Listing> listing;
         std::optional<Quote> quote;
-        if (listing) quote = co_await tryQuote(listing->symbol);
+        std::optional<Unanswered> open;
+        try {
+            auto resolving = find(symbol, isin, name);
+            listing = co_await resolving;
+            if (gone()) co_return {};
+            // The row's own symbol was quoted just now: that answer serves.
+            if (listing) {
+                auto quoting = tryQuote(listing->symbol);
+                quote = co_await quoting;
+            }
+        } catch (Unanswered why) {
+            open = why;
+            listing.reset();
+        }
         if (gone()) co_return {};
         if (listing && quote) {
             host_->putQuote(listing->symbol, *quote);
@@ -248,7 +366,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             if (!(quantity > 0)) continue;
             const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
             take({label, v(portfolioCol), listing->symbol, newName, Position{quantity, buyPrice(quantity)},
-                  quote->price, std::nullopt});
+                  quote->price, std::nullopt, std::nullopt});
             continue;
         }
 
@@ -257,7 +375,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         if (!identifier) continue;
         const QString shownName = name ? *name : label;
         take({label, v(portfolioCol), identifier->toUpper(), shownName, Position{*shares, buyPrice(*shares)},
-              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}});
+              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}, open});
     }
 
     // Then every row in one step, into the lists as they are now: what the
@@ -266,6 +384,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     change.items = host_->items();
     int count = 0;
     QStringList missing;
+    QMap<Unanswered, QStringList> unanswered;
     // Positions written by this import, so that two rows of one listing add up.
     QHash<QString, Position> written;
     for (const Resolved& r : resolved) {
@@ -283,20 +402,33 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         if (r.info && !SymbolInfo::get(r.symbol)) SymbolInfo::remember(r.symbol, *r.info);
         entryOf(change.items, r.symbol, r.name).positions.insert(pid, position);
         ++count;
-        if (r.info) missing.append(r.label);
+        if (r.info) (r.open ? unanswered[*r.open] : missing).append(r.label);
     }
     host_->apply(change);
 
     host_->startRefresh();
-    co_return reportLine(count) + missingNote(missing) + refusedNote(refused);
+    co_return reportLine(count) + missingNote(missing) +
+        unansweredNote(Unanswered::limit, unanswered[Unanswered::limit]) +
+        unansweredNote(Unanswered::outage, unanswered[Unanswered::outage]) + refusedNote(refused);
 }
 
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
                                                                                std::optional<QString> isin,
                                                                                std::optional<QString> name) {
+    newRow();
+    auto finding = find(std::move(symbol), std::move(isin), std::move(name));
+    const std::optional<Listing> listing = co_await finding;
+    co_return listing;
+}
+
+QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::find(std::optional<QString> symbol,
+                                                                           std::optional<QString> isin,
+                                                                           std::optional<QString> name) {
     const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
     if (symbol) {
-        const auto quoted = co_await tryQuote(*symbol);
+        auto quoting = tryQuote(*symbol);
+        const auto quoted = co_await quoting;
+        if (gone()) co_return std::nullopt;
         if (quoted) co_return Listing{*symbol, name};
     }
     QStringList queries;
@@ -305,12 +437,9 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(st
     if (name) queries.append(*name);
     for (const QString& query : queries) {
         if (gone()) co_return std::nullopt;
-        QList<SearchResult> results;
-        try {
-            results = co_await host_->search(query);
-        } catch (...) {
-            continue;
-        }
+        auto searching = searchFor(query);
+        const QList<SearchResult> results = co_await searching;
+        if (gone()) co_return std::nullopt;
         if (results.isEmpty()) continue;
         SearchResult hit = results.first();
         for (const SearchResult& r : results)
@@ -337,6 +466,15 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
                                                                                   QStringList longNames,
                                                                                   double refPrice,
                                                                                   QString refCurrency) {
+    newRow();
+    auto finding = findEuro(std::move(isin), std::move(name), std::move(longNames), refPrice, std::move(refCurrency));
+    const std::optional<Listing> listing = co_await finding;
+    co_return listing;
+}
+
+QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::findEuro(QString isin, QString name,
+                                                                               QStringList longNames, double refPrice,
+                                                                               QString refCurrency) {
     auto named = [&name](const SearchResult& hit) { return Listing{hit.symbol, name.isEmpty() ? hit.name : name}; };
     const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
 
@@ -397,7 +535,9 @@ QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolveEur
             if (rank(c) < rank(*best)) best = &c;
         co_return named(*best);
     }
-    co_return co_await resolve(std::nullopt, isin, name);
+    auto fallback = find(std::nullopt, isin, name);
+    const std::optional<Listing> listing = co_await fallback;
+    co_return listing;
 }
 
 QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows, Tx::Columns columns, QString depot,
@@ -414,9 +554,9 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         Position position;
         std::optional<Quote> quote;
         std::optional<SymbolInfo::Entry> info;
+        std::optional<Unanswered> open;
     };
     QList<Written> written;
-    QStringList missing;
     QStringList refused = replay.refused;
     const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
 
@@ -425,24 +565,31 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         const Tx::Hold hold = replay.holds.value(id);
         if (hold.shares == 0) continue;
 
+        // As for a holdings row: a source that could not say leaves the
+        // holding under its identifier, and each symbol is quoted once.
+        newRow();
         std::optional<Listing> candidate;
-        if (hold.crypto) {
-            const QString pair = id + QLatin1Char('-') + hold.currency;
-            const auto quoted = co_await tryQuote(pair);
-            if (gone()) co_return {};
-            if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
-        }
-        if (!candidate) {
-            const auto quoted = co_await tryQuote(id);
-            if (gone()) co_return {};
-            if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
-        }
-        if (!candidate)
-            candidate = co_await resolveEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
-        if (gone()) co_return {};
-
         std::optional<Quote> quote;
-        if (candidate) quote = co_await tryQuote(candidate->symbol);
+        std::optional<Unanswered> open;
+        try {
+            if (hold.crypto) {
+                const QString pair = id + QLatin1Char('-') + hold.currency;
+                const auto quoted = co_await tryQuote(pair);
+                if (gone()) co_return {};
+                if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
+            }
+            if (!candidate) {
+                const auto quoted = co_await tryQuote(id);
+                if (gone()) co_return {};
+                if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
+            }
+            if (!candidate) candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+            if (gone()) co_return {};
+            if (candidate) quote = co_await tryQuote(candidate->symbol);
+        } catch (Unanswered why) {
+            open = why;
+            candidate.reset();
+        }
         if (gone()) co_return {};
         if (candidate && quote) {
             QString symbol = candidate->symbol;
@@ -450,8 +597,17 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 const QString base = symbol.left(symbol.size() - 3);
                 for (const char* suffix : {".SG", ".DU"}) {
                     const QString alternative = base + QLatin1String(suffix);
-                    const auto other = co_await tryQuote(alternative);
+                    // An alternative that cannot be asked now leaves the
+                    // listing as found.
+                    std::optional<Quote> other;
+                    bool cannotAsk = false;
+                    try {
+                        other = co_await tryQuote(alternative);
+                    } catch (Unanswered) {
+                        cannotAsk = true;
+                    }
                     if (gone()) co_return {};
+                    if (cannotAsk) break;
                     if (other && other->price > 0 && other->currency == quote->currency &&
                         std::fabs(other->price / quote->price - 1) < 0.05) {
                         symbol = alternative;
@@ -469,7 +625,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 refused.append(id);
                 continue;
             }
-            written.append({symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt});
+            written.append({symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt, std::nullopt});
         } else {
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
@@ -479,8 +635,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 continue;
             }
             written.append({id.toUpper(), name, Position{hold.shares, buyPrice}, std::nullopt,
-                            SymbolInfo::Entry{hold.currency, name, u"EQUITY"_s, u""_s}});
-            missing.append(name);
+                            SymbolInfo::Entry{hold.currency, name, u"EQUITY"_s, u""_s}, open});
         }
     }
 
@@ -491,6 +646,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         item.positions.remove(pid);
         if (item.favorite || item.held()) change.items.append(item);
     }
+    QStringList missing;
+    QMap<Unanswered, QStringList> unanswered;
     QHash<QString, Position> inDepot;  // positions written so far, by symbol
     for (const Written& w : written) {
         const auto earlier = inDepot.constFind(w.symbol);
@@ -498,7 +655,6 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         // Two holdings of one listing may add up beyond the bounds.
         if (!sound(position, w.quote ? std::optional(w.quote->price) : std::nullopt)) {
             refused.append(w.symbol);
-            if (w.info) missing.removeOne(w.name);
             continue;
         }
         inDepot.insert(w.symbol, position);
@@ -506,10 +662,13 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
         entryOf(change.items, w.symbol, w.name).positions.insert(pid, position);
         ++count;
+        if (w.info) (w.open ? unanswered[*w.open] : missing).append(w.name);
     }
     change.activePortfolio = pid;
     if (tradeRepublic) change.displayCurrency = QStringLiteral("EUR");
     host_->apply(change);
     host_->startRefresh();
-    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + missingNote(missing) + refusedNote(refused);
+    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + missingNote(missing) +
+        unansweredNote(Unanswered::limit, unanswered[Unanswered::limit]) +
+        unansweredNote(Unanswered::outage, unanswered[Unanswered::outage]) + refusedNote(refused);
 }

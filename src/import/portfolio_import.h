@@ -3,8 +3,11 @@
 // user's portfolios. Files, rows and look-ups are handled strictly one after
 // the other on the GUI thread.
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -33,14 +36,30 @@ public:
     static QString missingNote(const QStringList& names);
     // The note that names rows left out because a figure is not finite.
     static QString refusedNote(const QStringList& names);
+
+    // Why a look-up left a row's listing open: the source's request limit
+    // holds (a daily one, or one still there after waiting), or the source
+    // did not answer (no connection, a time-out, a server error). Neither
+    // says anything about the symbol.
+    enum class Unanswered { limit, outage };
+    // The notes naming the rows added without price for one of those.
+    static QString unansweredNote(Unanswered why, const QStringList& names);
     // Portfolio id for a name from a file. A name that matches neither a
     // portfolio nor one of `added` gets a new portfolio, appended to `added`.
     QString portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const;
 
+    // None when nothing is found. A source that could not answer (after a
+    // short rate limit was waited out) throws Unanswered: the row then keeps
+    // its own identifier rather than taking another listing.
     QCoro::Task<std::optional<Listing>> resolve(std::optional<QString> symbol, std::optional<QString> isin,
                                                 std::optional<QString> name);
     QCoro::Task<std::optional<Listing>> resolveEuro(QString isin, QString name, QStringList longNames,
                                                     double refPrice, QString refCurrency);
+    // The longest rate-limit wait taken for a short one; a service that asks
+    // for more has a lasting limit.
+    static constexpr std::chrono::seconds kLongestWait{120};
+    // The wait when the service does not say how long.
+    static constexpr std::chrono::seconds kLimitWait{60};
     // Exchange rank of a search hit for the current preferred market.
     int rank(const SearchResult& hit) const;
 
@@ -48,10 +67,29 @@ private:
     QCoro::Task<QString> importHoldings(Csv::Table table);
     QCoro::Task<QString> importTransactions(QList<QStringList> rows, Tx::Columns columns, QString depot,
                                             bool tradeRepublic);
+    QCoro::Task<std::optional<Listing>> find(std::optional<QString> symbol, std::optional<QString> isin,
+                                             std::optional<QString> name);
+    QCoro::Task<std::optional<Listing>> findEuro(QString isin, QString name, QStringList longNames, double refPrice,
+                                                 QString refCurrency);
+    // The quote, or none when the source does not know the symbol; throws
+    // Unanswered. Each symbol is asked once per row.
     QCoro::Task<std::optional<Quote>> tryQuote(QString symbol);
+    // The hits, none when nothing is found; throws Unanswered.
+    QCoro::Task<QList<SearchResult>> searchFor(QString query);
     QCoro::Task<QList<SearchResult>> typedSearch(QString query);
+    // Whether to ask again after a failure: true once a short rate limit is
+    // waited out; false for an answer about the symbol. Throws Unanswered
+    // for a lasting limit or an outage.
+    QCoro::Task<bool> askAgain(std::exception_ptr failure, int waited);
+    // A new row: its look-ups start afresh.
+    void newRow() { quoted_.clear(); }
 
     ImportHost* host_;
+    // The quotes of the current row's look-ups, a failed one as none.
+    QHash<QString, std::optional<Quote>> quoted_;
+    // Set for the rest of an import once a rate limit outlasted its wait.
+    bool limitHolds_ = false;
+    quint64 runs_ = 0;
     // Expires with the importer: an import whose store was destroyed while
     // it waited ends at its next step without touching anything.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -124,6 +124,7 @@ QCoro::Task<QList<PricePoint>> Finn::history(QString symbol, QString range, QStr
 QCoro::Task<QList<SearchResult>> Finn::search(QString text, QString key) {
     auto asking = Net::json(url("/search", key, {{QStringLiteral("q"), text}}));
     const QJsonValue answer = co_await asking;
+    Market::refuseServiceError(answer);
     const QJsonValue result = answer.toObject().value(QStringLiteral("result"));
     if (!result.isArray()) co_return QList<SearchResult>();
     const QJsonArray rows = result.toArray();

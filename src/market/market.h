@@ -33,6 +33,9 @@ QCoro::Task<Quote> quote(QString symbol);
 // otherwise OpenFIGI (or Finnhub when OpenFIGI finds nothing and a Finnhub key
 // is stored) followed by CoinGecko, never failing.
 QCoro::Task<QList<SearchResult>> search(QString query);
+// The same, for a caller that must not take a failure for "nothing found":
+// when OpenFIGI (and Finnhub) failed without a hit, their failure is thrown.
+QCoro::Task<QList<SearchResult>> lookup(QString query);
 
 // Warms CoinGecko and the spreadsheet with the symbols of a refresh before
 // they are quoted one by one. Never throws.

@@ -11,20 +11,22 @@ bool listedAbroad(const QString& symbol) {
            symbol != QLatin1String("000001.SS");
 }
 
-// The hits of a search that only enriches: none on any failure.
-QCoro::Task<QList<SearchResult>> quietly(QCoro::Task<QList<SearchResult>> search) {
+// The hits of one source; none when it fails, the failure kept in *failure.
+QCoro::Task<QList<SearchResult>> kept(QCoro::Task<QList<SearchResult>> search, std::exception_ptr* failure) {
     try {
         QList<SearchResult> hits = co_await search;
         co_return hits;
     } catch (const std::exception&) {
+        *failure = std::current_exception();
     }
     co_return QList<SearchResult>();
 }
-}  // namespace
 
-QCoro::Task<QList<SearchResult>> Market::search(QString query) {
-    auto reading = Setup::read();
-    const Setup setup = co_await reading;
+// `strict`: a failure of the identifier sources that left no hit is thrown
+// instead of reading as nothing found.
+QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
+    auto reading = Market::Setup::read();
+    const Market::Setup setup = co_await reading;
     if (setup.eodhdKey()) {
         auto asking = EOD::search(query, *setup.key);
         QList<SearchResult> hits = co_await asking;
@@ -32,15 +34,32 @@ QCoro::Task<QList<SearchResult>> Market::search(QString query) {
     }
 
     // CoinGecko runs beside OpenFIGI.
-    auto crypto = quietly(setup.sources.geckoSearch(query));
-    auto identifiers = quietly(setup.sources.figiSearch(query));
+    std::exception_ptr coinFailure, failure;
+    auto crypto = kept(setup.sources.geckoSearch(query), &coinFailure);
+    auto identifiers = kept(setup.sources.figiSearch(query), &failure);
     QList<SearchResult> hits = co_await identifiers;
     if (hits.isEmpty() && setup.finnhub() && setup.key) {
-        auto finnhub = quietly(Finn::search(query, *setup.key));
+        std::exception_ptr finnhubFailure;
+        auto finnhub = kept(Finn::search(query, *setup.key), &finnhubFailure);
         hits = co_await finnhub;
+        if (finnhubFailure) failure = finnhubFailure;
     }
     const QList<SearchResult> coins = co_await crypto;
+    if (strict && hits.isEmpty() && failure) std::rethrow_exception(failure);
     hits.append(coins);
+    co_return hits;
+}
+}  // namespace
+
+QCoro::Task<QList<SearchResult>> Market::search(QString query) {
+    auto finding = find(std::move(query), false);
+    QList<SearchResult> hits = co_await finding;
+    co_return hits;
+}
+
+QCoro::Task<QList<SearchResult>> Market::lookup(QString query) {
+    auto finding = find(std::move(query), true);
+    QList<SearchResult> hits = co_await finding;
     co_return hits;
 }
 

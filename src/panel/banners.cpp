@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "panel/content_view.h"
+#include "panel/core/import_notice.h"
 #include "panel/core/save_failure.h"
 #include "panel/core/start_notice.h"
 #include "text/translation.h"
@@ -67,10 +68,14 @@ PanelBanners::PanelBanners(ContentView& view, QWidget* parent) : QWidget(parent)
     import_->setObjectName(QStringLiteral("importBanner"));
     column_->addWidget(import_);
     Store& store = view_.store();
-    connect(import_->closeButton(), &QAbstractButton::clicked, &store, [&store] { store.setImportMessage(std::nullopt); });
+    connect(import_->closeButton(), &QAbstractButton::clicked, &store, [&store] {
+        store.setImportMessage(std::nullopt);
+        store.dismissUnfinishedImport();
+    });
     connect(damaged_->closeButton(), &QAbstractButton::clicked, &store, &Store::dismissDamagedPreferences);
     connect(unreadable_->closeButton(), &QAbstractButton::clicked, &store, &Store::dismissUnreadableLists);
     connect(&store, &Store::importMessageChanged, this, &PanelBanners::refreshImport);
+    connect(&store, &Store::languageChanged, this, &PanelBanners::refreshImport);
     for (auto signal : {&Store::damagedPreferencesChanged, &Store::unreadableListsChanged, &Store::languageChanged})
         connect(&store, signal, this, &PanelBanners::refreshStartNotices);
     connect(&store, &Store::saveFailed, this, &PanelBanners::saveFailed);
@@ -104,9 +109,12 @@ void PanelBanners::refreshStartNotices() {
 }
 
 void PanelBanners::refreshImport() {
-    const auto message = view_.store().importMessage();
+    const Store& store = view_.store();
+    const auto message = ImportNotice::text(store.importing(), store.importMessage(), store.unfinishedImport());
     import_->setVisible(message.has_value());
     if (message) import_->setText(*message);
+    // An import under way is told until it ends: nothing to close.
+    import_->closeButton()->setVisible(!store.importing());
     Q_EMIT changed();
 }
 

@@ -3,6 +3,8 @@
 // cross from a worker thread back to the awaiting coroutine with their type.
 #include <QException>
 #include <QString>
+#include <chrono>
+#include <optional>
 
 // The closed vocabulary of data problems; the English message is also the
 // translation key.
@@ -27,7 +29,12 @@ public:
     static constexpr int caseCount = 13;
 
     MarketError(Case c) : case_(c) {}  // NOLINT: implicit on purpose, `throw MarketError(MarketError::limit)`
+    // A rate limit with the wait the service asked for.
+    MarketError(Case c, std::optional<std::chrono::seconds> retryAfter) : case_(c), retryAfter_(retryAfter) {}
     Case kind() const { return case_; }
+    // How long the service asked to wait before the next request, when it
+    // said so.
+    std::optional<std::chrono::seconds> retryAfter() const { return retryAfter_; }
     QString message() const { return message(case_); }
     static QString message(Case c);
 
@@ -39,6 +46,7 @@ public:
 
 private:
     Case case_;
+    std::optional<std::chrono::seconds> retryAfter_;
 };
 
 // A request that never got a whole HTTP answer: no connection, host not

@@ -117,7 +117,7 @@ QCoro::Task<QJsonValue> FIGI::post(QByteArray path, QJsonValue body) {
     request.deadline = std::chrono::seconds(60);
     auto sending = Net::send(std::move(request));
     const Net::Response response = co_await sending;
-    if (response.status == 429) throw MarketError(MarketError::limit);
+    if (response.status == 429) throw MarketError(MarketError::limit, Net::retryAfter(response));
     // Error objects of other statuses come back as data without rows.
     co_return Net::parse(response.body);
 }
@@ -166,8 +166,9 @@ QCoro::Task<QList<SearchResult>> FIGI::search(QString query) {
     else
         request = searchRows(QJsonObject{{QStringLiteral("query"), query},
                                          {QStringLiteral("marketSecDes"), QStringLiteral("Equity")}});
-    auto asking = rowsOrNothing(std::move(request));
-    const QList<QJsonObject> rows = co_await asking;
+    // A failed request says nothing about the query: it is thrown, not
+    // taken for "no hits".
+    const QList<QJsonObject> rows = co_await request;
 
     QList<SearchResult> hits;
     QList<QPair<QString, SymbolInfo::Entry>> learned;

@@ -45,6 +45,7 @@ Locked<QHash<QString, QList<SearchResult>>>& cache();
 void clearCache();  // tests
 
 // Up to 20 hits; an ISIN is mapped, anything else searched as equity.
+// Throws as post does: a failed request is no empty answer.
 QCoro::Task<QList<SearchResult>> search(QString query);
 // Up to 5 symbols of the same share class on other exchanges.
 QCoro::Task<QStringList> alternates(QString symbol);

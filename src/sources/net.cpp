@@ -1,5 +1,6 @@
 #include "sources/net.h"
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
@@ -18,6 +19,7 @@
 #include <qcoro/qcoronetworkreply.h>
 #include <zlib.h>
 
+#include "platform/clock.h"
 #include "platform/locked.h"
 #include "sources/errors.h"
 #include "text/decimal.h"
@@ -348,10 +350,34 @@ QCoro::Task<QJsonValue> Net::json(QByteArray url) {
     case 402:
     case 403: throw MarketError(MarketError::notInPlan);
     case 404: throw MarketError(MarketError::unsupported);
-    case 429: throw MarketError(MarketError::limit);
+    case 429: throw MarketError(MarketError::limit, retryAfter(response));
     default: break;
     }
     co_return parse(response.body);
+}
+
+std::optional<std::chrono::seconds> Net::retryAfter(const Response& response) {
+    using std::chrono::seconds;
+    const qint64 now = Clock::now().toSecsSinceEpoch();
+    const auto until = [now](qint64 at) { return seconds(std::max<qint64>(at - now, 0)); };
+    const QByteArray retry = response.header("retry-after").trimmed();
+    bool number = false;
+    if (!retry.isEmpty()) {
+        const qint64 delay = retry.toLongLong(&number);
+        if (number && delay >= 0) return seconds(delay);
+        // An HTTP date ("Wed, 21 Oct 2015 07:28:00 GMT").
+        QString date = QString::fromLatin1(retry);
+        if (date.endsWith(QLatin1String(" GMT"))) date = date.chopped(4) + QLatin1String(" +0000");
+        const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
+        if (at.isValid()) return until(at.toSecsSinceEpoch());
+    }
+    for (const char* name : {"x-ratelimit-reset", "ratelimit-reset"}) {
+        const qint64 reset = response.header(name).trimmed().toLongLong(&number);
+        if (!number || reset < 0) continue;
+        // A Unix time, or the seconds until the reset.
+        return reset > 1000000000 ? until(reset) : seconds(reset);
+    }
+    return std::nullopt;
 }
 
 QJsonValue Net::parse(const QByteArray& body) {

@@ -67,8 +67,13 @@ QCoro::Task<Response> send(Request request);
 // status. Throws TransportError.
 QCoro::Task<QString> text(QByteArray url);
 
+// The wait a rate-limited answer asks for: Retry-After (seconds or a date),
+// else the limit's reset (X-RateLimit-Reset, RateLimit-Reset: a Unix time,
+// or seconds when small). Nothing when the answer names neither.
+std::optional<std::chrono::seconds> retryAfter(const Response& response);
+
 // GET; 401 invalidKey, 402/403 notInPlan, 404 unsupported, 429 limit (as
-// MarketError); otherwise the body parsed as a JSON object or array, or
+// MarketError, with the wait it asks for); otherwise the body parsed as a JSON object or array, or
 // ParseError. Throws TransportError.
 QCoro::Task<QJsonValue> json(QByteArray url);
 

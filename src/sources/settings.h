@@ -40,6 +40,10 @@ inline const Setting<QStringList> googleSheetRows{"googleSheetRows"};
 inline const Setting<QString> googleClientID{"googleClientID"};
 inline const Setting<QString> googleClientSecret{"googleClientSecret"};
 
+// The names of the files an import has yet to do; what a start finds here
+// names an import that the last run ended before it was done.
+inline const Setting<QStringList> importsUnderWay{"importsUnderWay"};
+
 // Caches kept across launches.
 inline const Setting<QJsonValue> symbolInfo{"symbolInfo"};
 inline const Setting<QJsonValue> googleAlternates{"googleAlt3"};

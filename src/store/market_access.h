@@ -21,6 +21,10 @@ struct MarketAccess {
     std::function<QCoro::Task<Quote>(const QString& symbol)> quote;
     // Throws like quote.
     std::function<QCoro::Task<QList<SearchResult>>(const QString& query)> search;
+    // The search for a caller that must tell a failure from "nothing found"
+    // (the import): a failure of the sources that left no hit is thrown. May
+    // be empty: search then serves.
+    std::function<QCoro::Task<QList<SearchResult>>(const QString& query)> lookup;
     // Never throws.
     std::function<QCoro::Task<>(const QStringList& symbols)> prefetch;
     // Section name -> keyed values, numbers as {"raw": n}. Throws like quote.

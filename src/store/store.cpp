@@ -207,6 +207,7 @@ Store::Store(MarketAccess market, QObject* parent)
     }
     loadLists();
     loadSettings();
+    takeUnfinishedImport();
 
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, [this] { startRefresh(); });

@@ -158,6 +158,13 @@ public:
     void dismissUnreadableLists();
     std::optional<QString> importMessage() const { return importMessage_; }
     void setImportMessage(std::optional<QString> message);
+    // The name of the file an import is reading, while one runs.
+    std::optional<QString> importing() const { return importing_; }
+    void setImporting(std::optional<QString> fileName);
+    // The files of an import that the last run ended before it was done (a
+    // quit, a kill), until the user has been told or imports again.
+    const QStringList& unfinishedImport() const { return unfinishedImport_; }
+    void dismissUnfinishedImport();
 
     const QHash<QString, Quote>& quotes() const override { return quotes_; }
     // Stores a quote fetched elsewhere (detail panel, import); false for one
@@ -266,6 +273,7 @@ Q_SIGNALS:
     void dataProviderChanged();
     void googleConnectedChanged();
     void launchAtLoginChanged();
+    // The report, the file being imported or the unfinished import changed.
     void importMessageChanged();
     void damagedPreferencesChanged();
     void unreadableListsChanged();
@@ -286,6 +294,8 @@ private:
     void announceChanges();
     void loadLists();
     void loadSettings();
+    // Reads (and clears) what an import the last run cut short left.
+    void takeUnfinishedImport();
     bool stored(bool ok, const QString& key);
     // Lists of this length and longer are encoded off the GUI thread.
     static constexpr qsizetype kEncodeAside = 1000;
@@ -349,6 +359,8 @@ private:
     int keysUsed_ = 0;
 
     std::optional<QString> importMessage_;
+    std::optional<QString> importing_;
+    QStringList unfinishedImport_;
     std::optional<QString> damagedPreferences_;
     bool unreadablePreferences_ = false;
     bool refusesSaves_ = false;  // the preferences file was unreadable at start

@@ -1,4 +1,5 @@
 #include "import/portfolio_import.h"
+#include "sources/settings.h"
 #include "store/store.h"
 #include "store/store_import_host.h"
 
@@ -8,6 +9,23 @@ PortfolioImport& Store::importer() {
         importer_ = std::make_unique<PortfolioImport>(*importHost_);
     }
     return *importer_;
+}
+
+void Store::takeUnfinishedImport() {
+    unfinishedImport_ = Settings::importsUnderWay.get(defaults());
+    if (!unfinishedImport_.isEmpty()) Settings::importsUnderWay.remove(defaults());
+}
+
+void Store::setImporting(std::optional<QString> fileName) {
+    // A new import supersedes the notice of one cut short.
+    if (fileName) unfinishedImport_.clear();
+    importing_ = std::move(fileName);
+    Q_EMIT importMessageChanged();
+}
+
+void Store::dismissUnfinishedImport() {
+    unfinishedImport_.clear();
+    Q_EMIT importMessageChanged();
 }
 
 void Store::importFiles(const QStringList& paths) {

@@ -3,6 +3,7 @@
 #include <QUuid>
 
 #include "platform/notifications.h"
+#include "sources/settings.h"
 #include "store/store.h"
 #include "text/translation.h"
 
@@ -44,7 +45,7 @@ QCoro::Task<Quote> StoreImportHost::quote(QString symbol) {
 
 QCoro::Task<QList<SearchResult>> StoreImportHost::search(QString query) {
     const auto access = store_.marketAccess();
-    auto searching = access->search(query);
+    auto searching = access->lookup ? access->lookup(query) : access->search(query);
     const QList<SearchResult> hits = co_await searching;
     co_return hits;
 }
@@ -56,6 +57,20 @@ void StoreImportHost::startRefresh() {
 
 bool StoreImportHost::importData(const QByteArray& bytes, QString* rejection) {
     return store_.importData(bytes, rejection);
+}
+
+void StoreImportHost::importing(quint64 run, const QStringList& files) {
+    if (files.isEmpty())
+        runs_.remove(run);
+    else
+        runs_.insert(run, files);
+    QStringList underWay;
+    for (const QStringList& left : std::as_const(runs_)) underWay += left;
+    if (underWay.isEmpty())
+        Settings::importsUnderWay.remove(store_.defaults());
+    else
+        Settings::importsUnderWay.set(underWay, store_.defaults());
+    store_.setImporting(runs_.isEmpty() ? std::nullopt : std::optional(runs_.last().first()));
 }
 
 QCoro::Task<> StoreImportHost::saved() {

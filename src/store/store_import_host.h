@@ -1,5 +1,7 @@
 #pragma once
 // The store as the import sees it.
+#include <QMap>
+
 #include "import/import_host.h"
 
 class Store;
@@ -24,6 +26,9 @@ public:
     QCoro::Task<QList<SearchResult>> search(QString query) override;
     void startRefresh() override;
     bool importData(const QByteArray& bytes, QString* rejection) override;
+    // Tells the store which file is being imported and keeps the names of
+    // the files still to do in the preferences until the import ends.
+    void importing(quint64 run, const QStringList& files) override;
     QCoro::Task<> saved() override;
     // Shown in the panel's banner and posted, without sound, as a
     // notification of its own.
@@ -31,4 +36,5 @@ public:
 
 private:
     Store& store_;
+    QMap<quint64, QStringList> runs_;  // imports under way: their files still to do
 };

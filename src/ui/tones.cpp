@@ -116,7 +116,10 @@ void ToneLabel::paintWrapped() {
     QTextOption option(align & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::WordWrap);
     option.setTextDirection(direction);
-    QTextLayout layout(text(), font());
+    // A text layout breaks lines only at a line separator, not at "\n".
+    QString shown = text();
+    shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(shown, font());
     layout.setTextOption(option);
     const qreal leading = fontMetrics().leading();
     qreal height = 0;

@@ -373,9 +373,11 @@ bool DesktopSession::startApp(const QStringList& args) {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     app_.setProcessEnvironment(env);
     app_.setProcessChannelMode(QProcess::MergedChannels);
+    // A start after an earlier one waits for its own item.
+    const qsizetype before = tray_->items().size();
     app_.start(QStringLiteral(VENDANE_PROGRAM), args);
     if (!app_.waitForStarted(10000)) return false;
-    return waitFor([this] { return !tray_->items().isEmpty() || app_.state() == QProcess::NotRunning; }, 60000) &&
+    return waitFor([&] { return tray_->items().size() > before || app_.state() == QProcess::NotRunning; }, 60000) &&
            app_.state() == QProcess::Running;
 }
 
@@ -387,6 +389,11 @@ int DesktopSession::runLauncher(const QStringList& args) {
     if (!launcher.waitForStarted(10000)) return -1;
     if (!waitFor([&] { return launcher.state() == QProcess::NotRunning; }, 60000)) return -1;
     return launcher.exitStatus() == QProcess::NormalExit ? launcher.exitCode() : -1;
+}
+
+bool DesktopSession::killApp() {
+    app_.kill();
+    return app_.waitForFinished(10000);
 }
 
 QString DesktopSession::appOutput() {

@@ -66,6 +66,9 @@ public:
     bool startApp(const QStringList& args = {});
     // Runs `vendane` once more (a later start hands over and ends).
     int runLauncher(const QStringList& args);
+    // Ends the application at once, as SIGKILL does; waits for its end.
+    bool killApp();
+    bool appRunning() const { return app_.state() != QProcess::NotRunning; }
     FakeService& updateFeed() { return updates_; }
     FakeEodhd& eodhd() { return eodhd_; }
     // Stores a key in the session's keyring as the application stores it.

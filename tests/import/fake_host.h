@@ -3,7 +3,9 @@
 // come from tables the test fills, and every look-up is logged.
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QStringList>
+#include <exception>
 
 #include "import/import_host.h"
 #include "sources/errors.h"
@@ -20,6 +22,11 @@ public:
                                             {QStringLiteral("GB"), {QStringLiteral(".L")}}};
     QHash<QString, Quote> quoteTable;               // symbol -> quote
     QHash<QString, QList<SearchResult>> searchTable;  // query -> hits
+    // Failures a symbol's quotes (or a query's searches) meet first, in order.
+    QHash<QString, QList<std::exception_ptr>> quoteFailures;
+    QHash<QString, QList<std::exception_ptr>> searchFailures;
+    QList<std::chrono::milliseconds> pauses;                     // waited out, at once
+    QList<QPair<quint64, QStringList>> progress;                 // importing() calls
     QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};  // units per euro
     QHash<QString, Quote> stored;
     QStringList log;  // "quote X", "search Y"
@@ -57,13 +64,20 @@ public:
     }
     QCoro::Task<Quote> quote(QString symbol) override {
         log.append(QStringLiteral("quote ") + symbol);
+        if (!quoteFailures.value(symbol).isEmpty()) std::rethrow_exception(quoteFailures[symbol].takeFirst());
         if (!quoteTable.contains(symbol)) throw MarketError(MarketError::unsupported);
         co_return quoteTable.value(symbol);
     }
     QCoro::Task<QList<SearchResult>> search(QString query) override {
         log.append(QStringLiteral("search ") + query);
+        if (!searchFailures.value(query).isEmpty()) std::rethrow_exception(searchFailures[query].takeFirst());
         co_return searchTable.value(query);
     }
+    QCoro::Task<> pause(std::chrono::milliseconds wait) override {
+        pauses.append(wait);
+        co_return;
+    }
+    void importing(quint64 run, const QStringList& files) override { progress.append({run, files}); }
     void startRefresh() override { ++refreshes; }
     bool importData(const QByteArray&, QString* rejection) override {
         if (!backupAccepted) *rejection = QStringLiteral("This file is not a Vendane backup.");

@@ -490,3 +490,204 @@ TEST_F(ImportTest, TwoIdentifiersEndingOnOneListingAddUp) {
     EXPECT_EQ(p->shares, 40);
     EXPECT_EQ(p->buyPrice, 17.5);
 }
+
+namespace {
+const QString kLimitNote = QString::fromUtf8("Added without price – the data source's request limit was reached:");
+const QString kOutageNote = QString::fromUtf8("Added without price – the data source did not answer:");
+
+template <class E>
+std::exception_ptr failing(E e) {
+    return std::make_exception_ptr(e);
+}
+MarketError limited(std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
+    return MarketError(MarketError::limit, retryAfter);
+}
+}  // namespace
+
+// A rate limit that lasts or an outage says nothing about the symbol: the row
+// keeps its own identifier, is named with the reason, and neither a coin of
+// the same ticker nor a position the user holds takes it.
+TEST_F(ImportTest, APassingFailureIsNeverReadAsNothingFound) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        std::exception_ptr failure;
+        QString note;
+    } cases[] = {
+        {"a daily limit", failing(limited(10h)), kLimitNote},
+        {"no connection", failing(TransportError(TransportError::connection, "refused")), kOutageNote},
+        {"a time-out", failing(TransportError(TransportError::timeout, "no data")), kOutageNote},
+        {"a server error", failing(ParseError("502 Bad Gateway")), kOutageNote},
+        {"no source answering", failing(MarketError(MarketError::unreachable)), kOutageNote},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        PortfolioImport import{host};
+        Item bitcoin;
+        bitcoin.symbol = "BTC-USD";
+        bitcoin.favorite = false;
+        bitcoin.positions.insert("main", Position{2, 10.5});
+        host.itemList = {bitcoin};
+        host.quoteTable["ROKU-USD"] = FakeHost::at(0.01, "USD", "Roku Token");
+        host.quoteTable["BTC-USD"] = FakeHost::at(60000, "USD", "Bitcoin");
+        host.searchTable["ROKU"] = {SearchResult{"ROKU-USD", "Roku Token", "CRYPTOCURRENCY", "CoinGecko"}};
+        host.searchTable["BTC"] = {SearchResult{"BTC-USD", "Bitcoin", "CRYPTOCURRENCY", "CoinGecko"}};
+        for (const char* symbol : {"ROKU", "BTC"}) host.quoteFailures[symbol] = {c.failure, c.failure};
+
+        const QString report =
+            awaitTask(import.importCSV("Symbol,Shares,Buy price\nROKU,29,\nBTC,327,100\n", "holdings.csv"));
+        EXPECT_EQ(report, "Imported positions: 2\n" + c.note + " ROKU, BTC") << c.what;
+        const Item* roku = host.item("ROKU");
+        ASSERT_TRUE(roku) << c.what;
+        EXPECT_EQ(roku->positions.value("main"), (Position{29, std::nullopt})) << c.what;
+        ASSERT_TRUE(host.item("BTC")) << c.what;
+        EXPECT_EQ(host.item("BTC")->positions.value("main"), (Position{327, 100.0})) << c.what;
+        EXPECT_EQ(host.item("BTC-USD")->positions.value("main"), (Position{2, 10.5})) << c.what;
+        EXPECT_FALSE(host.item("ROKU-USD")) << c.what;
+        EXPECT_TRUE(host.log.filter("search").isEmpty()) << c.what;
+        EXPECT_TRUE(host.pauses.isEmpty()) << c.what;
+    }
+}
+
+// A short limit is waited out for as long as the source asks (a minute
+// when it does not say) and the symbol asked again; a limit still there
+// after that holds for the rest of the import, without more waiting.
+TEST_F(ImportTest, AShortRateLimitIsWaitedOutAndAskedAgain) {
+    using namespace std::chrono_literals;
+    using Waits = QList<std::chrono::milliseconds>;
+    const struct {
+        const char* what;
+        QList<std::exception_ptr> failures;
+        Waits waits;
+        bool priced;
+    } cases[] = {
+        {"asks for 7 s", {failing(limited(7s))}, {7s}, true},
+        {"says nothing", {failing(limited())}, {60s}, true},
+        {"a reset just passed", {failing(limited(0s))}, {1s}, true},
+        {"three short waits", {failing(limited(5s)), failing(limited(5s)), failing(limited(5s))}, {5s, 5s, 5s}, true},
+        {"four short waits", QList<std::exception_ptr>(4, failing(limited(5s))), {5s, 5s, 5s}, false},
+        {"still there after a minute", {failing(limited()), failing(limited())}, {60s}, false},
+        {"a busy price source", {failing(MarketError(MarketError::sourceBusy))}, {60s}, true},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        PortfolioImport import{host};
+        host.quoteTable["AAPL"] = FakeHost::at(190, "USD", "Apple");
+        host.quoteTable["MSFT"] = FakeHost::at(400, "USD", "Microsoft");
+        host.quoteFailures["AAPL"] = c.failures;
+        // The next row meets the limit too: once it holds, no more waiting.
+        host.quoteFailures["MSFT"] = {failing(limited())};
+        const QString report = awaitTask(import.importCSV("Symbol,Shares\nAAPL,2\nMSFT,3\n", "holdings.csv"));
+        if (c.priced) {
+            EXPECT_EQ(report, "Imported positions: 2") << c.what;
+            EXPECT_TRUE(host.stored.contains("AAPL")) << c.what;
+            EXPECT_EQ(host.pauses, c.waits + Waits{60s}) << c.what;
+        } else {
+            EXPECT_EQ(report, "Imported positions: 2\n" + kLimitNote + " AAPL, MSFT") << c.what;
+            EXPECT_FALSE(host.stored.contains("AAPL")) << c.what;
+            EXPECT_EQ(host.pauses, c.waits) << c.what;
+        }
+        EXPECT_EQ(host.item("AAPL")->positions.value("main").shares, 2) << c.what;
+    }
+
+    // A search meets a limit too: waited out, then the ISIN is found.
+    host.searchFailures["US0378331005"] = {failing(limited(3s))};
+    hit("US0378331005", "AAPL");
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD", "Apple");
+    EXPECT_EQ(csv("ISIN,Shares\nUS0378331005,4\n"), "Imported positions: 1");
+    EXPECT_EQ(host.pauses, Waits{3s});
+    EXPECT_EQ(position("AAPL")->shares, 4);
+}
+
+// The answer that found a row's listing serves its position: a file asks
+// one quote a row, not two, and a transaction holding one a symbol.
+TEST_F(ImportTest, EachSymbolIsQuotedOncePerRow) {
+    for (const char* s : {"AAA", "BBB", "CCC"}) host.quoteTable[s] = FakeHost::at(10);
+    EXPECT_EQ(csv("Symbol,Shares\nAAA,1\nBBB,2\nCCC,3\n"), "Imported positions: 3");
+    EXPECT_EQ(host.log.filter("quote "), (QStringList{"quote AAA", "quote BBB", "quote CCC"}));
+    EXPECT_EQ(host.stored.size(), 3);
+
+    host.log.clear();
+    hit("DE0001", "AAA.DE");
+    host.quoteTable["AAA.DE"] = FakeHost::at(12);
+    host.marketCode = "DE";
+    EXPECT_EQ(csv("type,isin,shares,price\nBuy,AAA,2,10\nBuy,DE0001,3,12\n"),
+              QString::fromUtf8("Depot 2024 – Imported positions: 2"));
+    EXPECT_EQ(host.log.filter("quote "), (QStringList{"quote AAA", "quote DE0001", "quote AAA.DE"}));
+}
+
+// The replay follows the same rule: a holding whose look-up meets a lasting
+// limit or an outage keeps its identifier and its cost in the file's
+// currency, and the report names it with the reason.
+TEST_F(ImportTest, TransactionHoldingsKeepTheirIdentifierWhenNoSourceCouldSay) {
+    using namespace std::chrono_literals;
+    hit("A1", "ALPHA.DE");
+    host.quoteTable["ALPHA.DE"] = FakeHost::at(10);
+    host.quoteFailures["A1"] = {failing(TransportError(TransportError::timeout, "no data"))};
+    // B2 is no symbol; its search meets a limit that names no end, twice.
+    hit("B2", "BETA.DE");
+    host.quoteTable["BETA.DE"] = FakeHost::at(10);
+    host.searchFailures["B2"] = {failing(limited()), failing(limited())};
+    host.quoteTable["C3-EUR"] = FakeHost::at(10);
+    host.quoteTable["C3"] = FakeHost::at(10);
+    host.quoteFailures["C3-EUR"] = {failing(ParseError("502"))};
+
+    const QString report =
+        csv("type,isin,name,shares,price,currency,asset_class\n"
+            "Buy,A1,Alpha AG,2,11,EUR,stock\nBuy,B2,,3,12,EUR,stock\nBuy,C3,Coin,4,13,EUR,crypto\n");
+    EXPECT_EQ(report, QString::fromUtf8("Depot 2024 – Imported positions: 3\n") + kLimitNote + " B2\n" + kOutageNote +
+                          " Alpha AG, Coin");
+    const QString depot = host.portfolioList.last().id;
+    EXPECT_EQ(position("A1", depot), (Position{2, 11.0}));
+    EXPECT_EQ(position("B2", depot), (Position{3, 12.0}));
+    EXPECT_EQ(position("C3", depot), (Position{4, 13.0}));
+    EXPECT_FALSE(host.item("ALPHA.DE"));
+    EXPECT_FALSE(host.item("BETA.DE"));
+    EXPECT_FALSE(host.item("C3-EUR"));
+    EXPECT_FALSE(host.log.contains("search A1"));
+    EXPECT_FALSE(host.log.contains("quote C3"));
+    EXPECT_EQ(host.pauses.size(), 1);
+}
+
+// A negative buy price or amount reads like an unreadable one (the amount
+// stands in for the price, else there is none) and the row is named.
+TEST_F(ImportTest, NegativeBuyFiguresAreUnreadableAndNamed) {
+    const QString note = "\n" + QString::fromUtf8("Not imported – figures out of range:") + " IBM";
+    host.quoteTable["IBM"] = FakeHost::at(150, "USD");
+    const struct {
+        const char* row;
+        std::optional<double> buyPrice;
+        bool named;
+    } cases[] = {
+        {"IBM,5,-3,", std::nullopt, true},     {"IBM,5,-3,100", 20.0, true}, {"IBM,5,,-100", std::nullopt, true},
+        {"IBM,5,-3,-100", std::nullopt, true}, {"IBM,5,3,-100", 3.0, false}, {"IBM,5,0,", 0.0, false},
+    };
+    for (const auto& c : cases) {
+        host.itemList.clear();
+        const QString report = csv(QByteArray("Symbol,Shares,Buy price,Invested\n") + c.row + "\n");
+        EXPECT_EQ(report, "Imported positions: 1" + (c.named ? note : QString())) << c.row;
+        EXPECT_EQ(position("IBM"), (Position{5, c.buyPrice})) << c.row;
+    }
+}
+
+// Which files an import has yet to do, told as it goes and emptied at its
+// end; each import a run of its own.
+TEST_F(ImportTest, AnImportTellsWhichFileItIsDoing) {
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"a.csv", "b.csv"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Symbol,Shares\n");
+        paths << f.fileName();
+    }
+    awaitTask(import.importFiles(paths));
+    ASSERT_EQ(host.progress.size(), 3);
+    const quint64 run = host.progress[0].first;
+    EXPECT_EQ(host.progress,
+              (QList<QPair<quint64, QStringList>>{{run, {"a.csv", "b.csv"}}, {run, {"b.csv"}}, {run, {}}}));
+    awaitTask(import.importFiles({paths[1]}));
+    ASSERT_EQ(host.progress.size(), 5);
+    EXPECT_NE(host.progress[3].first, run);
+    EXPECT_EQ(host.progress[4].second, QStringList());
+}

@@ -49,6 +49,32 @@ TEST_F(SearchRouting, OpenFigiThenFinnhubThenCoinGecko) {
     EXPECT_EQ(finn.count(), 0u);
 }
 
+// The import's search: a failure of the identifier sources that left no hit
+// is thrown, where the panel's search lists what the others found.
+TEST_F(SearchRouting, TheLookupThrowsWhatLeftItWithoutHits) {
+    const SearchResult coin{"ABC-USD", "Abc coin", "CRYPTOCURRENCY", "CoinGecko"};
+    fakes.geckoSearch = asTask([coin](const QString&) { return QList<SearchResult>{coin}; });
+    fakes.figiSearch = asTask([](const QString&) -> QList<SearchResult> { throw MarketError(MarketError::limit); });
+    install();
+    provider("finnhub");
+    key("finnhub", "k");
+    finn.reply("GET", "/api/v1/search", 429,
+               R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})");
+    EXPECT_EQ(awaitTask(Market::search(QStringLiteral("abc"))), (QList<SearchResult>{coin}));
+    EXPECT_EQ(caseOf([] { awaitTask(Market::lookup(QStringLiteral("abc"))); }), MarketError::limit);
+
+    // Finnhub answers: what it found stands, OpenFIGI's failure aside.
+    finn.reply("GET", "/api/v1/search", 200,
+               R"({"count":1,"result":[{"symbol":"ABC","type":"Common Stock","description":"ABC CORP"}]})");
+    EXPECT_EQ(awaitTask(Market::lookup(QStringLiteral("abc"))),
+              (QList<SearchResult>{{"ABC", "Abc Corp", "EQUITY", "US"}, coin}));
+    // An empty answer of every source is an answer.
+    fakes.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
+    install();
+    finn.reply("GET", "/api/v1/search", 200, R"({"count":0,"result":[]})");
+    EXPECT_EQ(awaitTask(Market::lookup(QStringLiteral("abc"))), (QList<SearchResult>{coin}));
+}
+
 TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
     FakeService figi;
     FakeService gecko;

@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
 #include <QMenu>
 #include <QTest>
 
@@ -107,6 +109,55 @@ TEST_F(ToolbarTest, ImportBannerShowsThreeLinesUntilClosed) {
     QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(store->importMessage());
     EXPECT_FALSE(banner->isVisible());
+}
+
+// The report's lines stay lines in the banner, as in the notification.
+TEST_F(ToolbarTest, ImportBannerShowsEachLineOfTheReportOnALineOfItsOwn) {
+    store->setImportMessage(QString("Imported positions: 2\nAdded: ABC"));
+    ToneLabel* label = view->banners()->importBanner()->label();
+    QImage ink(label->size(), QImage::Format_ARGB32_Premultiplied);
+    ink.fill(Qt::transparent);
+    label->render(&ink, QPoint(), QRegion(), QWidget::RenderFlags());
+    int first = -1, last = -1;
+    for (int y = 0; y < ink.height(); ++y)
+        for (int x = 0; x < ink.width(); ++x)
+            if (qAlpha(ink.pixel(x, y)) > 0) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    // Two lines of text reach further down than one line's spacing.
+    EXPECT_GT(last - first, label->fontMetrics().lineSpacing());
+    savePanelShot(view.get(), "import-banner-lines");
+}
+
+// While an import runs the banner names its file, with nothing to close;
+// the next start names an import that the last run cut short.
+TEST_F(ToolbarTest, ImportBannerNamesTheFileUnderWayAndOneCutShort) {
+    FloatingBanner* banner = view->banners()->importBanner();
+    store->setImporting(QString("holdings.csv"));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->label()->text(), QString::fromUtf8("Importing holdings.csv …"));
+    EXPECT_FALSE(banner->closeButton()->isVisible());
+    savePanelShot(view.get(), "import-under-way");
+    store->setImportMessage(QString("Imported positions: 1"));
+    store->setImporting(std::nullopt);
+    EXPECT_EQ(banner->label()->text(), "Imported positions: 1");
+    EXPECT_TRUE(banner->closeButton()->isVisible());
+
+    Prefs::shared().setJson("importsUnderWay", QJsonArray{"holdings.csv"});
+    start();
+    banner = view->banners()->importBanner();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->label()->text(),
+              "The import of holdings.csv did not finish: Vendane ended while it ran. Please "
+              "import the file again.");
+    EXPECT_FALSE(Prefs::shared().contains("importsUnderWay"));
+    savePanelShot(view.get(), "import-cut-short");
+    QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(store->unfinishedImport().isEmpty());
 }
 
 TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {

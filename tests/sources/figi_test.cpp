@@ -201,24 +201,35 @@ TEST_F(FigiTest, AtMostTwentyHits) {
     EXPECT_EQ(hits.last().symbol, "T19");
 }
 
-TEST_F(FigiTest, FailuresGiveNoHitsAndAreNotCached) {
+// A failed request says nothing about the query: it is thrown, never taken
+// for "no hits"; an answer without usable rows gives none. Neither is cached.
+TEST_F(FigiTest, FailuresThrowAnswersWithoutRowsGiveNoHitsAndNeitherIsCached) {
     const struct {
         int status;
         std::string body;
+        bool fails;
     } cases[] = {
-        {429, R"({"error":"Too many requests"})"},
-        {400, R"({"error":"Invalid query"})"},
-        {500, "<html><body>Internal error</body></html>"},
-        {200, ""},
-        {200, R"({"data":[{"ticker":"AAPL","exchCode":"U)"},
-        {200, R"([{"data":[]}])"},        // a mapping answer to a search
-        {200, R"({"data":{"ticker":"AAPL"}})"},
-        {200, R"({"data":[3,{"ticker":"AAPL","exchCode":"US","securityType":"Common Stock"}]})"},
-        {200, R"({"data":[]})"},
+        {429, R"({"error":"Too many requests"})", true},
+        {400, R"({"error":"Invalid query"})", false},
+        {500, "<html><body>Internal error</body></html>", true},
+        {200, "", true},
+        {200, R"({"data":[{"ticker":"AAPL","exchCode":"U)", true},
+        {200, R"([{"data":[]}])", false},  // a mapping answer to a search
+        {200, R"({"data":{"ticker":"AAPL"}})", false},
+        {200, R"({"data":[3,{"ticker":"AAPL","exchCode":"US","securityType":"Common Stock"}]})", false},
+        {200, R"({"data":[]})", false},
     };
     for (const auto& c : cases) {
         svc.reply("POST", "/v3/search", c.status, c.body);
-        EXPECT_TRUE(awaitTask(FIGI::search("apple")).isEmpty()) << c.status << " " << c.body;
+        bool thrown = false;
+        QList<SearchResult> hits;
+        try {
+            hits = awaitTask(FIGI::search("apple"));
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.fails) << c.status << " " << c.body;
+        EXPECT_TRUE(hits.isEmpty()) << c.status << " " << c.body;
     }
     EXPECT_EQ(svc.count(), std::size(cases));
     EXPECT_TRUE(FIGI::cache().get().isEmpty());
@@ -229,7 +240,7 @@ TEST_F(FigiTest, FailuresGiveNoHitsAndAreNotCached) {
         EXPECT_TRUE(awaitTask(FIGI::search("US0378331005")).isEmpty()) << body;
     }
     PointAt nowhere("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
-    EXPECT_TRUE(awaitTask(FIGI::search("apple")).isEmpty());
+    EXPECT_THROW(awaitTask(FIGI::search("apple")), TransportError);
 }
 
 // Answers the mapping requests of the alternates: the symbol's own lookup and

@@ -1,4 +1,5 @@
 #include <QJsonArray>
+#include <QLocale>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -7,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "sources/figi.h"
@@ -72,6 +74,52 @@ TEST(Net, StatusCodesMapToMarketErrors) {
         svc.reply("GET", c.path, c.status, R"({"error":"x"})");
         EXPECT_EQ(jsonCase(svc, c.path), c.expected) << c.path;
     }
+}
+
+// A rate-limited answer carries the wait it asks for: Retry-After in seconds
+// or as a date, else the limit's reset as a Unix time or in seconds.
+TEST(Net, ARateLimitCarriesTheWaitItAsksFor) {
+    using std::chrono::seconds;
+    FakeService svc;
+    const qint64 now = Clock::now().toSecsSinceEpoch();
+    const QByteArray date = QLocale::c()
+                                .toString(Clock::now().addSecs(90).toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss"))
+                                .toLatin1() +
+                            " GMT";
+    const struct {
+        const char* header;
+        std::string value;
+        std::optional<seconds> wait;
+    } cases[] = {
+        {"Retry-After", "30", seconds(30)},     {"X-Ratelimit-Reset", std::to_string(now + 45), seconds(45)},
+        {"RateLimit-Reset", "12", seconds(12)}, {"X-Ratelimit-Reset", std::to_string(now - 5), seconds(0)},
+        {"Retry-After", "soon", std::nullopt},  {"X-Other", "1", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        svc.on("GET", "/429", [&c](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header(c.header, c.value);
+            res.set_content(R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})",
+                            "application/json");
+        });
+        std::optional<MarketError> error;
+        try {
+            awaitTask(Net::json(at(svc, "/429")));
+        } catch (const MarketError& e) {
+            error = e;
+        }
+        ASSERT_TRUE(error) << c.header;
+        EXPECT_EQ(error->kind(), MarketError::limit);
+        // A second may pass between the answer and the reading.
+        if (c.wait)
+            EXPECT_NEAR(double(error->retryAfter().value_or(seconds(-100)).count()), double(c.wait->count()), 1)
+                << c.header << " " << c.value;
+        else
+            EXPECT_FALSE(error->retryAfter()) << c.header << " " << c.value;
+    }
+    const auto wait = Net::retryAfter(Net::Response{429, {}, {{"retry-after", date}}});
+    ASSERT_TRUE(wait);
+    EXPECT_NEAR(double(wait->count()), 90, 1);
 }
 
 TEST(Net, JsonBodiesOfOtherStatusesReachTheCaller) {

@@ -8,8 +8,11 @@
 #include "market/market_sources.h"
 #include "platform/prefs.h"
 #include "sources/ecb.h"
+#include "sources/settings.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
+#include "support/as_task.h"
+#include "support/fake_finnhub.h"
 #include "support/fake_notifications.h"
 #include "support/fake_service.h"
 
@@ -234,9 +237,15 @@ TEST_F(SlowHoldingsImport, RowsLandTogetherOnceAllAreResolved) {
     EXPECT_EQ(itemChanges, 0);
     EXPECT_EQ(store->items().size(), 2);
     EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+    // Meanwhile the file under way is named, in the panel and on disk.
+    EXPECT_EQ(store->importing(), "holdings.csv");
+    EXPECT_EQ(savedList("importsUnderWay"), QJsonArray{"holdings.csv"});
 
     ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }, 20000));
     EXPECT_EQ(*store->importMessage(), "Imported positions: 10");
+    EXPECT_FALSE(store->importing());
+    store->finishSaving();
+    EXPECT_FALSE(savedFile().contains("importsUnderWay"));
     EXPECT_EQ(itemChanges, 1);
     store->finishSaving();
     const QMap<QString, double> saved = savedShares(Prefs::shared().path());
@@ -314,6 +323,13 @@ TEST_F(SlowHoldingsImport, AnImportStoppedMidwayLeavesTheOldLists) {
     drain(400);
     Prefs::shared().flush();
     EXPECT_EQ(savedShares(Prefs::shared().path()), before);
+
+    // The next start names the file that was not imported, once.
+    store = makeStore();
+    EXPECT_EQ(store->unfinishedImport(), QStringList{"holdings.csv"});
+    store->finishSaving();
+    EXPECT_FALSE(savedFile().contains("importsUnderWay"));
+    EXPECT_EQ(makeStore()->unfinishedImport(), QStringList());
 }
 
 // A holding whose figures would make infinite or absurd sums is refused.
@@ -338,4 +354,119 @@ TEST_F(StoreImportTest, HoldingsWithAbsurdFiguresAreRefused) {
     const auto fine = store->position(store->item(DetailRef{"FINE", ""}), QString("main"));
     ASSERT_TRUE(fine);
     EXPECT_EQ(fine->shares, 2);
+}
+
+namespace {
+// Finnhub as the data source, behind its rate limit; OpenFIGI finds nothing
+// and CoinGecko lists a coin under every share's ticker ("ROKU-USD Roku
+// Token"), as it does for many.
+class FinnhubImport : public StoreImportTest {
+protected:
+    void serve(int perWindow, std::chrono::milliseconds window) {
+        finnhub = std::make_unique<FakeFinnhub>(perWindow, window);
+        previous_ = qgetenv("VENDANE_FINNHUB_URL");
+        qputenv("VENDANE_FINNHUB_URL", QByteArray::fromStdString(finnhub->url()));
+        Prefs::shared().setText("dataProvider", "finnhub");
+        Prefs::shared().setJson("bar", QJsonArray());
+        SymbolInfo::reload();
+        Market::Sources sources;
+        sources.secret = [](const QString& account) -> std::optional<QString> {
+            if (account == QLatin1String("finnhub")) return QStringLiteral("test-key");
+            return std::nullopt;
+        };
+        sources.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
+        sources.geckoSearch = asTask([](const QString& query) {
+            return QList<SearchResult>{{query + "-USD", query + " Token", "CRYPTOCURRENCY", "CoinGecko"}};
+        });
+        sources.geckoQuote = asTask([](const QString&) { return quoteOf(0.01, 0.01); });
+        sources.geckoPrefetch = asTask([](const QStringList&) {});
+        Market::setSources(sources);
+        store = std::make_unique<Store>(MarketAccess::real());
+    }
+    void TearDown() override {
+        store.reset();
+        Market::setSources({});
+        if (finnhub) qputenv("VENDANE_FINNHUB_URL", previous_);
+    }
+    // Imports the file and waits for its report.
+    QString import(const QByteArray& csv, int ms = 60000) {
+        QFile file(dir.filePath("holdings.csv"));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(csv);
+        file.close();
+        store->importFiles({file.fileName()});
+        if (!spinUntil([&] { return store->importMessage().has_value(); }, ms)) return {};
+        return *store->importMessage();
+    }
+    std::optional<Position> position(const QString& symbol) const {
+        for (const Item& item : store->items())
+            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
+        return std::nullopt;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<FakeFinnhub> finnhub;
+    std::unique_ptr<Store> store;
+
+private:
+    QByteArray previous_;
+};
+
+QByteArray rows(int count, QStringList* symbols) {
+    QByteArray csv = "Symbol;Shares\n";
+    for (int i = 0; i < count; ++i) {
+        const QString symbol = QString("S%1").arg(QChar('A' + i / 26)) + QChar('A' + i % 26);
+        symbols->append(symbol);
+        csv += symbol.toLatin1() + ";" + QByteArray::number(i + 1) + "\n";
+    }
+    return csv;
+}
+}  // namespace
+
+// Finnhub's free plan answers 60 requests a minute: a file of 40 rows asks
+// one quote a row and stays within it, each row at its own listing.
+TEST_F(FinnhubImport, FortyRowsStayWithinTheFreePlanAtTheirOwnListings) {
+    serve(60, std::chrono::minutes(1));
+    QStringList symbols;
+    const QByteArray csv = rows(40, &symbols);
+    for (const QString& s : symbols) finnhub->quote(s, 10, 9);
+    EXPECT_EQ(import(csv), "Imported positions: 40");
+    EXPECT_EQ(finnhub->refused(), 0);
+    for (qsizetype i = 0; i < symbols.size(); ++i) {
+        EXPECT_EQ(position(symbols[i]), (Position{double(i + 1), std::nullopt})) << symbols[i].toStdString();
+        EXPECT_EQ(store->quotes().value(symbols[i]).price, 10) << symbols[i].toStdString();
+    }
+}
+
+// A limit met midway is waited out until the reset Finnhub names, and every
+// row is still priced at its own listing.
+TEST_F(FinnhubImport, ALimitMetMidwayIsWaitedOutUntilItsReset) {
+    using namespace std::chrono_literals;
+    serve(10, 2s);
+    QStringList symbols;
+    const QByteArray csv = rows(25, &symbols);
+    for (const QString& s : symbols) finnhub->quote(s, 10, 9);
+    EXPECT_EQ(import(csv), "Imported positions: 25");
+    EXPECT_GT(finnhub->refused(), 0);
+    for (const QString& s : symbols) {
+        EXPECT_EQ(store->quotes().value(s).price, 10) << s.toStdString();
+        EXPECT_FALSE(position(s + "-USD")) << s.toStdString();
+    }
+}
+
+// A limit that lasts (its reset a day away): the rows are written under
+// their own symbols without price and named with the reason; neither a coin
+// of the same ticker nor the user's own coin takes them.
+TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
+    using namespace std::chrono_literals;
+    serve(0, 24h);
+    store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+    EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n"),
+              "Imported positions: 2\n" +
+                  QString::fromUtf8("Added without price – the data source's request limit was reached:") +
+                  " ROKU, BTC");
+    EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt}));
+    EXPECT_EQ(position("BTC"), (Position{327, 100.0}));
+    EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5}));
+    EXPECT_FALSE(position("ROKU-USD"));
 }

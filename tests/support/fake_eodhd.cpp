@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <chrono>
+#include <thread>
+
 #include "sources/sym.h"
 
 namespace {
@@ -21,6 +24,12 @@ QString eodType(const QString& type) {
 FakeEodhd::FakeEodhd() {
     service_.on("GET", "^/api/real-time/.*", [this](const httplib::Request& req, httplib::Response& res) {
         const QString code = QString::fromStdString(req.path.substr(std::string("/api/real-time/").size()));
+        int delay = 0;
+        {
+            std::lock_guard lock(mutex_);
+            delay = delayMs_;
+        }
+        if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         std::lock_guard lock(mutex_);
         if (status_) {
             res.status = status_;
@@ -62,6 +71,11 @@ void FakeEodhd::quote(const QString& symbol, double close, double previousClose)
 void FakeEodhd::failWith(int status) {
     std::lock_guard lock(mutex_);
     status_ = status;
+}
+
+void FakeEodhd::delay(int ms) {
+    std::lock_guard lock(mutex_);
+    delayMs_ = ms;
 }
 
 void FakeEodhd::search(const QString& text, QList<SearchResult> hits) {

@@ -20,15 +20,19 @@ public:
     void quote(const QString& symbol, double close, double previousClose);
     // Answers every quote request with this HTTP status (0: normal answers).
     void failWith(int status);
+    // Every quote answer takes this long (a slow service).
+    void delay(int ms);
     // The hits of a search text (rows in EODHD's search format).
     void search(const QString& text, QList<SearchResult> hits);
     std::string url() const { return service_.url(); }
     size_t searches() const;
 
 private:
-    FakeService service_;
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;  // EODHD code -> close, previous close
     QHash<QString, QList<SearchResult>> hits_;
     int status_ = 0;
+    int delayMs_ = 0;
+    // Last: it stops serving before the tables its threads read are gone.
+    FakeService service_;
 };

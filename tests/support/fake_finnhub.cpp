@@ -1,0 +1,72 @@
+#include "support/fake_finnhub.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "platform/clock.h"
+
+FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
+    : perWindow_(perWindow), window_(window), windowStart_(std::chrono::steady_clock::now()) {
+    service_.on("GET", "/api/v1/quote", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(res)) return;
+        std::lock_guard lock(mutex_);
+        const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
+        // Finnhub answers a symbol it does not know with zeros.
+        const auto [price, previous] = quotes_.value(symbol, {0.0, 0.0});
+        const QJsonObject body{{"c", price},
+                               {"d", price - previous},
+                               {"dp", previous > 0 ? (price / previous - 1) * 100 : 0.0},
+                               {"h", price},
+                               {"l", price},
+                               {"o", previous},
+                               {"pc", previous},
+                               {"t", price > 0 ? Clock::now().toSecsSinceEpoch() : 0}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    service_.on("GET", "/api/v1/search", [this](const httplib::Request&, httplib::Response& res) {
+        if (!admit(res)) return;
+        res.set_content(R"({"count":0,"result":[]})", "application/json");
+    });
+}
+
+bool FakeFinnhub::admit(httplib::Response& res) {
+    using namespace std::chrono;
+    std::lock_guard lock(mutex_);
+    const auto now = steady_clock::now();
+    if (now - windowStart_ >= window_) {
+        windowStart_ = now;
+        inWindow_ = 0;
+    }
+    const bool within = inWindow_ < perWindow_;
+    if (within) ++inWindow_;
+    // The reset as Finnhub sends it: the Unix time the window ends, in whole
+    // seconds (rounded up, so that it never comes early).
+    const qint64 left = duration_cast<milliseconds>(windowStart_ + window_ - now).count();
+    const qint64 reset = (Clock::now().toMSecsSinceEpoch() + left + 999) / 1000;
+    res.set_header("X-Ratelimit-Limit", std::to_string(perWindow_));
+    res.set_header("X-Ratelimit-Remaining", std::to_string(perWindow_ - inWindow_));
+    res.set_header("X-Ratelimit-Reset", std::to_string(reset));
+    if (within) {
+        ++answered_;
+        return true;
+    }
+    ++refused_;
+    res.status = 429;
+    res.set_content(R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})", "application/json");
+    return false;
+}
+
+void FakeFinnhub::quote(const QString& symbol, double price, double previousClose) {
+    std::lock_guard lock(mutex_);
+    quotes_.insert(symbol, {price, previousClose});
+}
+
+int FakeFinnhub::answered() const {
+    std::lock_guard lock(mutex_);
+    return answered_;
+}
+
+int FakeFinnhub::refused() const {
+    std::lock_guard lock(mutex_);
+    return refused_;
+}
