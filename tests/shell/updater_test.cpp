@@ -189,22 +189,28 @@ TEST_F(FeedTest, TheAutomaticCheckSettingIsRememberedAndOnByDefault) {
     EXPECT_FALSE(changed[0][0].toBool());
 }
 
-TEST_F(FeedTest, OnAFirstStartTheAutomaticCheckWaitsUntilTheIntroIsDone) {
+TEST_F(FeedTest, OnAFirstStartTheAutomaticCheckWaitsUntilTheIntroAndTheStarterPickerAreDone) {
     serve(R"({"version":"9.0"})");
     Settings::introDone.set(false);
+    Settings::starterDone.set(false);
     Updater updater(QStringLiteral("1.0.0"));
     updater.setFirstCheckDelay(50);
     QSignalSpy offered(&updater, &Updater::updateAvailable);
     updater.start();
-    // Its dialog would cover the welcome card: no check while the intro shows.
+    // Its dialog would cover the welcome card, and then the starter chips:
+    // no check while either shows.
+    QTest::qWait(500);
+    EXPECT_EQ(feed.count(), 0u);
+    Settings::introDone.set(true);
     QTest::qWait(500);
     EXPECT_EQ(feed.count(), 0u);
     EXPECT_EQ(offered.size(), 0);
-    Settings::introDone.set(true);
+    Settings::starterDone.set(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1; }, 5000));
     EXPECT_EQ(feed.count(), 1u);
-    // A user asking is answered at once, intro or not.
+    // A user asking is answered at once, cards or not.
     Settings::introDone.set(false);
+    Settings::starterDone.set(false);
     awaitTask(updater.check(true));
     EXPECT_EQ(offered.size(), 2);
 }
