@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/controls.h"
+#include "ui/flow_chips.h"
 #include "text/translation.h"
 #include "ui/links.h"
 #include "store/store.h"
@@ -24,6 +25,15 @@ QHBoxLayout* hbox(int spacing) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(spacing);
     return row;
+}
+
+// A row of buttons at the start that wraps onto a further line where a long
+// language makes them wider than the page.
+FlowLayout* flowRow(QWidget* holder, int spacing) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    holder->setSizePolicy(policy);
+    return new FlowLayout(spacing, holder);
 }
 }  // namespace
 
@@ -61,7 +71,9 @@ void DataSourceView::build() {
     const QString heading = t(QStringLiteral("Optional: more data with your own key"));
     if (!compact_) {
         stack->addWidget(new HairLine(Qt::Horizontal));
-        stack->addWidget(Page::label(heading, 12, QFont::DemiBold));
+        auto* title = Page::label(heading, 12, QFont::DemiBold);
+        title->setWordWrap(true);
+        stack->addWidget(title);
         stack->addWidget(keySection());
     } else {
         auto* disclosure = new Disclosure(heading, 11);
@@ -114,7 +126,8 @@ QWidget* DataSourceView::googleSection() {
     auto* readyStack = new QVBoxLayout(ready);
     readyStack->setContentsMargins(0, 0, 0, 0);
     readyStack->setSpacing(6);
-    auto* buttons = hbox(8);
+    auto* buttonRow = new QWidget;
+    FlowLayout* buttons = flowRow(buttonRow, 8);
     auto* connectButton = new ProminentButton(QStringLiteral("person-check"), t(QStringLiteral("Connect with Google")));
     connectButton->setObjectName(QStringLiteral("connectGoogle"));
     auto* spinner = new Spinner;
@@ -124,8 +137,7 @@ QWidget* DataSourceView::googleSection() {
     buttons->addWidget(connectButton);
     buttons->addWidget(spinner);
     buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    readyStack->addLayout(buttons);
+    readyStack->addWidget(buttonRow);
     auto* notSetUp = Page::note(t(QStringLiteral("Google sign-in is not set up yet: set VENDANE_GOOGLE_CLIENT_ID and "
                                                  "VENDANE_GOOGLE_CLIENT_SECRET as the README describes, then start "
                                                  "Vendane again.")),
@@ -174,7 +186,8 @@ QWidget* DataSourceView::keySection() {
     about->setObjectName(QStringLiteral("providerText"));
     stack->addWidget(about);
 
-    auto* links = hbox(6);
+    auto* linkRow = new QWidget;
+    FlowLayout* links = flowRow(linkRow, 6);
     const auto linkButton = [&](const char* name, const QString& title, QUrl (*page)(DataProvider)) {
         auto* b = new QPushButton(title);
         b->setObjectName(QString::fromLatin1(name));
@@ -186,8 +199,7 @@ QWidget* DataSourceView::keySection() {
     linkButton("signup", t(QStringLiteral("Create free account")), &Provider::signupURL);
     linkButton("findKey", t(QStringLiteral("Find my key")), &Provider::keyURL);
     if (!compact_) linkButton("plans", t(QStringLiteral("Plans")), &Provider::pricingURL);
-    links->addStretch(1);
-    stack->addLayout(links);
+    stack->addWidget(linkRow);
 
     auto* keyRow = hbox(6);
     auto* field = new QLineEdit;

@@ -1,5 +1,4 @@
 // The cards after "Prices": bar, portfolios, backup, import, broker, about.
-#include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -240,7 +239,7 @@ SectionCard* SettingsPage::aboutCard() {
     auto* updates = new QWidget;
     auto* u = new QHBoxLayout(updates);
     u->setContentsMargins(0, 0, 0, 0);
-    auto* automatic = new QCheckBox(t(QStringLiteral("Check for updates automatically")));
+    auto* automatic = new WrapCheckBox(t(QStringLiteral("Check for updates automatically")));
     automatic->setObjectName(QStringLiteral("autoCheck"));
     automatic->setFont(Tone::font(12));
     automatic->setChecked(updater_.autoCheck());

@@ -32,8 +32,9 @@ Entry entry(Endpoint::Service s) {
 
 QByteArray Endpoint::variable(Service s) { return entry(s).variable; }
 
-bool Endpoint::acceptable(const QByteArray& url) {
-    const QUrl u(QString::fromUtf8(url), QUrl::StrictMode);
+bool Endpoint::acceptable(const QByteArray& url) { return acceptable(QUrl(QString::fromUtf8(url), QUrl::StrictMode)); }
+
+bool Endpoint::acceptable(const QUrl& u) {
     if (!u.isValid() || u.host().isEmpty() || !u.userInfo().isEmpty()) return false;
     if (u.scheme() == QLatin1String("https")) return true;
     return u.scheme() == QLatin1String("http") && u.host() == QLatin1String("127.0.0.1");

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 namespace Endpoint {
 enum Service { eodhd, finnhub, coingecko, ecb, openfigi, googleAuth, googleToken, sheets, update };
 
@@ -18,8 +20,12 @@ QByteArray base(Service s);
 QStringList refusals();
 // The environment variable that overrides it, e.g. "VENDANE_COINGECKO_URL".
 QByteArray variable(Service s);
-// True for https addresses and for http on 127.0.0.1 only.
+// True for https addresses and for http on 127.0.0.1 only, without user info.
 bool acceptable(const QByteArray& url);
+// The same rule for an address already read: check the very QUrl that is
+// asked or opened, never a text it was made from (a text and its UTF-8 bytes
+// can name different hosts).
+bool acceptable(const QUrl& url);
 
 // Percent-encodes text for one path segment or one query value: everything
 // but unreserved characters is encoded, so "/", "?", "#", "&", "=" and ".."

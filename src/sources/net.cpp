@@ -21,6 +21,7 @@
 
 #include "platform/clock.h"
 #include "platform/locked.h"
+#include "sources/endpoints.h"
 #include "sources/errors.h"
 #include "text/decimal.h"
 
@@ -49,15 +50,6 @@ QNetworkAccessManager& manager() {
         return made;
     }();
     return *m;
-}
-
-// Plain http only to 127.0.0.1 (the fake services of tests and demos). The
-// host checked is the host asked: "http://127.0.0.1:1@elsewhere/" names
-// elsewhere, and refuses.
-bool allowed(const QUrl& url) {
-    if (!url.isValid() || url.host().isEmpty() || !url.userInfo().isEmpty()) return false;
-    if (url.scheme() == QLatin1String("https")) return true;
-    return url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
 }
 
 TransportError transportError(QNetworkReply::NetworkError code, const QString& detail) {
@@ -259,7 +251,11 @@ QByteArray Net::Response::header(const QByteArray& lowerName) const {
 
 QCoro::Task<Net::Response> Net::send(Request request) {
     const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
-    if (!allowed(url)) throw TransportError(TransportError::other, QStringLiteral("refused: not an https address"));
+    // Plain http only to 127.0.0.1 (the fake services of tests and demos). The
+    // host checked is the host asked: "http://127.0.0.1:1@elsewhere/" names
+    // elsewhere, and refuses.
+    if (!Endpoint::acceptable(url))
+        throw TransportError(TransportError::other, QStringLiteral("refused: not an https address"));
     QNetworkAccessManager& nam = manager();
     if (QThread::currentThread() != nam.thread())
         throw TransportError(TransportError::other, QStringLiteral("request from a thread without the network"));

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 #include "ui/icons.h"
 
@@ -158,6 +160,56 @@ void Segmented::paintEvent(QPaintEvent*) {
     p.setPen(Qt::NoPen);
     p.setBrush(track);
     p.drawRoundedRect(QRectF(rect()), 7, 7);
+}
+
+// ---- WrapCheckBox --------------------------------------------------------------------
+
+namespace {
+constexpr int wrapFlags = Qt::TextWordWrap | Qt::TextShowMnemonic;
+}
+
+WrapCheckBox::WrapCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QSize WrapCheckBox::around(const QSize& text) const {
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    return style()->sizeFromContents(QStyle::CT_CheckBox, &opt, text, this);
+}
+
+QSize WrapCheckBox::textSize(int width) const {
+    return fontMetrics().boundingRect(QRect(0, 0, std::max(1, width), 1 << 20), wrapFlags, text()).size();
+}
+
+QSize WrapCheckBox::minimumSizeHint() const {
+    // As narrow as its longest word.
+    const QSize narrowest = around(textSize(1));
+    return {narrowest.width(), sizeHint().height()};
+}
+
+int WrapCheckBox::heightForWidth(int width) const {
+    const int chrome = around(QSize(0, 0)).width();
+    return std::max(sizeHint().height(), around(textSize(width - chrome)).height());
+}
+
+void WrapCheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter p(this);
+    QStyleOptionButton opt;
+    initStyleOption(&opt);
+    const QString label = opt.text;
+    // The box and its text as one block, centred in a row that may be taller.
+    const int block = std::min(height(), heightForWidth(width()));
+    opt.rect = QRect(0, (height() - block) / 2, width(), block);
+    const QRect text = style()->subElementRect(QStyle::SE_CheckBoxContents, &opt, this);
+    // The box beside the first line, where a one-line check box has it.
+    opt.text.clear();
+    opt.rect.setHeight(std::min(block, sizeHint().height()));
+    p.drawControl(QStyle::CE_CheckBox, opt);
+    const int align = int(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeft | Qt::AlignVCenter));
+    style()->drawItemText(&p, text, align | wrapFlags, palette(), isEnabled(), label, QPalette::WindowText);
 }
 
 // ---- LinkButton ----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // icon with a text, and notes in the secondary colour.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -54,6 +55,29 @@ protected:
 
 private:
     QButtonGroup group_;
+};
+
+// A check box whose text wraps onto more lines when its row is narrow (a
+// long language), so the row never grows wider than its page. The box stays
+// beside the first line; the whole text is a click target.
+class WrapCheckBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    explicit WrapCheckBox(const QString& text, QWidget* parent = nullptr);
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+private:
+    // The check box's size around a text of this size (box, spacing, margins).
+    QSize around(const QSize& text) const;
+    // The text's size when it wraps at this width.
+    QSize textSize(int width) const;
 };
 
 // A borderless button in the link colour.

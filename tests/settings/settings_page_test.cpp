@@ -25,6 +25,7 @@
 #include "shell/core/updater.h"
 #include "ui/flow_chips.h"
 #include "sources/keychain.h"
+#include "text/translation.h"
 #include "ui/import_hint.h"
 #include "support/shown_text.h"
 
@@ -495,6 +496,45 @@ TEST_F(SettingsPageTest, ScrolledToItsEndThePageEndsWithTheQuitRow) {
     EXPECT_GE(page.height() - button.bottom() - 1, 0);
 }
 
+// Every language, with the most the page shows: a saved key and a Google
+// connection. The page is as wide as the side panel gives it and no control
+// reaches past it, under the main column beside it.
+class SettingsPageLanguages : public SettingsPageTest {
+protected:
+    KeyringLock eodhdKey{"eodhd"};
+};
+
+TEST_F(SettingsPageLanguages, EveryControlLiesInsideTheSidePanelInEveryLanguage) {
+    Keychain::set(QStringLiteral("good"), "eodhd");
+    store->setGoogleConnected(true);
+    for (const Languages::Language& language : Languages::languages()) {
+        store->setLanguage(language.code);
+        QCoreApplication::processEvents();
+        SettingsPage page(*store, options());
+        page.setFixedSize(460, 620);
+        page.show();
+        drain(200);  // the keyring's answer
+        const std::string code = language.code.toStdString();
+        ASSERT_TRUE(shown(page, "removeKey")) << code;
+        ASSERT_TRUE(shown(page, "disconnect")) << code;
+        QWidget* body = page.findChild<QScrollArea*>()->widget();
+        EXPECT_LE(body->minimumSizeHint().width(), 460) << code;
+        EXPECT_EQ(body->width(), 460) << code;
+        for (const QWidget* w : body->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&page)) continue;
+            const QRect at(w->mapTo(&page, QPoint(0, 0)), w->size());
+            const auto* button = qobject_cast<const QAbstractButton*>(w);
+            EXPECT_TRUE(at.left() >= 0 && at.right() < 460)
+                << code << ": " << w->metaObject()->className() << " " << w->objectName().toStdString() << " \""
+                << (button ? button->text().toStdString() : std::string()) << "\" at " << at.left() << ".."
+                << at.right();
+        }
+    }
+    Keychain::set(std::nullopt, "eodhd");
+    store->setLanguage("en");
+    QCoreApplication::processEvents();
+}
+
 // Pictures of the whole page for people to look at.
 class SettingsPagePictures : public SettingsPageTest {
 protected:
@@ -535,10 +575,10 @@ TEST_F(SettingsPagePictures, LightAndDarkConnectedOrNotWithAndWithoutAKey) {
     useDark(false);
 }
 
-TEST_F(SettingsPagePictures, InGermanAndInArabicFromTheRight) {
+TEST_F(SettingsPagePictures, InLongLanguagesAndInArabicFromTheRight) {
     store->setItems({Item{"AAPL", "Apple", true, true, {}}});
     store->addPortfolio("Trade Republic");
-    for (const char* lang : {"de", "ar"}) {
+    for (const char* lang : {"de", "fr", "uk", "ar"}) {
         store->setLanguage(lang);
         QCoreApplication::processEvents();
         for (bool dark : {false, true}) {

@@ -55,13 +55,46 @@ TEST_F(FeedTest, RefusesFeedsWithoutAUsableVersion) {
         EXPECT_THROW(UpdateFeed::parse(body), ParseError) << body;
 }
 
-TEST_F(FeedTest, APageThatIsNotHttpsBecomesTheDefaultDownloadPage) {
+TEST_F(FeedTest, OnlyAnHttpsPageOrAnHttpPageOnThisMachineIsOffered) {
     const QUrl fallback(base() + "/download");
-    for (const char* page : {"javascript:alert(1)", "file:///etc/passwd", "http://evil.example/x", "", "ftp://x/y",
-                             "https://user:pw@example.com/"}) {
-        const QByteArray body = QByteArray(R"({"version":"2.0","page":")") + page + "\"}";
-        EXPECT_EQ(UpdateFeed::parse(body).page, fallback) << page;
+    // As the feed's JSON has them; "\ud800" is a lone surrogate, which UTF-8
+    // cannot hold: read as bytes it hides the host the browser would open.
+    const struct {
+        const char* page;
+        bool offered;
+    } cases[] = {
+        {"https://vendane.app/download/1.2.0", true},
+        {"HTTPS://Vendane.APP/download", true},
+        {"http://127.0.0.1:8080/download", true},
+        {"https://vendane.app/download?from=1.0#linux", true},
+        {R"(http://127.0.0.1:\ud800@evil.example/download)", false},
+        {R"(https://vendane.app:\udc00@evil.example/download)", false},
+        {R"(https://u\ud800@evil.example/)", false},
+        {"https://user:pw@example.com/", false},
+        {"https://user@example.com/", false},
+        {"http://127.0.0.1@evil.example/download", false},
+        {"http://evil.example/x", false},
+        {"http://localhost:8080/x", false},
+        {"http://127.0.0.1.evil.example/x", false},
+        {"javascript:alert(1)", false},
+        {"file:///etc/passwd", false},
+        {"ftp://x/y", false},
+        {"https:///download", false},
+        {"https:vendane.app", false},
+        {"https://exa mple.com/", false},
+        {"not an address", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        const QByteArray body = QByteArray(R"({"version":"2.0","page":")") + c.page + "\"}";
+        const QUrl page = UpdateFeed::parse(body).page;
+        if (c.offered)
+            EXPECT_EQ(page, QUrl(QString::fromUtf8(c.page))) << c.page;
+        else
+            EXPECT_EQ(page, fallback) << c.page << " offered as " << page.toEncoded().constData();
     }
+    // A feed whose page is not a text offers the default page too.
+    EXPECT_EQ(UpdateFeed::parse(R"({"version":"2.0","page":["https://vendane.app/"]})").page, fallback);
 }
 
 TEST_F(FeedTest, ANewerVersionIsOfferedWithItsPage) {
@@ -156,22 +189,28 @@ TEST_F(FeedTest, TheAutomaticCheckSettingIsRememberedAndOnByDefault) {
     EXPECT_FALSE(changed[0][0].toBool());
 }
 
-TEST_F(FeedTest, OnAFirstStartTheAutomaticCheckWaitsUntilTheIntroIsDone) {
+TEST_F(FeedTest, OnAFirstStartTheAutomaticCheckWaitsUntilTheIntroAndTheStarterPickerAreDone) {
     serve(R"({"version":"9.0"})");
     Settings::introDone.set(false);
+    Settings::starterDone.set(false);
     Updater updater(QStringLiteral("1.0.0"));
     updater.setFirstCheckDelay(50);
     QSignalSpy offered(&updater, &Updater::updateAvailable);
     updater.start();
-    // Its dialog would cover the welcome card: no check while the intro shows.
+    // Its dialog would cover the welcome card, and then the starter chips:
+    // no check while either shows.
+    QTest::qWait(500);
+    EXPECT_EQ(feed.count(), 0u);
+    Settings::introDone.set(true);
     QTest::qWait(500);
     EXPECT_EQ(feed.count(), 0u);
     EXPECT_EQ(offered.size(), 0);
-    Settings::introDone.set(true);
+    Settings::starterDone.set(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return offered.size() == 1; }, 5000));
     EXPECT_EQ(feed.count(), 1u);
-    // A user asking is answered at once, intro or not.
+    // A user asking is answered at once, cards or not.
     Settings::introDone.set(false);
+    Settings::starterDone.set(false);
     awaitTask(updater.check(true));
     EXPECT_EQ(offered.size(), 2);
 }

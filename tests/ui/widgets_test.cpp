@@ -14,6 +14,7 @@
 #include "platform/appearance.h"
 #include "ui/action_menu.h"
 #include "ui/colors.h"
+#include "ui/controls.h"
 #include "ui/flow_chips.h"
 #include "ui/hover.h"
 #include "ui/links.h"
@@ -187,6 +188,39 @@ TEST(ToneLabel, AWrappedTextStaysInsideItsLabelInEitherDirection) {
                 EXPECT_GE(left, 10) << px << " px at " << room;
                 EXPECT_LT(right, room + 10) << px << " px at " << room;
             }
+}
+
+TEST(WrapCheckBox, ALongTextWrapsInsideItsRowAndEveryLineTakesTheClick) {
+    const QString french = QString::fromUtf8("Rechercher automatiquement les mises à jour");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        WrapCheckBox box(french);
+        box.setLayoutDirection(direction);
+        box.setFont(Tone::font(12));
+        const QSize oneLine = box.sizeHint();
+        // As narrow as its longest word, never the whole line.
+        EXPECT_LT(box.minimumSizeHint().width(), oneLine.width() / 2);
+        EXPECT_EQ(box.heightForWidth(oneLine.width()), oneLine.height());
+        const int narrow = oneLine.width() / 2;
+        const int tall = box.heightForWidth(narrow);
+        EXPECT_GE(tall, oneLine.height() + box.fontMetrics().lineSpacing()) << direction;
+        box.setFixedSize(narrow, tall);
+        box.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+
+        // The text stays inside: nothing is drawn in a margin the layout left for it.
+        QImage image(box.size() + QSize(20, 0), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        box.render(&image, QPoint(10, 0));
+        for (int y = 0; y < image.height(); ++y)
+            for (const int x : {0, 9, image.width() - 10, image.width() - 1})
+                EXPECT_GT(qGray(image.pixel(x, y)), 200) << direction << " at " << x << "," << y;
+
+        // A click on the last line switches it, as on the first.
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow / 2, tall - 3));
+        EXPECT_TRUE(box.isChecked()) << direction;
+        QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(narrow / 2, 3));
+        EXPECT_FALSE(box.isChecked()) << direction;
+    }
 }
 
 TEST(FlowChips, NoItemsTakeNoHeight) {

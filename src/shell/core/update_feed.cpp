@@ -23,10 +23,10 @@ UpdateInfo UpdateFeed::parse(const QByteArray& body) {
     const QString version = o.value(QLatin1String("version")).toString();
     if (!versionShape.match(version).hasMatch()) throw ParseError(QStringLiteral("update feed without version"));
 
-    const QString page = o.value(QLatin1String("page")).toString();
-    const QUrl url(page, QUrl::StrictMode);
-    const bool usable = !page.isEmpty() && url.isValid() && Endpoint::acceptable(page.toUtf8());
-    return {version, usable ? url : defaultPage()};
+    // The address checked is the one opened: its text may hold what UTF-8
+    // cannot (a lone surrogate), and then its bytes name another host.
+    const QUrl page(o.value(QLatin1String("page")).toString(), QUrl::StrictMode);
+    return {version, Endpoint::acceptable(page) ? page : defaultPage()};
 }
 
 int UpdateFeed::compare(const QString& a, const QString& b) {

@@ -23,8 +23,8 @@ QUrl defaultPage();
 
 // Reads a feed document. ParseError when it is not a JSON object with a
 // version of one to four dot-separated numbers. A page that is not https (or
-// http on 127.0.0.1) is replaced by defaultPage(), so the feed can never make
-// the browser open some other kind of address.
+// http on 127.0.0.1), or carries user info, is replaced by defaultPage(), so
+// the feed can never make the browser open some other kind of address.
 UpdateInfo parse(const QByteArray& body);
 
 // Compares dotted versions number by number, missing parts as 0:

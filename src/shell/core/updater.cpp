@@ -10,9 +10,10 @@ Updater& Updater::shared() {
 Updater::Updater(QString runningVersion, QObject* parent) : QObject(parent), running_(std::move(runningVersion)) {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, [this] {
-        // A first start's welcome comes first: its dialog would cover the
-        // cards the new user is reading. Look again a little later.
-        if (!Settings::introDone.get()) {
+        // A first start's welcome and starter picker come first: its dialog
+        // would cover the cards the new user is reading. Look again a little
+        // later.
+        if (!Settings::introDone.get() || !Settings::starterDone.get()) {
             timer_.start(firstDelayMs_);
             return;
         }

@@ -28,9 +28,9 @@ public:
 
     // Makes checks possible and, when automatic checks are on, schedules the
     // first one shortly after start and then one a day. On a first start the
-    // automatic check waits until the intro is done.
+    // automatic check waits until the intro and the starter picker are done.
     void start();
-    // How long after start (or after the intro) the first automatic check
+    // How long after start (or after those cards) the first automatic check
     // comes; tests shorten it.
     void setFirstCheckDelay(int ms);
 
