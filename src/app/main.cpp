@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "platform/ending.h"
+#include "platform/gui/lost_display.h"
 #include "platform/gui/single_instance.h"
 #include "platform/hand_over.h"
 #include "sources/endpoints.h"
@@ -73,8 +74,10 @@ int main(int argc, char** argv) {
     if (!files.isEmpty()) shell.openFiles(files);
     if (toggle) shell.toggle();
     // Every change of the last turns is in the file before the process ends:
-    // after Quit, a termination signal, or a lost display (where Qt calls
-    // exit() without ending the event loop).
+    // after Quit, a termination signal, or a lost display (which ends the
+    // process before Qt's exit(); any other exit() from under the event loop
+    // still finishes them).
     Ending::finishWith([&store] { store.finishSaving(); });
+    LostDisplay::watch();
     return app.exec();
 }

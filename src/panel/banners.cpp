@@ -79,6 +79,7 @@ PanelBanners::PanelBanners(ContentView& view, QWidget* parent) : QWidget(parent)
     for (auto signal : {&Store::damagedPreferencesChanged, &Store::unreadableListsChanged, &Store::languageChanged})
         connect(&store, signal, this, &PanelBanners::refreshStartNotices);
     connect(&store, &Store::saveFailed, this, &PanelBanners::saveFailed);
+    connect(&store, &Store::savesLanded, this, &PanelBanners::dropSaveFailure);
     refreshImport();
     refreshStartNotices();
 }
@@ -133,16 +134,18 @@ void PanelBanners::saveFailed(const QString& key) {
         failure_ = new FloatingBanner(QStringLiteral("warning"), this);
         failure_->setObjectName(QStringLiteral("saveFailed"));
         column_->insertWidget(0, failure_);
-        connect(failure_->closeButton(), &QAbstractButton::clicked, this, [this] {
-            if (FloatingBanner* b = std::exchange(failure_, nullptr)) {
-                b->hide();
-                b->deleteLater();
-            }
-            failedKeys_.clear();
-            Q_EMIT changed();
-        });
+        connect(failure_->closeButton(), &QAbstractButton::clicked, this, &PanelBanners::dropSaveFailure);
     }
     failure_->setText(SaveFailure::message(failedKeys_));
     failure_->show();
+    Q_EMIT changed();
+}
+
+void PanelBanners::dropSaveFailure() {
+    FloatingBanner* banner = std::exchange(failure_, nullptr);
+    failedKeys_.clear();
+    if (!banner) return;
+    banner->hide();
+    banner->deleteLater();
     Q_EMIT changed();
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The banners that float over the bottom of the main column: one naming the
-// changes the store could not save (until dismissed; they share one cause,
-// the preferences file), what the start found damaged or unreadable in the
-// preferences (until closed) and the import's report (until closed). Each is
-// a rounded card on the window colour with a close button.
+// changes the store could not save (until dismissed or a later write lands;
+// they share one cause, the preferences file), what the start found damaged
+// or unreadable in the preferences (until closed) and the import's report
+// (until closed). Each is a rounded card on the window colour with a close
+// button.
 #include <QStringList>
 #include <QWidget>
 
@@ -51,6 +52,7 @@ protected:
 
 private:
     void saveFailed(const QString& key);
+    void dropSaveFailure();
     void refreshImport();
     void refreshStartNotices();
 

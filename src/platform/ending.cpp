@@ -4,6 +4,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,12 @@ void Ending::finishWith(std::function<void()> finish) {
     finishing = new std::function<void()>(std::move(finish));
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, [] { (*finishing)(); });
     std::atexit(finishAtExit);
+}
+
+void Ending::endNow(int status) {
+    finishAtExit();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
 
 void Ending::quitOnSignals() {

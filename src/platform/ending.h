@@ -1,8 +1,8 @@
 #pragma once
 // How the application ends without losing what it was saving: the end of the
-// event loop (the Quit entry, a termination signal) and an exit() called
-// under it (Qt's own when the display connection breaks) both run the
-// finishing step before the process is gone.
+// event loop (the Quit entry, a termination signal), an exit() called under
+// it and an end at once (a lost display) all run the finishing step before
+// the process is gone.
 #include <functional>
 
 namespace Ending {
@@ -13,4 +13,8 @@ void finishWith(std::function<void()> finish);
 // SIGTERM, SIGHUP and SIGINT end the event loop as the Quit entry does. Call
 // once, on the GUI thread, after the application object.
 void quitOnSignals();
+// Runs the finishing step and ends the process at once with `status`,
+// running no exit handler and no static destructor: for an end that comes
+// from under the event loop while other threads still run.
+[[noreturn]] void endNow(int status);
 }  // namespace Ending

@@ -6,6 +6,7 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -74,6 +75,7 @@ void Prefs::load() {
     readOnly_ = false;
     damagedCopy_.reset();
     lastFailed_ = false;
+    retryDelay_ = retryFirst_;
     changed_ = false;  // what another file lacked is nothing to this one
     changedKeys_.clear();
     FileKeeping::removeStale(path_);
@@ -138,6 +140,7 @@ void Prefs::commitLocked() {
     posted_ = false;
     if (!changed_) return;
     changed_ = false;
+    retrying_ = false;  // what goes out now carries a change of its own
     queued_ = values_;  // implicitly shared: the writer encodes the copy
     queuedKeys_.append(QStringList(changedKeys_.begin(), changedKeys_.end()));
     changedKeys_.clear();
@@ -148,21 +151,27 @@ void Prefs::commitLocked() {
 void Prefs::writeLoop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stop_ || queued_; });
+        waitForWork(lock);
         if (!queued_) return;
         const QJsonObject content = std::move(*queued_);
         queued_.reset();
         const QStringList keys = std::exchange(queuedKeys_, {});
+        const bool retry = std::exchange(retrying_, false);
         const QString path = path_;
         writing_ = true;
         lock.unlock();
         const bool saved = !FileKeeping::replace(path, QJsonDocument(content).toJson(QJsonDocument::Indented));
         lock.lock();
         writing_ = false;
+        // Each failure in a row waits twice as long for its retry.
+        if (saved)
+            retryDelay_ = retryFirst_;
+        else if (lastFailed_)
+            retryDelay_ = std::min(retryDelay_ * 2, retryLongest_);
         lastFailed_ = !saved;
         if (saved) ++writes_;
-        // A failed write is tried again with the next change or flush(),
-        // which may find the space freed or the folder writable again.
+        // A failed write is tried again: after the back-off, with the next
+        // change or at flush(), whichever comes first.
         if (!saved && !queued_) {
             changed_ = true;
             for (const QString& key : keys) changedKeys_.insert(key);
@@ -172,10 +181,34 @@ void Prefs::writeLoop() {
         }
         if (saved)
             Q_EMIT events_->written();
-        else
+        else if (!retry)  // what a retry carries was told when it first failed
             Q_EMIT events_->writeFailed(keys);
         idle_.notify_all();
     }
+}
+
+void Prefs::waitForWork(std::unique_lock<std::mutex>& lock) {
+    const auto ready = [this] { return stop_ || queued_.has_value(); };
+    while (!ready()) {
+        if (!lastFailed_ || !changed_ || readOnly_) {
+            wake_.wait(lock, ready);
+            return;
+        }
+        if (wake_.wait_for(lock, retryDelay_, ready)) return;
+        // Time to try again. Changes of a GUI turn still under way go out
+        // with that turn's own commit, so that they land together.
+        if (!posted_ && lastFailed_ && changed_) {
+            commitLocked();
+            retrying_ = true;
+        }
+    }
+}
+
+void Prefs::setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest) {
+    std::lock_guard guard(mutex_);
+    retryFirst_ = first;
+    retryLongest_ = std::max(first, longest);
+    retryDelay_ = first;
 }
 
 bool Prefs::flush() {

@@ -5,15 +5,17 @@
 // GUI event loop (a change from any other thread is handed over at once),
 // always by an atomic replace, and every change is on disk when flush()
 // returns, which the destructor, a change of path and the process's exit do.
-// A failed write is tried again with the next change and at flush(). A
-// missing key, or a value of another type, reads as absent. Safe from any
-// thread.
+// A failed write (a full disk, a folder not writable) is tried again by
+// itself, a few seconds later and then less often, until it lands; the next
+// change and flush() try at once. A missing key, or a value of another type,
+// reads as absent. Safe from any thread.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -24,7 +26,8 @@
 class PrefsEvents : public QObject {
     Q_OBJECT
 Q_SIGNALS:
-    // A write failed; the keys whose changes the file lacks.
+    // A write failed; the keys whose changes the file lacks. A retry that
+    // fails again is not told again.
     void writeFailed(const QStringList& keys);
     // A write succeeded: the file holds every change handed to it so far.
     void written();
@@ -69,6 +72,11 @@ public:
     // failed); true when the file holds them all.
     bool flush();
     PrefsEvents* events() const { return events_.get(); }
+    // How long after a failed write it is tried again: `first` after the
+    // first failure, twice as long after each further one, `longest` at most.
+    static constexpr std::chrono::milliseconds kRetryFirst{2000};
+    static constexpr std::chrono::milliseconds kRetryLongest{60000};
+    void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
 
     bool contains(const QString& key) const;
     QStringList keys() const;
@@ -89,6 +97,9 @@ private:
     void commitLocked();
     void commit();
     void writeLoop();
+    // Waits for something to write, or for the time to try a failed write
+    // again (under mutex_).
+    void waitForWork(std::unique_lock<std::mutex>& lock);
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer: something to write, or stop
@@ -100,6 +111,10 @@ private:
     bool posted_ = false;        // a commit waits for the end of the turn
     bool writing_ = false;
     bool lastFailed_ = false;
+    bool retrying_ = false;  // the queued content is a failed write's
+    std::chrono::milliseconds retryFirst_ = kRetryFirst;
+    std::chrono::milliseconds retryLongest_ = kRetryLongest;
+    std::chrono::milliseconds retryDelay_ = retryFirst_;
     bool stop_ = false;
     std::thread writer_;
     std::shared_ptr<Prefs*> self_ = std::make_shared<Prefs*>(this);

@@ -75,8 +75,10 @@ void Shell::serve(Store& store) {
     const auto early = connect(&store, &Store::saveFailed, this, [missed](const QString& key) {
         if (!missed->contains(key)) *missed << key;
     });
-    setContent([&store, missed, early](PanelWindow& panel) {
+    const auto landed = connect(&store, &Store::savesLanded, this, [missed] { missed->clear(); });
+    setContent([&store, missed, early, landed](PanelWindow& panel) {
         QObject::disconnect(early);
+        QObject::disconnect(landed);
         panel.setPanel(new ContentView(store));
         for (const QString& key : std::as_const(*missed)) Q_EMIT store.saveFailed(key);
         missed->clear();

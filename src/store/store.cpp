@@ -198,7 +198,10 @@ Store::Store(MarketAccess market, QObject* parent)
         unsaved_ = true;
         for (const QString& key : keys) Q_EMIT saveFailed(key);
     });
-    connect(prefs.events(), &PrefsEvents::written, this, [this] { unsaved_ = false; });
+    connect(prefs.events(), &PrefsEvents::written, this, [this] {
+        unsaved_ = false;
+        Q_EMIT savesLanded();
+    });
 
     // Someone who already has a watch list has seen the welcome.
     if (Settings::items.isSet(prefs)) {

@@ -63,4 +63,7 @@ public:
 Q_SIGNALS:
     // A change could not be written to the preferences file.
     void saveFailed(const QString& key);
+    // A write landed: the file holds every change so far, whatever failed
+    // before.
+    void savesLanded();
 };

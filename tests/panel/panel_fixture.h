@@ -28,6 +28,7 @@ public:
     ~PanelEnv();
     FakeEodhd eodhd;
     FakeService ecb;
+    TempPrefs& prefs() { return prefs_; }
 
 private:
     TempPrefs prefs_;

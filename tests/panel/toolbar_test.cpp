@@ -191,6 +191,28 @@ TEST_F(ToolbarTest, AFailedSaveShowsUntilDismissed) {
     EXPECT_EQ(SaveFailure::what("hotkey"), "settings");
 }
 
+// Once there is room again, the change that failed reaches the file by
+// itself and the banner goes.
+TEST_F(ToolbarTest, AFailedSaveBannerGoesOnceTheWriteLands) {
+    const QString blocker = env.prefs().dir() + "/full";
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    env.prefs().retrySoon();
+    Prefs::shared().setPath(blocker + "/preferences.json");  // under a file: nothing can be written
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}});
+    ASSERT_TRUE(spinUntil([&] { return view->banners()->saveFailures().size() == 1; }));
+    EXPECT_TRUE(store->unsaved());
+
+    ASSERT_TRUE(QFile::remove(blocker));  // room again
+    EXPECT_TRUE(spinUntil([&] { return view->banners()->saveFailures().isEmpty(); }, 5000));
+    EXPECT_TRUE(view->banners()->empty());
+    EXPECT_FALSE(store->unsaved());
+    EXPECT_EQ(Prefs(blocker + "/preferences.json").json("items").value_or(QJsonValue()).toArray().size(), 1);
+    Prefs::shared().setPath(env.prefs().file());
+}
+
 // What the start found in the preferences is said once, in its own banner,
 // until the user closes it.
 TEST_F(ToolbarTest, DamagedPreferencesAndUnreadableEntriesAreToldUntilClosed) {

@@ -355,6 +355,29 @@ TEST(Prefs, AFailedWriteIsTriedAgainWithTheNextChangeAndAtFlush) {
     }
 }
 
+// A write that failed is tried again by itself, without a further change or
+// a flush, and lands once there is room; the retries that fail meanwhile are
+// not told again.
+TEST(Prefs, AFailedWriteIsTriedAgainByItselfUntilItLands) {
+    QTemporaryDir dir;
+    const QString path = underAFile(dir);
+    Prefs p(path);
+    p.setRetryDelays(std::chrono::milliseconds(20), std::chrono::milliseconds(80));
+    QSignalSpy failed(p.events(), &PrefsEvents::writeFailed);
+    QSignalSpy written(p.events(), &PrefsEvents::written);
+    EXPECT_TRUE(p.setText("favorite", "removed"));
+    ASSERT_TRUE(spinUntil([&] { return failed.count() == 1; }));
+    drain(500);  // several retries, each failing
+    EXPECT_EQ(failed.count(), 1);
+
+    ASSERT_TRUE(QFile::remove(dir.path() + "/file"));  // room again
+    EXPECT_TRUE(spinUntil([&] { return onDisk(path).value("favorite").toString() == "removed"; }, 5000));
+    EXPECT_TRUE(spinUntil([&] { return written.count() == 1; }));
+    EXPECT_EQ(p.writes(), 1u);
+    drain(300);  // landed: nothing more to try
+    EXPECT_EQ(p.writes(), 1u);
+}
+
 // A file that is there but cannot be read is said to be so, and never
 // written: root reads a file of mode 000, so a folder stands in for it too.
 TEST(Prefs, AFileThatCannotBeReadIsSaidToBeUnreadable) {

@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -127,6 +129,55 @@ TEST_F(StoreSaving, AnImportThatFailedToSaveIsWrittenAtQuitOnceThereIsRoom) {
     store->finishSaving();
     EXPECT_EQ(listLength(onDisk(path), "items"), 1500);
     Prefs::shared().setPath(env.prefs().file());
+}
+
+// The child of the next test: a change while nothing can be written, then
+// the event loop until it is killed.
+TEST(StoreRetryChild, DISABLED_ChangesOnAFullDiskThenRuns) {
+    Prefs::shared().setPath(qEnvironmentVariable("VENDANE_RETRY_PREFS"));
+    Prefs::shared().setRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(400));
+    FakeMarket market;
+    Store& store = *new Store(market.access());  // the kill comes before any end
+    QObject::connect(&store, &Store::saveFailed, [] {
+        std::puts("failed");
+        std::fflush(stdout);
+    });
+    store.setItems({favorite("AAPL")});
+    QCoreApplication::exec();
+}
+
+// A change that failed to save (a full disk) reaches the file by itself once
+// there is room: a kill -9 a moment later loses nothing.
+TEST(StoreEnd, AFailedSaveLandsOnceThereIsRoomBeforeAKill) {
+    QTemporaryDir dir;
+    const QString blocker = dir.filePath("full");
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString path = blocker + "/preferences.json";  // under a file: nothing can be written
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("VENDANE_RETRY_PREFS", path);
+    child.setProcessEnvironment(env);
+    child.start(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_filter=StoreRetryChild.DISABLED_ChangesOnAFullDiskThenRuns", "--gtest_also_run_disabled_tests"});
+    const bool failed = spinUntil(
+        [&] {
+            child.waitForReadyRead(50);
+            return child.readAllStandardOutput().contains("failed") || child.state() == QProcess::NotRunning;
+        },
+        30000);
+    EXPECT_TRUE(failed && child.state() == QProcess::Running);
+
+    ASSERT_TRUE(QFile::remove(blocker));  // room again
+    (void)spinUntil([&] { return listLength(onDisk(path), "items") == 1; }, 10000);
+    child.kill();
+    child.waitForFinished(10000);
+    const QJsonValue items = onDisk(path).value("items").toObject().value("$json");
+    EXPECT_EQ(items.toArray().size(), 1);
+    EXPECT_EQ(items.toArray().at(0).toObject().value("symbol").toString(), "AAPL");
 }
 
 // A preferences file that is there but cannot be read may hold everything

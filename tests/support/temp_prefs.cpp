@@ -6,6 +6,11 @@ TempPrefs::TempPrefs() : previous_(Prefs::shared().path()) {
 
 TempPrefs::~TempPrefs() {
     Prefs::shared().setPath(previous_);
+    Prefs::shared().setRetryDelays(Prefs::kRetryFirst, Prefs::kRetryLongest);
+}
+
+void TempPrefs::retrySoon() {
+    Prefs::shared().setRetryDelays(std::chrono::milliseconds(50), std::chrono::milliseconds(400));
 }
 
 QString TempPrefs::file() const {
