@@ -115,6 +115,23 @@ QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names
                : note(QString::fromUtf8("Added without price – the data source did not answer:"), names);
 }
 
+namespace {
+// The rows added without price, by why they have none: the report's notes.
+struct WithoutPrice {
+    QStringList unknown;
+    QStringList limited;
+    QStringList unanswered;
+    void add(const QString& name, std::optional<PortfolioImport::Unanswered> why) {
+        (!why ? unknown : *why == PortfolioImport::Unanswered::limit ? limited : unanswered).append(name);
+    }
+    QString notes() const {
+        return PortfolioImport::missingNote(unknown) +
+               PortfolioImport::unansweredNote(PortfolioImport::Unanswered::limit, limited) +
+               PortfolioImport::unansweredNote(PortfolioImport::Unanswered::outage, unanswered);
+    }
+};
+}  // namespace
+
 QString PortfolioImport::portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const {
     if (name && !name->isEmpty()) {
         for (const Portfolio& p : host_->portfolios() + added)
@@ -383,8 +400,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     ImportChange change;
     change.items = host_->items();
     int count = 0;
-    QStringList missing;
-    QMap<Unanswered, QStringList> unanswered;
+    WithoutPrice withoutPrice;
     // Positions written by this import, so that two rows of one listing add up.
     QHash<QString, Position> written;
     for (const Resolved& r : resolved) {
@@ -402,14 +418,12 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         if (r.info && !SymbolInfo::get(r.symbol)) SymbolInfo::remember(r.symbol, *r.info);
         entryOf(change.items, r.symbol, r.name).positions.insert(pid, position);
         ++count;
-        if (r.info) (r.open ? unanswered[*r.open] : missing).append(r.label);
+        if (r.info) withoutPrice.add(r.label, r.open);
     }
     host_->apply(change);
 
     host_->startRefresh();
-    co_return reportLine(count) + missingNote(missing) +
-        unansweredNote(Unanswered::limit, unanswered[Unanswered::limit]) +
-        unansweredNote(Unanswered::outage, unanswered[Unanswered::outage]) + refusedNote(refused);
+    co_return reportLine(count) + withoutPrice.notes() + refusedNote(refused);
 }
 
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
@@ -646,8 +660,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         item.positions.remove(pid);
         if (item.favorite || item.held()) change.items.append(item);
     }
-    QStringList missing;
-    QMap<Unanswered, QStringList> unanswered;
+    WithoutPrice withoutPrice;
     QHash<QString, Position> inDepot;  // positions written so far, by symbol
     for (const Written& w : written) {
         const auto earlier = inDepot.constFind(w.symbol);
@@ -662,13 +675,11 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
         entryOf(change.items, w.symbol, w.name).positions.insert(pid, position);
         ++count;
-        if (w.info) (w.open ? unanswered[*w.open] : missing).append(w.name);
+        if (w.info) withoutPrice.add(w.name, w.open);
     }
     change.activePortfolio = pid;
     if (tradeRepublic) change.displayCurrency = QStringLiteral("EUR");
     host_->apply(change);
     host_->startRefresh();
-    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + missingNote(missing) +
-        unansweredNote(Unanswered::limit, unanswered[Unanswered::limit]) +
-        unansweredNote(Unanswered::outage, unanswered[Unanswered::outage]) + refusedNote(refused);
+    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + withoutPrice.notes() + refusedNote(refused);
 }
