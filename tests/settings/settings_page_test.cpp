@@ -501,11 +501,18 @@ TEST_F(SettingsPageTest, ScrolledToItsEndThePageEndsWithTheQuitRow) {
 // reaches past it, under the main column beside it.
 class SettingsPageLanguages : public SettingsPageTest {
 protected:
+    void TearDown() override {
+        Keychain::set(std::nullopt, "google.refresh");
+        SettingsPageTest::TearDown();
+    }
     KeyringLock eodhdKey{"eodhd"};
+    KeyringLock googleToken{"google.refresh"};
 };
 
 TEST_F(SettingsPageLanguages, EveryControlLiesInsideTheSidePanelInEveryLanguage) {
     Keychain::set(QStringLiteral("good"), "eodhd");
+    // The store reads the connection from the keyring too: it must agree.
+    Keychain::set(QStringLiteral("1//0rt-test"), "google.refresh");
     store->setGoogleConnected(true);
     for (const Languages::Language& language : Languages::languages()) {
         store->setLanguage(language.code);
