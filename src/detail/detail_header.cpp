@@ -45,6 +45,12 @@ DetailHeader::DetailHeader(const DetailContext& context, std::function<void()> o
     name_->setWordWrap(true);
     name_->setMaximumHeight(QFontMetrics(name_->font()).lineSpacing() * 2 + 2);
     name_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    meta_->setWordWrap(true);
+    // A provider's long name or exchange ("NASDAQ NMS - GLOBAL MARKET") wraps,
+    // and a word wider than the page is cut at its edge: the header never
+    // widens the page beyond its panel.
+    name_->setMinimumWidth(1);
+    meta_->setMinimumWidth(1);
 
     auto* text = new QVBoxLayout;
     text->setContentsMargins(0, 0, 0, 0);

@@ -93,8 +93,10 @@ QWidget* OnboardingCards::buildIntro() {
     column->setSpacing(8);
 
     auto* head = new QHBoxLayout;
-    head->addWidget(new ToneLabel(t(QStringLiteral("Welcome to Vendane")), 13, QFont::DemiBold));
-    head->addStretch(1);
+    // A long greeting wraps rather than push "Skip" out of the card.
+    auto* welcome = new ToneLabel(t(QStringLiteral("Welcome to Vendane")), 13, QFont::DemiBold);
+    welcome->setWordWrap(true);
+    head->addWidget(welcome, 1);
     skip_ = new ToneTextButton(t(QStringLiteral("Skip")), 11, Tone::Kind::secondary, card);
     head->addWidget(skip_);
     column->addLayout(head);

@@ -306,24 +306,48 @@ void RoundIconButton::paintEvent(QPaintEvent*) {
 
 // ---- Disclosure ----------------------------------------------------------------------
 
-Disclosure::Disclosure(const QString& title, int px, QWidget* parent) : QAbstractButton(parent) {
+Disclosure::Disclosure(const QString& title, int px, QWidget* parent)
+    : QAbstractButton(parent), title_(new ToneLabel(title, px, QFont::Medium, Tone::Kind::primary, this)) {
     setText(title);
     setCheckable(true);
     setFont(Tone::font(px, QFont::Medium));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The title is a wrapping label (its sizes, its drawing in either
+    // direction); the clicks on it are the button's.
+    title_->setWordWrap(true);
+    title_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    // The chevron's column leads: on the right in a right-to-left page.
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 2, 0, 2);
+    row->setSpacing(0);
+    row->addSpacing(16);
+    row->addWidget(title_);
 }
 
-QSize Disclosure::sizeHint() const {
-    return {12 + 4 + fontMetrics().horizontalAdvance(text()) + 2, std::max(fontMetrics().height(), 12) + 4};
+void Disclosure::focusInEvent(QFocusEvent* event) {
+    QAbstractButton::focusInEvent(event);
+    QFont f = title_->font();
+    f.setUnderline(true);
+    title_->setFont(f);
+}
+
+void Disclosure::focusOutEvent(QFocusEvent* event) {
+    QAbstractButton::focusOutEvent(event);
+    QFont f = title_->font();
+    f.setUnderline(false);
+    title_->setFont(f);
 }
 
 void Disclosure::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setLayoutDirection(layoutDirection());  // also when drawn into an image
-    // The chevron leads and, closed, points along the reading direction.
-    const QRect chevron = QStyle::visualRect(layoutDirection(), rect(), QRect(0, (height() - 10) / 2, 10, 10));
+    // The chevron leads, beside the first line, and, closed, points along
+    // the reading direction.
+    const int line = title_->fontMetrics().height();
+    const QRect chevron =
+        QStyle::visualRect(layoutDirection(), rect(), QRect(0, title_->y() + (line - 10) / 2, 10, 10));
     const QColor dim = Tone::of(Tone::Kind::secondary, palette());
     QPixmap mark = Icons::pixmap(isChecked() ? QStringLiteral("chevron-down") : QStringLiteral("chevron-right"),
                                  chevron.size(), dim, devicePixelRatioF());
@@ -333,12 +357,6 @@ void Disclosure::paintEvent(QPaintEvent*) {
         mark = QPixmap::fromImage(flipped);
     }
     p.drawPixmap(chevron, mark);
-    QFont f = font();
-    f.setUnderline(hasFocus());
-    p.setFont(f);
-    p.setPen(palette().color(QPalette::WindowText));
-    p.drawText(QStyle::visualRect(layoutDirection(), rect(), rect().adjusted(16, 0, 0, 0)), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
 }
 
 // ---- Spinner -------------------------------------------------------------------------

@@ -125,16 +125,22 @@ private:
     int iconSize_;
 };
 
-// A disclosure: a chevron and a title that open and close a part below.
+// A disclosure: a chevron and a title that open and close a part below. The
+// title wraps onto more lines where a long language makes it wider than its
+// page; the chevron stays beside the first line.
 class Disclosure : public QAbstractButton {
     Q_OBJECT
 
 public:
     Disclosure(const QString& title, int px, QWidget* parent = nullptr);
-    QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    ToneLabel* title_;
 };
 
 // A small turning arc; it only runs while shown.

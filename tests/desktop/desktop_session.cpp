@@ -368,6 +368,7 @@ bool DesktopSession::startApp(const QStringList& args) {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VENDANE_UPDATE_URL"), QString::fromStdString(updates_.url()));
     env.insert(QStringLiteral("VENDANE_EODHD_URL"), QString::fromStdString(eodhd_.url()));
+    env.insert(QStringLiteral("VENDANE_FINNHUB_URL"), QString::fromStdString(finnhub_.url()));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home_.path());
     env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));

@@ -23,6 +23,7 @@
 
 #include "desktop/accessible.h"
 #include "support/fake_eodhd.h"
+#include "support/fake_finnhub.h"
 #include "support/fake_service.h"
 #include "support/private_bus.h"
 #include "support/private_keyring.h"
@@ -71,6 +72,7 @@ public:
     bool appRunning() const { return app_.state() != QProcess::NotRunning; }
     FakeService& updateFeed() { return updates_; }
     FakeEodhd& eodhd() { return eodhd_; }
+    FakeFinnhub& finnhub() { return finnhub_; }
     // Stores a key in the session's keyring as the application stores it.
     bool storeSecret(const QString& account, const QString& secret);
     QString appOutput();
@@ -136,6 +138,9 @@ public:
     // Whether the control lies wholly inside the viewport around it (or the
     // window, where there is no scroll area).
     bool inSight(const Control& control);
+    // The viewport of the scroll area around the control, when it sits in
+    // one that scrolls.
+    std::optional<QRect> viewport(const Control& control) { return controls_->scrollArea(control); }
     void click(const Control& control) { click(control.extents.center()); }
     // The tray: a click on the item, and its menu read over D-Bus.
     bool clickTray();
@@ -175,6 +180,7 @@ private:
     xcb_window_t topPanel_ = 0;
     FakeService updates_;
     FakeEodhd eodhd_;
+    FakeFinnhub finnhub_;
     QProcess app_;
     QByteArray output_;
     mutable std::map<std::string, xcb_atom_t> atoms_;

@@ -1,6 +1,11 @@
 // A first start in the real 620 px window: the cards that welcome a new user
-// show the buttons that move them on without any scrolling.
+// show the buttons that move them on without any scrolling, and in each of
+// the application's languages the intro card with its key form open fits
+// its column, none of it under the scroll bar or cut at the card's edge.
+#include <sstream>
+
 #include "desktop/desktop_test.h"
+#include "text/translation.h"
 
 namespace {
 class FirstStart : public DesktopTest {
@@ -31,3 +36,84 @@ TEST_F(FirstStart, TheIntroAndThenTheStarterPickerShowTheirButtonsWithoutScrolli
     EXPECT_TRUE(seenWithoutScrolling(QStringLiteral("Done")));
     EXPECT_TRUE(desktop->panelShown());
 }
+
+namespace {
+std::vector<std::string> languageCodes() {
+    std::vector<std::string> codes;
+    for (const Languages::Language& l : Languages::languages()) codes.push_back(l.code.toStdString());
+    return codes;
+}
+
+class IntroInEachLanguage : public DesktopTest, public ::testing::WithParamInterface<std::string> {
+protected:
+    static QString language() { return QString::fromStdString(GetParam()); }
+
+    // An English text as the application shows it in this case's language.
+    static QString shown(const char* english) {
+        Languages::setLang(language());
+        const QString text = t(QString::fromUtf8(english));
+        Languages::setLang(QStringLiteral("en"));
+        return text;
+    }
+};
+
+std::string describe(const Control& c) {
+    std::ostringstream out;
+    out << c.role.toStdString() << " \"" << c.name.toStdString() << "\" at " << c.extents.left() << ".."
+        << c.extents.right();
+    return out.str();
+}
+}  // namespace
+
+TEST_P(IntroInEachLanguage, TheCardAndItsKeyFormFitTheColumn) {
+    ASSERT_TRUE(startShown(QJsonObject{{"lang", language()}}));
+    ASSERT_TRUE(settlesAt({380, 620})) << desktop->describe();
+    ASSERT_TRUE(desktop->quiet());
+
+    // The key form opened, as a user opens it to paste a key.
+    const auto disclosure = desktop->control(shown("Optional: more data with your own key"));
+    ASSERT_TRUE(disclosure);
+    const QRect panel = desktop->panel()->geometry;
+    // The wheel goes to the card's padding in the scrolling part, where no
+    // control takes it.
+    const auto wheelAt = [this](const Control& c) {
+        const auto area = desktop->viewport(c);
+        return area ? QPoint(area->left() + 4, area->center().y()) : c.extents.center();
+    };
+    const auto seen = desktop->scrollTo(*disclosure, wheelAt(*disclosure));
+    ASSERT_TRUE(seen) << describe(*disclosure) << " never comes into sight";
+    desktop->click(*seen);
+    ASSERT_TRUE(desktop->waitFor([&] {
+        return !desktop->controls(shown("Save"), QStringLiteral("push button")).empty();
+    })) << "the key form did not open";
+    ASSERT_TRUE(desktop->quiet());
+
+    // Every named control down to "Get started" (the bar of tiles below
+    // scrolls sideways) lies across inside what shows it: the window, or
+    // the scrolling part that holds it.
+    const auto getStarted = desktop->control(shown("Get started"), QStringLiteral("push button"));
+    ASSERT_TRUE(getStarted);
+    int named = 0;
+    for (const Control& c : desktop->controls()) {
+        if (c.name.isEmpty() || c.extents.top() > getStarted->extents.bottom()) continue;
+        ++named;
+        const QRect area = desktop->viewport(c).value_or(panel);
+        EXPECT_TRUE(c.extents.left() >= area.left() && c.extents.right() <= area.right())
+            << describe(c) << ", shown across " << area.left() << ".." << area.right();
+    }
+    EXPECT_GT(named, 15);
+
+    // Those a user reaches for, scrolled to as a user scrolls: wholly in sight.
+    for (const char* english :
+         {"Skip", "Connect with Google", "Finnhub", "Create free account", "Find my key", "Save", "Get started"}) {
+        const auto found = desktop->control(shown(english));
+        ASSERT_TRUE(found) << english;
+        const auto inSight = desktop->scrollTo(*found, wheelAt(*found));
+        ASSERT_TRUE(inSight) << describe(*found) << " never comes into sight";
+        EXPECT_TRUE(desktop->inSight(*inSight)) << describe(*inSight);
+    }
+    desktop->shot(QStringLiteral("FirstStart-intro-%1").arg(language()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, IntroInEachLanguage, ::testing::ValuesIn(languageCodes()),
+                         [](const auto& info) { return info.param; });

@@ -501,3 +501,36 @@ TEST_F(DetailViewTest, LayoutEscapeAndIndexWithoutPosition) {
     ASSERT_TRUE(spinUntil([&] { return closed == 2; }, 2000));
     EXPECT_EQ(compact->header()->closeButton()->accessibleName(), "Close (Esc)");
 }
+
+TEST_F(DetailViewTest, AProvidersLongExchangeNameKeepsThePageInsideItsPanelInEveryLanguage) {
+    makeStore();
+    // The venue as Finnhub's profile names it.
+    const QString exchange = QStringLiteral("NEW YORK STOCK EXCHANGE, INC.");
+    SymbolInfo::remember("IBM", SymbolInfo::Entry{"USD", "International Business Machines Corp", "EQUITY", exchange});
+    realtime("IBM.US", 185.2, 183.9);
+    intraday("IBM.US", {184.1, 184.8, 185.2}, 183.9);
+    for (const Languages::Language& language : Languages::languages()) {
+        Languages::setLang(language.code);
+        auto view = std::make_unique<DetailView>(*store, DetailRef{"IBM", "International Business Machines Corp"},
+                                                 false, false, [] {});
+        view->setLayoutDirection(Languages::rightToLeft(language.code) ? Qt::RightToLeft : Qt::LeftToRight);
+        view->resize(460, 900);
+        view->show();
+        ASSERT_TRUE(settled(*view)) << language.code.toStdString();
+        QApplication::processEvents();
+        ASSERT_TRUE(view->header()->metaLabel()->text().contains(exchange));
+        // The line wraps instead: every part of the page lies across inside it.
+        for (const QWidget* w : view->column()->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(view.get())) continue;
+            const QRect r(w->mapTo(view.get(), QPoint(0, 0)), w->size());
+            EXPECT_TRUE(r.left() >= 0 && r.right() < view->width())
+                << language.code.toStdString() << ": " << w->metaObject()->className() << " "
+                << w->objectName().toStdString() << " at " << r.left() << ".." << r.right();
+        }
+        EXPECT_GT(view->header()->metaLabel()->height(), view->header()->metaLabel()->fontMetrics().lineSpacing());
+        const QRect close(view->header()->closeButton()->mapTo(view.get(), QPoint(0, 0)),
+                          view->header()->closeButton()->size());
+        EXPECT_TRUE(view->rect().contains(close)) << language.code.toStdString();
+    }
+    Languages::setLang(QStringLiteral("en"));
+}

@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <functional>
+
 #include "detail/core/detail_caches.h"
 #include "detail/about_section.h"
 #include "detail/alerts_section.h"
@@ -350,9 +352,52 @@ TEST_F(SectionsTest, WithoutAnyQuoteSaveDoesNothing) {
     EXPECT_EQ(stored("NOQUOTE"), std::nullopt);
 }
 
+TEST_F(SectionsTest, ASaveWithoutAnyQuoteSaysWhyUntilASaveLandsOrTheEditorCloses) {
+    enum class Then { saveAgain, cancel, none };
+    // The spent limit last: it holds later requests back.
+    const struct {
+        const char* symbol;
+        std::function<void()> serve;
+        const char* why;
+        Then then;
+    } cases[] = {
+        {"DROP", [&] { dropped("/api/real-time/DROP.US"); }, "The price service did not answer.", Then::saveAgain},
+        {"GONE", [&] { answer("/api/real-time/GONE.US", 404, "{}"); }, "Not available from this data source.",
+         Then::cancel},
+        {"SPENT", [&] { answer("/api/real-time/SPENT.US", 429, "{}"); },
+         "Daily request limit of your data plan reached.", Then::none},
+    };
+    for (const auto& k : cases) {
+        k.serve();
+        auto view = open(k.symbol, k.symbol);
+        PositionEditor* e = edit(*view);
+        typeInto(e->sharesField(), "5");
+        QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return e->errorLabel()->isVisible(); }, 5000)) << k.symbol;
+        EXPECT_EQ(e->errorLabel()->text(), k.why);
+        EXPECT_TRUE(card(*view)->form().editing()) << k.symbol;
+        EXPECT_EQ(stored(k.symbol), std::nullopt) << k.symbol;
+
+        if (k.then == Then::saveAgain) {
+            realtime(std::string(k.symbol) + ".US", 20, 19);
+            QTest::mouseClick(e->saveButton(), Qt::LeftButton);
+            ASSERT_TRUE(spinUntil([&] { return !card(*view)->form().editing(); }, 5000)) << k.symbol;
+            EXPECT_EQ(stored(k.symbol), (Position{5, std::nullopt}));
+        } else if (k.then == Then::cancel) {
+            QTest::mouseClick(e->cancelButton(), Qt::LeftButton);
+            EXPECT_FALSE(card(*view)->form().editing()) << k.symbol;
+        }
+        if (k.then != Then::none) {
+            EXPECT_EQ(card(*view)->form().error(), std::nullopt) << k.symbol;
+            edit(*view);
+            EXPECT_FALSE(e->errorLabel()->isVisible()) << k.symbol;
+        }
+    }
+}
+
 TEST_F(SectionsTest, ASaveWaitingForItsQuoteStoresNothingOnceCancelled) {
-    answer("/api/real-time/SLOW.US", 200,
-           R"({"code":"SLOW.US","timestamp":1709564400,"close":20,"previousClose":19})", 600);
+    answer("/api/real-time/SLOW.US", 200, R"({"code":"SLOW.US","timestamp":1709564400,"close":20,"previousClose":19})",
+           600);
     auto view = open("SLOW", "Slow");
     PositionEditor* e = edit(*view);
     typeInto(e->sharesField(), "5");

@@ -1,5 +1,6 @@
 #include "support/fake_finnhub.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,6 +22,34 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
                                {"o", previous},
                                {"pc", previous},
                                {"t", price > 0 ? Clock::now().toSecsSinceEpoch() : 0}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    service_.on("GET", "/api/v1/stock/profile2", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(res)) return;
+        std::lock_guard lock(mutex_);
+        // Finnhub answers a symbol it has no profile of with an empty object.
+        const QJsonObject body = profiles_.value(QString::fromStdString(req.get_param_value("symbol")));
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    service_.on("GET", "/api/v1/stock/candle", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(res)) return;
+        std::lock_guard lock(mutex_);
+        const auto found = quotes_.constFind(QString::fromStdString(req.get_param_value("symbol")));
+        const qint64 from = QString::fromStdString(req.get_param_value("from")).toLongLong();
+        const qint64 to = QString::fromStdString(req.get_param_value("to")).toLongLong();
+        if (found == quotes_.cend() || to <= from) {
+            res.set_content(R"({"s":"no_data"})", "application/json");
+            return;
+        }
+        const auto [price, previous] = *found;
+        QJsonArray closes;
+        QJsonArray times;
+        constexpr int n = 30;
+        for (int i = 0; i < n; ++i) {
+            closes.append(previous + (price - previous) * i / (n - 1));
+            times.append(from + (to - from) * i / (n - 1));
+        }
+        const QJsonObject body{{"s", "ok"}, {"c", closes}, {"t", times}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
     service_.on("GET", "/api/v1/search", [this](const httplib::Request&, httplib::Response& res) {
@@ -59,6 +88,17 @@ bool FakeFinnhub::admit(httplib::Response& res) {
 void FakeFinnhub::quote(const QString& symbol, double price, double previousClose) {
     std::lock_guard lock(mutex_);
     quotes_.insert(symbol, {price, previousClose});
+}
+
+void FakeFinnhub::profile(const QString& symbol, const QString& name, const QString& exchange,
+                          const QString& currency) {
+    std::lock_guard lock(mutex_);
+    profiles_.insert(symbol, QJsonObject{{"country", "US"},
+                                         {"currency", currency},
+                                         {"exchange", exchange},
+                                         {"name", name},
+                                         {"ticker", symbol},
+                                         {"marketCapitalization", 150000.0}});
 }
 
 int FakeFinnhub::answered() const {

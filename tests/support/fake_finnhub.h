@@ -1,10 +1,12 @@
 #pragma once
-// Finnhub on 127.0.0.1 behind its rate limit: quotes from a table the test
-// fills and empty searches, in Finnhub's wire format. Past `perWindow`
+// Finnhub on 127.0.0.1 behind its rate limit: quotes, company profiles and
+// daily candles from tables the test fills and empty searches, in Finnhub's
+// wire format. Past `perWindow`
 // requests in a window (a minute, as Finnhub's plans count; a test may take a
 // shorter one) every request is answered 429 with Finnhub's body and its
 // X-Ratelimit headers, until the window ends.
 #include <QHash>
+#include <QJsonObject>
 #include <QPair>
 #include <QString>
 
@@ -19,6 +21,11 @@ public:
     explicit FakeFinnhub(int perWindow = 60, std::chrono::milliseconds window = std::chrono::minutes(1));
     // The quote of a symbol: current price and previous close.
     void quote(const QString& symbol, double price, double previousClose);
+    // The company profile of a symbol, with the exchange named as Finnhub
+    // names it ("NEW YORK STOCK EXCHANGE, INC."). A symbol with a quote also
+    // has candles: thirty closes across the asked span, rising to the price.
+    void profile(const QString& symbol, const QString& name, const QString& exchange,
+                 const QString& currency = QStringLiteral("USD"));
     std::string url() const { return service_.url(); }
     // Requests answered, and those refused for the limit.
     int answered() const;
@@ -30,6 +37,7 @@ private:
 
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
+    QHash<QString, QJsonObject> profiles_;
     const int perWindow_;
     const std::chrono::milliseconds window_;
     std::chrono::steady_clock::time_point windowStart_;

@@ -223,6 +223,43 @@ TEST(WrapCheckBox, ALongTextWrapsInsideItsRowAndEveryLineTakesTheClick) {
     }
 }
 
+TEST(Disclosure, ALongTitleWrapsBesideItsChevronAndEveryLineTakesTheClick) {
+    const QString russian = QString::fromUtf8("Дополнительно: больше данных с собственным ключом");
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        Disclosure disclosure(russian, 11);
+        disclosure.setLayoutDirection(direction);
+        const QSize oneLine = disclosure.sizeHint();
+        // As narrow as its longest word and the chevron, never the whole line.
+        const int narrow = oneLine.width() * 2 / 3;
+        EXPECT_LE(disclosure.minimumSizeHint().width(), narrow) << direction;
+        ASSERT_TRUE(disclosure.hasHeightForWidth()) << direction;
+        EXPECT_EQ(disclosure.heightForWidth(oneLine.width()), oneLine.height()) << direction;
+        const int tall = disclosure.heightForWidth(narrow);
+        EXPECT_GE(tall, oneLine.height() + disclosure.fontMetrics().lineSpacing()) << direction;
+        disclosure.setFixedSize(narrow, tall);
+        disclosure.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&disclosure));
+
+        // Nothing is drawn beyond it, and the chevron's column holds only the
+        // chevron, beside the first line.
+        QImage image(disclosure.size() + QSize(20, 0), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        disclosure.render(&image, QPoint(10, 0));
+        for (int y = 0; y < image.height(); ++y)
+            for (const int x : {0, 9, image.width() - 10, image.width() - 1})
+                EXPECT_GT(qGray(image.pixel(x, y)), 200) << direction << " at " << x << "," << y;
+        const int column = direction == Qt::LeftToRight ? 10 + 8 : image.width() - 10 - 9;
+        for (int y = oneLine.height(); y < image.height(); ++y)
+            EXPECT_GT(qGray(image.pixel(column, y)), 200) << direction << " at " << column << "," << y;
+
+        // A click on the last line opens it, as one on the first closes it.
+        QTest::mouseClick(&disclosure, Qt::LeftButton, {}, QPoint(narrow / 2, tall - 3));
+        EXPECT_TRUE(disclosure.isChecked()) << direction;
+        QTest::mouseClick(&disclosure, Qt::LeftButton, {}, QPoint(narrow / 2, 3));
+        EXPECT_FALSE(disclosure.isChecked()) << direction;
+    }
+}
+
 TEST(FlowChips, NoItemsTakeNoHeight) {
     FlowChips chips({}, {}, {});
     EXPECT_EQ(chips.layout()->sizeHint().height(), 0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <qcoro/qcorofuture.h>
 
+#include "sources/errors.h"
 #include "store/store_edits.h"
 #include "text/fmt.h"
 #include "text/number_parse.h"
@@ -119,15 +120,22 @@ QCoro::Task<> PositionForm::save() {
     std::optional<Quote> quote = storedQuote();
     if (!quote) {
         const auto access = store_.marketAccess();
+        // No quote: nothing is stored, and the editor says why, or the click
+        // would seem lost.
+        QString why = t(QStringLiteral("The price service did not answer."));
         try {
             auto fetching = access->quote(symbol);
             Quote fetched = co_await fetching;
             quote = std::move(fetched);
-        } catch (...) {
-            // No quote: nothing is stored.
-        }
+        } catch (const MarketError& e) {
+            why = t(e.message());
+        } catch (...) {}
         if (!self || !store) co_return;
-        if (!quote || closedMeanwhile()) co_return;
+        if (closedMeanwhile()) co_return;
+        if (!quote) {
+            stop(why);
+            co_return;
+        }
     }
 
     saving_ = true;
