@@ -7,6 +7,7 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
 #include "platform/prefs.h"
 #include "ui/controls.h"
@@ -313,6 +314,32 @@ TEST_F(GoogleCardTest, SignInConnectsTheStoreAndOffersTheSheet) {
     click(view, "openSheet");
     Links::setOpener({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://docs.google.com/spreadsheets/d/sheet-7")});
+}
+
+TEST_F(GoogleCardTest, SignInWaitsOutARefreshThatAnnouncesSeveralChangesAtOnce) {
+    // Quotes that come a moment later: the connection's refresh spans turns
+    // of the event loop and announces the quotes and the listings without
+    // one in the same turn, while the sign-in waits for it.
+    MarketAccess slow = market.access();
+    slow.quote = [](const QString&) -> QCoro::Task<Quote> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        throw MarketError(MarketError::unsupported);
+    };
+    store = std::make_unique<Store>(slow);
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}, Item{"SAP.DE", "SAP", true, false, {}}});
+    DataSourceView view(*store, false);
+    present(view, 420);
+
+    QSignalSpy refreshing(store.get(), &Store::loadingChanged);
+    connectGoogle(view);
+    drain(100);  // what the refresh announced last reaches no waiter that is gone
+    EXPECT_TRUE(store->googleConnected());
+    EXPECT_FALSE(store->loading());
+    EXPECT_GE(refreshing.count(), 2);
+    EXPECT_TRUE(store->noQuote().contains("AAPL") && store->noQuote().contains("SAP.DE"));
+    EXPECT_TRUE(shown(view, "connectedRow"));
+    EXPECT_FALSE(shown(view, "googleError"));
 }
 
 TEST_F(GoogleCardTest, NoSheetLinkBeforeASheetExists) {
