@@ -205,7 +205,8 @@ DataSourceModel::GoogleRow DataSourceModel::googleRow() const {
 
 std::optional<QString> DataSourceModel::googleError() const {
     if (googleError_) return googleError_;
-    if (store_ && store_->googleConnected() && store_->dataIssue() == MarketError(MarketError::googleLost))
+    // Said also once the rejected token is gone from the keyring.
+    if (store_ && store_->dataIssue() == MarketError(MarketError::googleLost))
         return t(MarketError::message(MarketError::googleLost));
     return std::nullopt;
 }
