@@ -173,6 +173,9 @@ std::function<std::optional<QJsonValue>()> encoding(List list) {
 Store::Store(MarketAccess market, QObject* parent)
     : StoreEdits(parent), access_(std::make_shared<const MarketAccess>(std::move(market))) {
     announceChanges();
+    // A refresh publishes what its requests met, a lost Google connection
+    // among it: the connection is published with it.
+    connect(this, &Store::dataIssueChanged, this, &Store::followKeyring);
     Prefs& prefs = defaults();
     launchAtLogin_ = Autostart::enabled();
     fx_.insert(QStringLiteral("EUR"), 1.0);
@@ -482,13 +485,17 @@ QCoro::Task<> Store::readKeyring() {
     } while (!Keychain::loaded() && keyringAgain_);
     readingKeyring_ = false;
     if (!Keychain::loaded()) co_return;
+    followKeyring();
+    refreshWithKeys();
+}
+
+void Store::followKeyring() {
+    if (!Keychain::loaded()) return;
     // Read from the copy in memory, which is there now.
     const bool connected = Keychain::get(QString::fromLatin1(GoogleAuth::account)).has_value();
-    if (connected != googleConnected_) {
-        googleConnected_ = connected;
-        Q_EMIT googleConnectedChanged();
-    }
-    refreshWithKeys();
+    if (connected == googleConnected_) return;
+    googleConnected_ = connected;
+    Q_EMIT googleConnectedChanged();
 }
 
 void Store::refreshWithKeys() {

@@ -319,6 +319,10 @@ private:
     // keys.
     QCoro::Task<> readKeyring();
     void refreshWithKeys();
+    // Takes the Google connection from the keyring's copy, once it has been
+    // read: the item is the connection, and a refresh token Google rejected
+    // is deleted in the middle of a refresh.
+    void followKeyring();
     void fetchQuote(const QString& symbol);
     QCoro::Task<> fetchQuoteTask(QString symbol);
     void startTimer();

@@ -7,13 +7,19 @@
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <qcoro/qcorotimer.h>
 
+#include "market/market.h"
+#include "market/market_sources.h"
 #include "platform/prefs.h"
 #include "ui/controls.h"
 #include "settings/data_source_view.h"
 #include "settings_fixture.h"
 #include "ui/links.h"
+#include "sources/google_sheet.h"
 #include "sources/keychain.h"
+#include "support/await.h"
+#include "support/fake_clock.h"
 #include "support/google_fakes.h"
 
 namespace {
@@ -279,7 +285,12 @@ protected:
         store = makeStore();
         store->setGoogleConnected(false);
     }
-    void TearDown() override { Keychain::set(std::nullopt, "google.refresh"); }
+    void TearDown() override {
+        Keychain::set(std::nullopt, "google.refresh");
+        Market::issue.set(std::nullopt);
+        GoogleSheet::shared().reachable();
+        GoogleSheet::shared().reset();
+    }
     // Presses "Connect with Google" and waits for the sign-in to end.
     void connectGoogle(DataSourceView& view) {
         click(view, "connectGoogle");
@@ -313,6 +324,32 @@ TEST_F(GoogleCardTest, SignInConnectsTheStoreAndOffersTheSheet) {
     click(view, "openSheet");
     Links::setOpener({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl("https://docs.google.com/spreadsheets/d/sheet-7")});
+}
+
+TEST_F(GoogleCardTest, SignInWaitsOutARefreshThatAnnouncesSeveralChangesAtOnce) {
+    // Quotes that come a moment later: the connection's refresh spans turns
+    // of the event loop and announces the quotes and the listings without
+    // one in the same turn, while the sign-in waits for it.
+    MarketAccess slow = market.access();
+    slow.quote = [](const QString&) -> QCoro::Task<Quote> {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(30));
+        throw MarketError(MarketError::unsupported);
+    };
+    store = std::make_unique<Store>(slow);
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}, Item{"SAP.DE", "SAP", true, false, {}}});
+    DataSourceView view(*store, false);
+    present(view, 420);
+
+    QSignalSpy refreshing(store.get(), &Store::loadingChanged);
+    connectGoogle(view);
+    drain(100);  // what the refresh announced last reaches no waiter that is gone
+    EXPECT_TRUE(store->googleConnected());
+    EXPECT_FALSE(store->loading());
+    EXPECT_GE(refreshing.count(), 2);
+    EXPECT_TRUE(store->noQuote().contains("AAPL") && store->noQuote().contains("SAP.DE"));
+    EXPECT_TRUE(shown(view, "connectedRow"));
+    EXPECT_FALSE(shown(view, "googleError"));
 }
 
 TEST_F(GoogleCardTest, NoSheetLinkBeforeASheetExists) {
@@ -390,21 +427,77 @@ TEST_F(GoogleCardTest, AnEndedConnectionOffersTheSignInAgain) {
     DataSourceView view(*store, false);
     present(view, 420);
     connectGoogle(view);
+    // Google refused the access token twice (the refresh token stays), or
+    // rejected the refresh token (which is then deleted).
+    for (const bool tokenRejected : {false, true}) {
+        SCOPED_TRACE(tokenRejected);
+        ASSERT_TRUE(shown(view, "connectedRow"));
+
+        market.setIssue(MarketError(MarketError::googleLost));
+        if (tokenRejected) {
+            ASSERT_TRUE(Keychain::set(std::nullopt, "google.refresh"));
+        }
+        QCoro::waitFor(store->refresh());
+        drain(20);
+        EXPECT_EQ(store->googleConnected(), !tokenRejected);
+        EXPECT_TRUE(shown(view, "connectRow"));
+        EXPECT_EQ(part<IconLabel>(view, "googleError")->text(),
+                  "The Google connection has ended. Please reconnect in Settings → Data source.");
+        fit(view);
+        snapshot(view, "data_source_google_lost");
+
+        market.setIssue(std::nullopt);
+        connectGoogle(view);
+        EXPECT_TRUE(shown(view, "connectedRow"));
+        EXPECT_FALSE(shown(view, "googleError"));
+        drain(20);
+    }
+}
+
+TEST_F(GoogleCardTest, ARevokedAccessOffersTheSignInAgainAfterEveryRefresh) {
+    // The real market over the fake Sheets service, the connection as the
+    // keyring has it; each refresh an hour after the one before, when the
+    // rows read before are stale.
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));
+    MarketAccess live = market.access();
+    const MarketAccess real = MarketAccess::real();
+    live.quote = real.quote;
+    live.prefetch = real.prefetch;
+    live.issue = real.issue;
+    Market::setSources({});
+    Market::issue.set(std::nullopt);
+    google.listings["AAPL"] = QJsonObject{{"price", 190.5}, {"closeyest", 188.0}, {"currency", "USD"}};
+    store = std::make_unique<Store>(live);
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({Item{"AAPL", "Apple", true, false, {}}});
+    DataSourceView view(*store, false);
+    present(view, 420);
+    connectGoogle(view);
     ASSERT_TRUE(shown(view, "connectedRow"));
+    ASSERT_EQ(store->quotes().value("AAPL").price, 190.5);
 
-    market.setIssue(MarketError(MarketError::googleLost));
-    QCoro::waitFor(store->refresh());
+    // The user revoked the access at Google.
+    google.rejectAllRefresh();
+    google.expireAccessTokens();
+    clock.advance(3600);
+    awaitTask(store->refresh());
     drain(20);
+    EXPECT_EQ(Keychain::get("google.refresh"), std::nullopt);
     EXPECT_TRUE(shown(view, "connectRow"));
-    EXPECT_EQ(part<IconLabel>(view, "googleError")->text(),
-              "The Google connection has ended. Please reconnect in Settings → Data source.");
-    fit(view);
-    snapshot(view, "data_source_google_lost");
+    EXPECT_FALSE(shown(view, "connectedRow"));
+    for (int later = 1; later <= 2; ++later) {
+        clock.advance(3600);
+        awaitTask(store->refresh());
+        drain(20);
+        EXPECT_TRUE(shown(view, "connectRow")) << later;
+        EXPECT_FALSE(shown(view, "connectedRow")) << later;
+        EXPECT_TRUE(part(view, "connectGoogle")->isEnabled()) << later;
+    }
 
-    market.setIssue(std::nullopt);
     connectGoogle(view);
     EXPECT_TRUE(shown(view, "connectedRow"));
     EXPECT_FALSE(shown(view, "googleError"));
+    EXPECT_EQ(store->quotes().value("AAPL").price, 190.5);
 }
 
 TEST_F(GoogleCardTest, WithoutAClientTheConnectionIsNotSetUp) {

@@ -524,6 +524,38 @@ protected:
 };
 }  // namespace
 
+// Google rejects the stored refresh token (the user revoked the access): the
+// keyring item goes, and the connection with it, in that refresh and in every
+// one after it.
+TEST_F(StoreOverGoogle, ARejectedRefreshTokenEndsTheConnection) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));
+    Market::setSources({});  // the connection as the keyring has it
+    auto store = std::make_unique<Store>(access());
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({favorite("AAPL")});
+    awaitTask(store->refresh());
+    ASSERT_TRUE(store->googleConnected());
+    ASSERT_EQ(store->quotes().value("AAPL").price, 190.5);
+
+    // Each refresh an hour later, when the rows read before are stale.
+    google.rejectAllRefresh();
+    google.expireAccessTokens();
+    QSignalSpy told(store.get(), &Store::googleConnectedChanged);
+    clock.advance(3600);
+    awaitTask(store->refresh());
+    EXPECT_EQ(Keychain::get(kAccount), std::nullopt);
+    EXPECT_FALSE(store->googleConnected());
+    EXPECT_EQ(told.count(), 1);
+    for (int later = 1; later <= 2; ++later) {
+        clock.advance(3600);
+        awaitTask(store->refresh());
+        EXPECT_EQ(store->dataIssue(), MarketError(MarketError::noSource)) << later;
+        EXPECT_FALSE(store->googleConnected()) << later;
+    }
+    EXPECT_EQ(told.count(), 1);
+}
+
 // While Google does not answer, the sheet backs off and serves the rows it
 // read before: the quotes stay shown, but the update time stays at the last
 // refresh in which Google answered.

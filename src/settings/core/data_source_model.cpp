@@ -1,7 +1,8 @@
 #include "settings/core/data_source_model.h"
 
 #include <qcoro/qcorofuture.h>
-#include <qcoro/qcorosignal.h>
+#include <QFuture>
+#include <QPromise>
 
 #include "platform/pool.h"
 #include "text/trim.h"
@@ -13,6 +14,25 @@
 #include "store/store_edits.h"
 
 namespace {
+// Ends once the store has no refresh running, or is gone. The connections
+// live in this frame and hear each change as it is announced, so however many
+// changes one turn brings, none of them reaches a wait that has ended.
+QCoro::Task<> idle(QPointer<StoreEdits> store) {
+    if (!store || !store->loading()) co_return;
+    QPromise<void> promise;
+    QFuture<void> done = promise.future();
+    promise.start();
+    QObject context;
+    const auto finish = [&promise, &done] {
+        if (!done.isFinished()) promise.finish();
+    };
+    QObject::connect(store.data(), &StoreView::changed, &context, [finish, store] {
+        if (!store || !store->loading()) finish();
+    });
+    QObject::connect(store.data(), &QObject::destroyed, &context, finish);
+    co_await done;
+}
+
 QString keyringRefused() {
     return t(QStringLiteral("The system keyring is not available; the key was not saved."));
 }
@@ -185,7 +205,8 @@ DataSourceModel::GoogleRow DataSourceModel::googleRow() const {
 
 std::optional<QString> DataSourceModel::googleError() const {
     if (googleError_) return googleError_;
-    if (store_ && store_->googleConnected() && store_->dataIssue() == MarketError(MarketError::googleLost))
+    // Said also once the rejected token is gone from the keyring.
+    if (store_ && store_->dataIssue() == MarketError(MarketError::googleLost))
         return t(MarketError::message(MarketError::googleLost));
     return std::nullopt;
 }
@@ -218,7 +239,8 @@ QCoro::Task<> DataSourceModel::connectGoogle() {
         auto refreshing = store->refresh();
         co_await refreshing;
         // The connection's own refresh may be the one running.
-        while (store && store->loading()) co_await qCoro(store.data(), &StoreView::changed);
+        auto settling = idle(store);
+        co_await settling;
         if (self) self->sheetURL_ = GoogleSheet::shared().sheetURL();
     }
     if (!self) co_return;
