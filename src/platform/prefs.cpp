@@ -43,6 +43,18 @@ QString Prefs::defaultPath() {
     return base + QStringLiteral("/vendane/preferences.json");
 }
 
+Prefs::Group::Group(Prefs& prefs) : prefs_(prefs) {
+    std::lock_guard guard(prefs_.mutex_);
+    ++prefs_.groups_;
+}
+
+Prefs::Group::~Group() {
+    std::lock_guard guard(prefs_.mutex_);
+    if (--prefs_.groups_ > 0) return;
+    prefs_.commitLocked();
+    prefs_.idle_.notify_all();
+}
+
 Prefs::Prefs(QString path) : path_(std::move(path)) {
     load();
 }
@@ -136,9 +148,11 @@ void Prefs::commit() {
     commitLocked();
 }
 
-void Prefs::commitLocked() {
+bool Prefs::commitLocked(bool force) {
     posted_ = false;
-    if (!changed_) return;
+    if (!changed_) return false;
+    // The change a group gathers goes out whole, when the last one closes.
+    if (groups_ > 0 && !force) return false;
     changed_ = false;
     retrying_ = false;  // what goes out now carries a change of its own
     queued_ = values_;  // implicitly shared: the writer encodes the copy
@@ -146,6 +160,7 @@ void Prefs::commitLocked() {
     changedKeys_.clear();
     if (!writer_.joinable()) writer_ = std::thread([this] { writeLoop(); });
     wake_.notify_all();
+    return true;
 }
 
 void Prefs::writeLoop() {
@@ -158,9 +173,11 @@ void Prefs::writeLoop() {
         const QStringList keys = std::exchange(queuedKeys_, {});
         const bool retry = std::exchange(retrying_, false);
         const QString path = path_;
+        const auto afterWrite = afterWrite_;
         writing_ = true;
         lock.unlock();
         const bool saved = !FileKeeping::replace(path, QJsonDocument(content).toJson(QJsonDocument::Indented));
+        if (saved && afterWrite) afterWrite(content);
         lock.lock();
         writing_ = false;
         // Each failure in a row waits twice as long for its retry.
@@ -197,10 +214,7 @@ void Prefs::waitForWork(std::unique_lock<std::mutex>& lock) {
         if (wake_.wait_for(lock, retryDelay_, ready)) return;
         // Time to try again. Changes of a GUI turn still under way go out
         // with that turn's own commit, so that they land together.
-        if (!posted_ && lastFailed_ && changed_) {
-            commitLocked();
-            retrying_ = true;
-        }
+        if (!posted_ && lastFailed_ && changed_ && commitLocked()) retrying_ = true;
     }
 }
 
@@ -211,9 +225,22 @@ void Prefs::setRetryDelays(std::chrono::milliseconds first, std::chrono::millise
     retryDelay_ = first;
 }
 
+void Prefs::setAfterWrite(std::function<void(const QJsonObject&)> hook) {
+    std::lock_guard guard(mutex_);
+    afterWrite_ = std::move(hook);
+}
+
+bool Prefs::flushWhole() {
+    {
+        std::unique_lock lock(mutex_);
+        idle_.wait(lock, [this] { return groups_ == 0; });
+    }
+    return flush();
+}
+
 bool Prefs::flush() {
     std::unique_lock lock(mutex_);
-    commitLocked();
+    commitLocked(true);
     idle_.wait(lock, [this] { return !queued_ && !writing_; });
     return !lastFailed_ && !readOnly_;
 }

@@ -7,8 +7,9 @@
 // returns, which the destructor, a change of path and the process's exit do.
 // A failed write (a full disk, a folder not writable) is tried again by
 // itself, a few seconds later and then less often, until it lands; the next
-// change and flush() try at once. A missing key, or a value of another type,
-// reads as absent. Safe from any thread.
+// change and flush() try at once. Changes made while a Group is open go out
+// together, in one write, once the last group closes. A missing key, or a
+// value of another type, reads as absent. Safe from any thread.
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QObject>
@@ -17,6 +18,7 @@
 #include <QStringList>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -39,6 +41,21 @@ public:
     static Prefs& shared();
     // $XDG_CONFIG_HOME/vendane/preferences.json
     static QString defaultPath();
+
+    // While one is open, from any thread, no change reaches the file: the
+    // changes made meanwhile land together, in one write, once the last
+    // group closes (flush() writes them all the same). For a change of
+    // several keys, some of them stored from another thread.
+    class Group {
+    public:
+        explicit Group(Prefs& prefs);
+        ~Group();
+        Group(const Group&) = delete;
+        Group& operator=(const Group&) = delete;
+
+    private:
+        Prefs& prefs_;
+    };
 
     explicit Prefs(QString path);
     ~Prefs();
@@ -71,12 +88,18 @@ public:
     // Waits until every change made so far is in the file (or its write has
     // failed); true when the file holds them all.
     bool flush();
+    // The same once no group is open: for a thread other than the ones that
+    // close them.
+    bool flushWhole();
     PrefsEvents* events() const { return events_.get(); }
     // How long after a failed write it is tried again: `first` after the
     // first failure, twice as long after each further one, `longest` at most.
     static constexpr std::chrono::milliseconds kRetryFirst{2000};
     static constexpr std::chrono::milliseconds kRetryLongest{60000};
     void setRetryDelays(std::chrono::milliseconds first, std::chrono::milliseconds longest);
+    // Called on the writing thread with each content the file has just
+    // taken. Tests use it to hold the writer right after a write.
+    void setAfterWrite(std::function<void(const QJsonObject&)> hook);
 
     bool contains(const QString& key) const;
     QStringList keys() const;
@@ -93,8 +116,9 @@ public:
 private:
     bool put(const QString& key, const QJsonValue& stored);
     void load();
-    // Hands the changes so far to the writing thread (under mutex_).
-    void commitLocked();
+    // Hands the changes so far to the writing thread (under mutex_); waits
+    // for the groups to close unless forced. True when something went.
+    bool commitLocked(bool force = false);
     void commit();
     void writeLoop();
     // Waits for something to write, or for the time to try a failed write
@@ -103,7 +127,7 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;  // the writer: something to write, or stop
-    std::condition_variable idle_;  // flush(): the writer is done
+    std::condition_variable idle_;  // flush(): the writer is done, or the groups closed
     std::optional<QJsonObject> queued_;  // the next file content
     QStringList queuedKeys_;
     QSet<QString> changedKeys_;  // changed since the last commit
@@ -116,6 +140,8 @@ private:
     std::chrono::milliseconds retryLongest_ = kRetryLongest;
     std::chrono::milliseconds retryDelay_ = retryFirst_;
     bool stop_ = false;
+    int groups_ = 0;  // open groups: nothing is written meanwhile
+    std::function<void(const QJsonObject&)> afterWrite_;
     std::thread writer_;
     std::shared_ptr<Prefs*> self_ = std::make_shared<Prefs*>(this);
     std::unique_ptr<PrefsEvents> events_ = std::make_unique<PrefsEvents>();

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <utility>
 
 #include "import/portfolio_import.h"
 #include "platform/appearance.h"
@@ -203,6 +204,8 @@ Store::Store(MarketAccess market, QObject* parent)
     });
     connect(prefs.events(), &PrefsEvents::written, this, [this] {
         unsaved_ = false;
+        // The file holds the import the report said was not saved.
+        if (std::exchange(importUnsaved_, false)) Q_EMIT importMessageChanged();
         Q_EMIT savesLanded();
     });
 
@@ -257,10 +260,17 @@ QCoro::Task<> Store::saved() {
     Prefs* prefs = &defaults();
     auto waiting = Pool::run([prefs] {
         encoder()->waitForDone();
-        return prefs->flush();
+        // A change of several lists under way goes out whole.
+        return prefs->flushWhole();
     });
     const bool ok = co_await waiting;
     if (self && !ok) unsaved_ = true;
+}
+
+void Store::saveTurnInOneWrite() {
+    if (turnGroup_) return;
+    turnGroup_ = std::make_shared<Prefs::Group>(defaults());
+    QTimer::singleShot(0, this, [this] { turnGroup_.reset(); });
 }
 
 Prefs& Store::defaults() const {
@@ -316,16 +326,22 @@ bool Store::saveEncoded(qsizetype size, const QString& key, std::function<std::o
         return stored(json && defaults().setJson(key, *json), key);
     }
     ++encodingAside_[key];
-    encodeAside(key, std::move(encode));
+    // The turn's other changes wait for the list: the file never holds
+    // them without it.
+    saveTurnInOneWrite();
+    encodeAside(key, std::move(encode), turnGroup_);
     return true;
 }
 
-QCoro::Task<> Store::encodeAside(QString key, std::function<std::optional<QJsonValue>()> encode) {
+QCoro::Task<> Store::encodeAside(QString key, std::function<std::optional<QJsonValue>()> encode,
+                                 std::shared_ptr<Prefs::Group> turn) {
     QPointer<Store> self(this);
     Prefs* prefs = &defaults();
-    QFuture<bool> saving = QtConcurrent::run(encoder(), [encode, key, prefs] {
+    QFuture<bool> saving = QtConcurrent::run(encoder(), [encode, key, prefs, turn = std::move(turn)]() mutable {
         const std::optional<QJsonValue> json = encode();
-        return json && prefs->setJson(key, *json);
+        const bool ok = json && prefs->setJson(key, *json);
+        turn.reset();  // stored: the turn's write may go
+        return ok;
     });
     const bool ok = co_await saving;
     if (!self) co_return;
@@ -568,11 +584,6 @@ void Store::dismissDamagedPreferences() {
     damagedPreferences_.reset();
     unreadablePreferences_ = false;
     Q_EMIT damagedPreferencesChanged();
-}
-
-void Store::setImportMessage(std::optional<QString> message) {
-    importMessage_ = std::move(message);
-    Q_EMIT importMessageChanged();
 }
 
 bool Store::setQuote(const QString& symbol, const Quote& quote) {

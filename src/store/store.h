@@ -65,6 +65,10 @@ public:
     // The same without holding the GUI thread; unsaved() then tells whether
     // the file holds them.
     QCoro::Task<> saved();
+    // The changes of this turn of the event loop, long lists encoded on the
+    // other thread among them, reach the file in one write: a change of
+    // several lists is never half on disk.
+    void saveTurnInOneWrite();
     // The market layer this store asks (shared with the import).
     std::shared_ptr<const MarketAccess> marketAccess() const override { return access_; }
 
@@ -156,8 +160,12 @@ public:
     // readable ones are in use), until the user has been told.
     const QStringList& unreadableLists() const { return unreadableLists_; }
     void dismissUnreadableLists();
-    std::optional<QString> importMessage() const { return importMessage_; }
-    void setImportMessage(std::optional<QString> message);
+    // The report, after a line saying it is not saved while the file lacks
+    // what the import brought.
+    std::optional<QString> importMessage() const;
+    // `unsaved`: the file could not take the import; the report says so
+    // until a write lands.
+    void setImportMessage(std::optional<QString> message, bool unsaved = false);
     // The name of the file an import is reading, while one runs.
     std::optional<QString> importing() const { return importing_; }
     void setImporting(std::optional<QString> fileName);
@@ -300,7 +308,8 @@ private:
     // Lists of this length and longer are encoded off the GUI thread.
     static constexpr qsizetype kEncodeAside = 1000;
     bool saveEncoded(qsizetype size, const QString& key, std::function<std::optional<QJsonValue>()> encode);
-    QCoro::Task<> encodeAside(QString key, std::function<std::optional<QJsonValue>()> encode);
+    QCoro::Task<> encodeAside(QString key, std::function<std::optional<QJsonValue>()> encode,
+                              std::shared_ptr<Prefs::Group> turn);
     template <class T>
     bool save(const Setting<T>& setting, const T& value) {
         return stored(setting.set(value, defaults()), setting.key());
@@ -363,6 +372,7 @@ private:
     int keysUsed_ = 0;
 
     std::optional<QString> importMessage_;
+    bool importUnsaved_ = false;  // the report's import is not in the file yet
     std::optional<QString> importing_;
     QStringList unfinishedImport_;
     std::optional<QString> damagedPreferences_;
@@ -381,6 +391,9 @@ private:
 
     // Saves of each key under way on the encoding thread.
     QHash<QString, int> encodingAside_;
+    // Holds this turn's changes back until the lists it encodes aside are
+    // stored; let go at the end of the turn and by each of those saves.
+    std::shared_ptr<Prefs::Group> turnGroup_;
     // Each search bumps it; a task whose number is no longer current is stale.
     quint64 searchGeneration_ = 0;
 };

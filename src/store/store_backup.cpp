@@ -75,6 +75,8 @@ std::optional<QByteArray> Store::exportData() const {
 bool Store::importData(const QByteArray& data, QString* rejection) {
     std::optional<Backup> backup = Backup::fromJson(data, rejection);
     if (!backup) return false;
+    // Old lists or new ones on disk, never some of each.
+    saveTurnInOneWrite();
     setItems(std::move(backup->items));
     setIndices(std::move(backup->bar));
     if (backup->portfolios.isEmpty())

@@ -2,6 +2,7 @@
 #include "sources/settings.h"
 #include "store/store.h"
 #include "store/store_import_host.h"
+#include "text/translation.h"
 
 PortfolioImport& Store::importer() {
     if (!importer_) {
@@ -32,4 +33,16 @@ void Store::importFiles(const QStringList& paths) {
     // The import reports every failure in its text; the task runs on without
     // a holder.
     importer().importFiles(paths);
+}
+
+std::optional<QString> Store::importMessage() const {
+    // What was imported is in use but would be gone at the next start.
+    if (!importMessage_ || !importUnsaved_) return importMessage_;
+    return t(QStringLiteral("Not saved: the preferences file could not be written.")) + u'\n' + *importMessage_;
+}
+
+void Store::setImportMessage(std::optional<QString> message, bool unsaved) {
+    importMessage_ = std::move(message);
+    importUnsaved_ = unsaved && importMessage_;
+    Q_EMIT importMessageChanged();
 }

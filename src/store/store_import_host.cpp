@@ -1,11 +1,19 @@
 #include "store/store_import_host.h"
 
 #include <QUuid>
+#include <utility>
 
 #include "platform/notifications.h"
 #include "sources/settings.h"
 #include "store/store.h"
-#include "text/translation.h"
+
+StoreImportHost::StoreImportHost(Store& store) : store_(store) {
+    QObject::connect(&store_, &Store::savesLanded, &store_, [this] {
+        for (auto it = unsavedNotices_.cbegin(); it != unsavedNotices_.cend(); ++it)
+            Notifications::post(it.key(), QStringLiteral("Vendane"), it.value(), false);
+        unsavedNotices_.clear();
+    });
+}
 
 QList<Item> StoreImportHost::items() const { return store_.items(); }
 void StoreImportHost::putQuote(const QString& symbol, const Quote& quote) { store_.setQuote(symbol, quote); }
@@ -14,6 +22,10 @@ QString StoreImportHost::activePortfolio() const { return store_.activePortfolio
 QString StoreImportHost::displayCurrency() const { return store_.displayCurrency(); }
 
 void StoreImportHost::apply(const ImportChange& change) {
+    // The run names its next file (or ends) in this same turn: the mark
+    // changes in the write that brings the rows.
+    store_.saveTurnInOneWrite();
+    landing_ = true;
     // The portfolios first: no item holds a position under an unknown id.
     if (!change.newPortfolios.isEmpty()) store_.setPortfolios(store_.portfolios() + change.newPortfolios);
     store_.setItems(change.items);
@@ -56,35 +68,55 @@ void StoreImportHost::startRefresh() {
 }
 
 bool StoreImportHost::importData(const QByteArray& bytes, QString* rejection) {
-    return store_.importData(bytes, rejection);
+    const bool restored = store_.importData(bytes, rejection);
+    if (restored) landing_ = true;
+    return restored;
 }
 
 void StoreImportHost::importing(quint64 run, const QStringList& files) {
-    if (files.isEmpty())
+    landing_ = false;
+    if (files.isEmpty()) {
         runs_.remove(run);
-    else
+        landed_.remove(run);
+    } else {
         runs_.insert(run, files);
+    }
+    markUnderWay();
+    store_.setImporting(runs_.isEmpty() ? std::nullopt : std::optional(runs_.last().first()));
+}
+
+void StoreImportHost::markUnderWay() {
     QStringList underWay;
-    for (const QStringList& left : std::as_const(runs_)) underWay += left;
+    for (auto it = runs_.cbegin(); it != runs_.cend(); ++it)
+        if (!landed_.contains(it.key())) underWay += it.value();
     if (underWay.isEmpty())
         Settings::importsUnderWay.remove(store_.defaults());
     else
         Settings::importsUnderWay.set(underWay, store_.defaults());
-    store_.setImporting(runs_.isEmpty() ? std::nullopt : std::optional(runs_.last().first()));
 }
 
 QCoro::Task<> StoreImportHost::saved() {
+    // An import asks once its last file is done. When that file's rows were
+    // just put in place, the asking run is the one at its last file; should
+    // two be, the mark goes when the run ends, as it would without rows.
+    if (std::exchange(landing_, false)) {
+        QList<quint64> atLast;
+        for (auto it = runs_.cbegin(); it != runs_.cend(); ++it)
+            if (it.value().size() == 1 && !landed_.contains(it.key())) atLast.append(it.key());
+        if (atLast.size() == 1) {
+            landed_.insert(atLast.first());
+            markUnderWay();
+        }
+    }
     auto saving = store_.saved();
     co_await saving;
 }
 
 void StoreImportHost::reportImport(const QString& result) {
-    // What was imported is in use but would be gone at the next start.
-    const QString message =
-        store_.unsaved() ? t(QStringLiteral("Not saved: the preferences file could not be written.")) + u'\n' + result
-                         : result;
-    store_.setImportMessage(message);
+    const bool unsaved = store_.unsaved();
+    store_.setImportMessage(result, unsaved);
     // A fresh tag: a later import never replaces an earlier one's notice.
-    Notifications::post(QUuid::createUuid().toString(QUuid::WithoutBraces), QStringLiteral("Vendane"), message,
-                        false);
+    const QString tag = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    Notifications::post(tag, QStringLiteral("Vendane"), *store_.importMessage(), false);
+    if (unsaved) unsavedNotices_.insert(tag, result);
 }

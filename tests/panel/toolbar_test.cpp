@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QJsonArray>
 #include <QMenu>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "panel/banners.h"
@@ -210,6 +211,33 @@ TEST_F(ToolbarTest, AFailedSaveBannerGoesOnceTheWriteLands) {
     EXPECT_TRUE(view->banners()->empty());
     EXPECT_FALSE(store->unsaved());
     EXPECT_EQ(Prefs(blocker + "/preferences.json").json("items").value_or(QJsonValue()).toArray().size(), 1);
+    Prefs::shared().setPath(env.prefs().file());
+}
+
+// An import on a full disk says it is not saved; once the write lands, the
+// import banner says so no more, as the failure banner goes.
+TEST_F(ToolbarTest, ImportBannerDropsNotSavedOnceTheWriteLands) {
+    QTemporaryDir dir;
+    QFile backup(dir.filePath("backup.json"));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
+    backup.close();
+    const QString blocker = env.prefs().dir() + "/full";
+    {
+        QFile file(blocker);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    env.prefs().retrySoon();
+    Prefs::shared().setPath(blocker + "/preferences.json");  // under a file: nothing can be written
+    store->importFiles({backup.fileName()});
+    FloatingBanner* banner = view->banners()->importBanner();
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
+    EXPECT_EQ(banner->label()->text(), "Not saved: the preferences file could not be written.\nImported.");
+
+    ASSERT_TRUE(QFile::remove(blocker));  // room again
+    EXPECT_TRUE(spinUntil([&] { return view->banners()->saveFailures().isEmpty() && !store->unsaved(); }, 5000));
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->label()->text(), "Imported.");
     Prefs::shared().setPath(env.prefs().file());
 }
 

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -409,4 +410,40 @@ TEST(Prefs, AFileThatCannotBeReadIsSaidToBeUnreadable) {
     }
     QTemporaryDir dir;
     EXPECT_FALSE(Prefs(fileIn(dir)).unreadable());
+}
+
+// A change of several keys, some of them stored from another thread, lands
+// in one write once the group closes; flush() writes it all the same.
+TEST(Prefs, AGroupLandsInOneWriteOnceItCloses) {
+    QTemporaryDir dir;
+    std::vector<QJsonObject> written;
+    std::mutex seen;
+    Prefs p(fileIn(dir));
+    p.setAfterWrite([&](const QJsonObject& content) {
+        std::lock_guard guard(seen);
+        written.push_back(content);
+    });
+    const auto writes = [&] {
+        std::lock_guard guard(seen);
+        return written.size();
+    };
+    {
+        auto group = std::make_unique<Prefs::Group>(p);
+        EXPECT_TRUE(p.setText("portfolios", "new"));
+        std::thread([&p] { EXPECT_TRUE(p.setText("items", "new")); }).join();
+        drain(100);  // the turn's commit, and the worker's, wait
+        EXPECT_EQ(writes(), 0u);
+        EXPECT_FALSE(QFileInfo::exists(fileIn(dir)));
+        EXPECT_TRUE(p.setText("activePortfolio", "all"));
+        group.reset();
+    }
+    ASSERT_TRUE(spinUntil([&] { return writes() > 0; }));
+    EXPECT_TRUE(p.flush());
+    ASSERT_EQ(writes(), 1u);
+    EXPECT_EQ(written[0], (QJsonObject{{"portfolios", "new"}, {"items", "new"}, {"activePortfolio", "all"}}));
+
+    Prefs::Group open(p);
+    EXPECT_TRUE(p.setText("items", "newer"));
+    EXPECT_TRUE(p.flush());
+    EXPECT_EQ(onDisk(fileIn(dir)).value("items").toString(), "newer");
 }

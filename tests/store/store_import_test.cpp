@@ -129,6 +129,41 @@ TEST_F(StoreImportTest, AnImportThatCannotBeSavedSaysSo) {
     EXPECT_FALSE(store->unsaved());
 }
 
+// On a full disk the report says the import is not saved; once the write
+// that is tried again lands, neither the banner's text nor the notification
+// says so any more.
+TEST_F(StoreImportTest, TheReportStopsSayingNotSavedOnceTheWriteLands) {
+    FakeNotifications server;
+    if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
+    auto store = makeStore();
+    QTemporaryDir dir;
+    QFile backup(dir.filePath("backup.json"));
+    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
+    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
+    backup.close();
+    const QString blocker = dir.filePath("full");
+    QFile full(blocker);
+    ASSERT_TRUE(full.open(QIODevice::WriteOnly));
+    full.close();
+    env.prefs().retrySoon();
+    Prefs::shared().setPath(blocker + "/preferences.json");  // under a file: nothing can be written
+
+    store->importFiles({backup.fileName()});
+    ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
+    EXPECT_EQ(*store->importMessage(), "Not saved: the preferences file could not be written.\nImported.");
+    ASSERT_TRUE(server.waitFor(1));
+    EXPECT_EQ(server.received()[0].body, *store->importMessage());
+
+    ASSERT_TRUE(QFile::remove(blocker));  // room again
+    ASSERT_TRUE(spinUntil([&] { return !store->unsaved(); }, 5000));
+    EXPECT_EQ(store->importMessage(), "Imported.");
+    ASSERT_TRUE(server.waitFor(2));
+    EXPECT_EQ(server.received()[1].body, "Imported.");
+    EXPECT_EQ(server.received()[1].replacesId, server.received()[0].id);  // in its place, not beside it
+    EXPECT_EQ(Prefs(blocker + "/preferences.json").json("items").value_or(QJsonValue()).toArray().size(), 1);
+    Prefs::shared().setPath(env.prefs().file());
+}
+
 namespace {
 // Every service the real market layer may reach, pointed at 127.0.0.1: EODHD
 // and the ECB at fakes, the rest at a closed port.

@@ -7,14 +7,18 @@
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSignalSpy>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/autostart.h"
 #include "platform/ending.h"
+#include "sources/settings.h"
 #include "store_fixture.h"
 
 namespace {
@@ -30,11 +34,51 @@ qsizetype listLength(const QJsonObject& file, const QString& key) {
     return stored.isArray() ? stored.toArray().size() : -1;
 }
 
-QList<Item> favorites(int n) {
+QList<Item> favorites(int n, const QString& prefix = QStringLiteral("S")) {
     QList<Item> items;
     items.reserve(n);
-    for (int i = 0; i < n; ++i) items << favorite(QStringLiteral("S%1.US").arg(i));
+    for (int i = 0; i < n; ++i) items << favorite(QStringLiteral("%1%2.US").arg(prefix).arg(i));
     return items;
+}
+
+QStringList symbols(const QJsonObject& file) {
+    QStringList out;
+    for (const QJsonValue& item : file.value("items").toObject().value("$json").toArray())
+        out << item.toObject().value("symbol").toString();
+    return out;
+}
+
+// In a child: the writer stops for good right after the first write that
+// `stop` picks, and the parent is told, so that it kills the process there.
+void stopAtWrite(std::function<bool(const QJsonObject&)> stop) {
+    Prefs::shared().setAfterWrite([stop = std::move(stop)](const QJsonObject& content) {
+        if (!stop(content)) return;
+        std::puts("written");
+        std::fflush(stdout);
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+}
+
+// Runs a child test of this program with the variables given and kills it
+// (SIGKILL) once it says it has written; false when it never said so.
+bool killAtWrite(const QString& test, const QList<QPair<QString, QString>>& vars) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const auto& [name, value] : vars) env.insert(name, value);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=" + test, "--gtest_also_run_disabled_tests"});
+    QByteArray said;
+    const bool written = spinUntil(
+        [&] {
+            child.waitForReadyRead(50);
+            said += child.readAllStandardOutput();
+            return said.contains("written") || child.state() == QProcess::NotRunning;
+        },
+        120000);
+    const bool running = child.state() == QProcess::Running;
+    child.kill();
+    child.waitForFinished(10000);
+    return written && running && said.contains("written");
 }
 
 using StoreSaving = StoreTest;
@@ -178,6 +222,121 @@ TEST(StoreEnd, AFailedSaveLandsOnceThereIsRoomBeforeAKill) {
     const QJsonValue items = onDisk(path).value("items").toObject().value("$json");
     EXPECT_EQ(items.toArray().size(), 1);
     EXPECT_EQ(items.toArray().at(0).toObject().value("symbol").toString(), "AAPL");
+}
+
+// The child of the next test: holds n favorites in one portfolio, restores
+// a backup of n others in another, and stops at the first write that
+// touches what the restore replaces.
+TEST(StoreKillChild, DISABLED_RestoresABackup) {
+    const int n = qEnvironmentVariableIntValue("VENDANE_KILL_SIZE");
+    const QString path = qEnvironmentVariable("VENDANE_KILL_PREFS");
+    Prefs::shared().setPath(path);
+    FakeMarket market;
+    // A refresh hangs on: the restore's own refresh then costs nothing and
+    // its turn ends at once, as with the real sources.
+    market.delay(600000);
+    Store& store = *new Store(market.access());  // the kill comes before any end
+    ASSERT_TRUE(spinUntil([&] { return store.loading(); }));
+    store.setPortfolios({Portfolio{"old", "Old"}});
+    store.setActivePortfolio("old");
+    store.setItems(favorites(n, "OLD"));
+    store.finishSaving();
+    const QJsonObject before = onDisk(path);
+    stopAtWrite([before](const QJsonObject& content) {
+        for (const char* key : {"items", "bar", "portfolios", "alerts", "activePortfolio"})
+            if (content.value(key) != before.value(key)) return true;
+        return false;
+    });
+    const std::optional<QByteArray> backup = Backup{favorites(n, "NEW"), {}, {Portfolio{"new", "New"}}, {}}.toJson();
+    ASSERT_TRUE(backup && store.importData(*backup));
+    QCoreApplication::exec();
+}
+
+// A restore killed at the moment its lists reach the file leaves all of them
+// there, at every size: below and at the length from which a list is
+// encoded on another thread, and far above it.
+TEST(StoreEnd, ARestoreKilledAsItIsWrittenLeavesTheBackupWhole) {
+    for (const int n : {999, 1000, 20000}) {
+        SCOPED_TRACE(n);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        ASSERT_TRUE(killAtWrite("StoreKillChild.DISABLED_RestoresABackup",
+                                {{"VENDANE_KILL_SIZE", QString::number(n)}, {"VENDANE_KILL_PREFS", path}}));
+        const QJsonObject file = onDisk(path);
+        const QStringList items = symbols(file);
+        EXPECT_EQ(items.size(), n);
+        EXPECT_TRUE(std::all_of(items.begin(), items.end(), [](const QString& s) { return s.startsWith("NEW"); }));
+        EXPECT_EQ(file.value("portfolios").toObject().value("$json"),
+                  QJsonArray({QJsonObject{{"id", "new"}, {"name", "New"}}}));
+        EXPECT_EQ(file.value("activePortfolio").toString(), "all");
+    }
+}
+
+// The child of the next test: holds n favorites, imports the files named
+// and stops at the first write that holds the first file's rows (R0).
+TEST(StoreKillChild, DISABLED_ImportsFiles) {
+    const int n = qEnvironmentVariableIntValue("VENDANE_KILL_SIZE");
+    Prefs::shared().setPath(qEnvironmentVariable("VENDANE_KILL_PREFS"));
+    FakeMarket market;
+    market.quote("R0", quoteOf(10, 10));
+    market.quote("R1", quoteOf(20, 20));
+    Store& store = *new Store(market.access());  // the kill comes before any end
+    store.setItems(favorites(n));
+    store.finishSaving();
+    stopAtWrite([](const QJsonObject& content) { return symbols(content).contains("R0"); });
+    store.importFiles(qEnvironmentVariable("VENDANE_KILL_FILES").split('\n'));
+    QCoreApplication::exec();
+}
+
+// An import killed at the moment its first rows reach the file: the next
+// start names only the files whose rows are not there, whatever the list's
+// length and whether the file is a holdings list or a backup.
+TEST_F(StoreSaving, AnImportKilledAsItsRowsAreWrittenIsNotNamedAsCutShort) {
+    const struct {
+        int favorites;
+        QStringList files;
+    } cases[] = {
+        {999, {"one.csv"}},
+        {1000, {"one.csv"}},
+        {3000, {"one.csv", "two.csv"}},
+        {1000, {"backup.json"}},
+    };
+    QTemporaryDir dir;
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // Each file's rows, by the symbol that only they bring.
+    const QHash<QString, QString> brings{{"one.csv", "R0"}, {"two.csv", "R1"}, {"backup.json", "R0"}};
+    put("one.csv", "Symbol;Shares\nR0;10\n");
+    put("two.csv", "Symbol;Shares\nR1;5\n");
+    QList<Item> restored = favorites(1000);
+    restored << holding("R0", {{"main", Position{10, 10.0}}});
+    put("backup.json", *Backup{restored, {}, {}, {}}.toJson());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.files.join(", ").toStdString() + " over " + std::to_string(c.favorites));
+        const QString path = dir.filePath("preferences.json");
+        QFile::remove(path);
+        QStringList paths;
+        for (const QString& name : c.files) paths << dir.filePath(name);
+        ASSERT_TRUE(
+            killAtWrite("StoreKillChild.DISABLED_ImportsFiles", {{"VENDANE_KILL_SIZE", QString::number(c.favorites)},
+                                                                 {"VENDANE_KILL_PREFS", path},
+                                                                 {"VENDANE_KILL_FILES", paths.join('\n')}}));
+        // The second file may have landed in the same write as the first.
+        const QStringList onFile = symbols(onDisk(path));
+        QStringList unfinished;
+        for (const QString& name : c.files)
+            if (!onFile.contains(brings.value(name))) unfinished << name;
+        EXPECT_TRUE(onFile.contains("R0"));
+        EXPECT_EQ(Settings::importsUnderWay.get(Prefs(path)), unfinished);
+
+        QFile::remove(env.prefs().file());
+        ASSERT_TRUE(QFile::copy(path, env.prefs().file()));
+        Prefs::shared().setPath(env.prefs().file());
+        EXPECT_EQ(makeStore()->unfinishedImport(), unfinished);
+    }
 }
 
 // A preferences file that is there but cannot be read may hold everything
