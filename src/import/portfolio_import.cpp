@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QFuture>
+#include <QSet>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include "platform/user_file.h"
 
 #include "sources/errors.h"
+#include "sources/instrument_type.h"
 #include "sources/symbol_info.h"
 #include "text/minor_units.h"
 #include "text/number_parse.h"
@@ -55,11 +57,11 @@ QString note(const QString& title, const QStringList& names) {
     return QLatin1Char('\n') + t(title) + QLatin1Char(' ') + names.mid(0, 8).join(QStringLiteral(", "));
 }
 
-// What a failed look-up says: nothing about the symbol while the source is
-// limited or out of reach; otherwise that the source does not know it (or
-// cannot be asked at all, which the import treats alike).
+// What a failed look-up says. Only an answer about the symbol (unknown, not
+// in the plan, no source set up) is one; a limit asks for a wait; any other
+// failure, of whatever kind or type, says the source did not answer.
 struct Failure {
-    enum Kind { answer, limit, outage } kind = answer;
+    enum Kind { answer, limit, outage } kind = outage;
     std::optional<std::chrono::seconds> retryAfter;
 };
 
@@ -68,19 +70,15 @@ Failure judged(const std::exception_ptr& failure) {
         std::rethrow_exception(failure);
     } catch (const MarketError& e) {
         switch (e.kind()) {
+        case MarketError::unsupported:
+        case MarketError::notInPlan:
+        case MarketError::noSource:
+        case MarketError::noKey: return {Failure::answer, std::nullopt};
         case MarketError::limit:
         case MarketError::busy:
         case MarketError::sourceBusy: return {Failure::limit, e.retryAfter()};
-        case MarketError::unreachable:
-        case MarketError::googleUnreachable:
-        case MarketError::keyringUnread: return {Failure::outage, std::nullopt};
         default: return {};
         }
-    } catch (const TransportError&) {
-        return {Failure::outage, std::nullopt};
-    } catch (const ParseError&) {
-        // A server error or a broken answer.
-        return {Failure::outage, std::nullopt};
     } catch (...) {}
     return {};
 }
@@ -109,6 +107,20 @@ QString PortfolioImport::refusedNote(const QStringList& names) {
     return note(QString::fromUtf8("Not imported – figures out of range:"), names);
 }
 
+QString PortfolioImport::figureNote(Figure why, const QStringList& names) {
+    switch (why) {
+    case Figure::unreadable: return note(QString::fromUtf8("Not imported – a figure could not be read:"), names);
+    case Figure::unsure: return note(QString::fromUtf8("Added, but a figure could not be read – please check:"), names);
+    case Figure::unreadableBuyPrice:
+        return note(QString::fromUtf8("Added without buy price – a figure could not be read:"), names);
+    case Figure::noRate: return note(QString::fromUtf8("Not imported – no exchange rate:"), names);
+    case Figure::noRateBuyPrice: return note(QString::fromUtf8("Added without buy price – no exchange rate:"), names);
+    case Figure::noPrice:
+        return note(QString::fromUtf8("Not imported – no price to turn its value into shares:"), names);
+    }
+    return {};
+}
+
 QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names) {
     return why == Unanswered::limit
                ? note(QString::fromUtf8("Added without price – the data source's request limit was reached:"), names)
@@ -116,6 +128,19 @@ QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names
 }
 
 namespace {
+// The holdings of a transaction export with a row that could not be read,
+// those written or the others, by name.
+QStringList doubted(const Tx::Replay& replay, const QSet<QString>& added, bool written) {
+    QStringList names;
+    for (const Tx::Doubt& d : replay.unsure) {
+        if (added.contains(d.id) != written) continue;
+        const QString held = replay.holds.value(d.id).name;
+        const QString name = !d.name.isEmpty() ? d.name : !held.isEmpty() ? held : d.id;
+        if (!names.contains(name)) names.append(name);
+    }
+    return names;
+}
+
 // The rows added without price, by why they have none: the report's notes.
 struct WithoutPrice {
     QStringList unknown;
@@ -312,9 +337,13 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         std::optional<double> price;            // the listing's, when quoted
         std::optional<SymbolInfo::Entry> info;  // a row without listing
         std::optional<Unanswered> open;         // why it has none, when no source could say
+        std::optional<Figure> doubt;            // a buy figure that could not be read
     };
     QList<Resolved> resolved;
     QStringList refused;
+    QStringList unreadable;  // rows left out, by why
+    QStringList noRate;
+    QStringList noPrice;
 
     // Every look-up first: the lists change only once all rows are resolved,
     // so that an import stopped on the way changes nothing.
@@ -324,14 +353,22 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const auto isin = v(isinCol);
         const auto name = v(nameCol);
         const QString label = symbol ? *symbol : isin ? *isin : name ? *name : QStringLiteral("?");
+        const bool identified = symbol || isin || name;
         const auto shares = v(sharesCol) ? parseNumber(*v(sharesCol)) : std::nullopt;
+        // A quantity that cannot be read leaves the row out, named; no
+        // look-up is spent on it.
+        if (v(sharesCol) && !shares) {
+            if (identified) unreadable.append(label);
+            continue;
+        }
 
-        // A negative buy price or amount reads as none, and the row is named.
-        bool negative = false;
+        // A buy price or amount that cannot be read, or a negative one, reads
+        // as none, and the row is named.
+        bool doubtful = false;
         auto figure = [&](std::optional<int> column) -> std::optional<double> {
             const auto number = v(column) ? parseNumber(*v(column)) : std::nullopt;
-            if (number && *number < 0) {
-                negative = true;
+            if (v(column) && (!number || *number < 0)) {
+                doubtful = true;
                 return std::nullopt;
             }
             return number;
@@ -346,8 +383,8 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 refused.append(label);
                 return;
             }
+            if (doubtful) r.doubt = r.position.buyPrice ? Figure::unsure : Figure::unreadableBuyPrice;
             resolved.append(std::move(r));
-            if (negative && !refused.contains(label)) refused.append(label);
         };
 
         // A source that could not say leaves the row under its own
@@ -375,24 +412,46 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             double quantity = 0;
             if (shares) {
                 quantity = *shares;
-            } else if (const auto value = v(valueCol) ? parseNumber(*v(valueCol)) : std::nullopt) {
+            } else if (v(valueCol)) {
+                const auto value = parseNumber(*v(valueCol));
+                if (!value) {
+                    unreadable.append(label);
+                    continue;
+                }
                 const auto amount = co_await host_->convert(*value, host_->displayCurrency(), quote->currency);
                 if (gone()) co_return {};
-                if (amount && quote->price > 0) quantity = *amount / quote->price;
+                if (!amount) {
+                    noRate.append(label);
+                    continue;
+                }
+                if (*amount > 0 && !(quote->price > 0)) {
+                    noPrice.append(label);
+                    continue;
+                }
+                if (quote->price > 0) quantity = *amount / quote->price;
             }
             if (!(quantity > 0)) continue;
             const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
             take({label, v(portfolioCol), listing->symbol, newName, Position{quantity, buyPrice(quantity)},
-                  quote->price, std::nullopt, std::nullopt});
+                  quote->price, std::nullopt, std::nullopt, std::nullopt});
             continue;
         }
 
+        // Without a price a value cannot become shares.
+        if (!shares && v(valueCol) && identified) {
+            const auto value = parseNumber(*v(valueCol));
+            if (!value)
+                unreadable.append(label);
+            else if (*value > 0)
+                noPrice.append(label);
+        }
         if (!shares || !(*shares > 0)) continue;
         const auto identifier = isin ? isin : symbol ? symbol : name;
         if (!identifier) continue;
         const QString shownName = name ? *name : label;
         take({label, v(portfolioCol), identifier->toUpper(), shownName, Position{*shares, buyPrice(*shares)},
-              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}, open});
+              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}, open,
+              std::nullopt});
     }
 
     // Then every row in one step, into the lists as they are now: what the
@@ -401,6 +460,8 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     change.items = host_->items();
     int count = 0;
     WithoutPrice withoutPrice;
+    QStringList withoutBuyPrice;  // its buy figure could not be read
+    QStringList unsure;           // another figure stood in for one that could not be read
     // Positions written by this import, so that two rows of one listing add up.
     QHash<QString, Position> written;
     for (const Resolved& r : resolved) {
@@ -419,11 +480,15 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         entryOf(change.items, r.symbol, r.name).positions.insert(pid, position);
         ++count;
         if (r.info) withoutPrice.add(r.label, r.open);
+        if (r.doubt) (*r.doubt == Figure::unsure ? unsure : withoutBuyPrice).append(r.label);
     }
     host_->apply(change);
 
     host_->startRefresh();
-    co_return reportLine(count) + withoutPrice.notes() + refusedNote(refused);
+    co_return reportLine(count) + withoutPrice.notes() + refusedNote(refused) +
+        figureNote(Figure::unreadableBuyPrice, withoutBuyPrice) + figureNote(Figure::unsure, unsure) +
+        figureNote(Figure::unreadable, unreadable) + figureNote(Figure::noRate, noRate) +
+        figureNote(Figure::noPrice, noPrice);
 }
 
 QCoro::Task<std::optional<PortfolioImport::Listing>> PortfolioImport::resolve(std::optional<QString> symbol,
@@ -558,17 +623,23 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                                                          bool tradeRepublic) {
     const QString defaultCurrency = tradeRepublic ? QStringLiteral("EUR") : host_->displayCurrency();
     const Tx::Replay replay = Tx::replay(rows, columns, tradeRepublic, defaultCurrency);
-    // Nothing accepted: the depot keeps what it had.
-    if (replay.accepted == 0)
-        co_return t(u"This file holds no buy or sell transactions."_s) + refusedNote(replay.refused);
+    // Nothing accepted: the depot keeps what it had. Trades that could not
+    // be read are trades all the same: named, not denied.
+    if (replay.accepted == 0) {
+        const QString first = replay.unsure.isEmpty() ? t(u"This file holds no buy or sell transactions."_s)
+                                                      : depot + QString::fromUtf8(" – ") + reportLine(0);
+        co_return first + refusedNote(replay.refused) + figureNote(Figure::unreadable, doubted(replay, {}, false));
+    }
 
     struct Written {
+        QString id;
         QString symbol;
         QString name;
         Position position;
         std::optional<Quote> quote;
         std::optional<SymbolInfo::Entry> info;
         std::optional<Unanswered> open;
+        bool noRate = false;  // its buy price could not be converted
     };
     QList<Written> written;
     QStringList refused = replay.refused;
@@ -580,24 +651,26 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (hold.shares == 0) continue;
 
         // As for a holdings row: a source that could not say leaves the
-        // holding under its identifier, and each symbol is quoted once.
+        // holding under its identifier, and each symbol is quoted once. A
+        // coin stays a coin: its ticker is never looked up as a share's.
         newRow();
+        const QString pair = id + QLatin1Char('-') + hold.currency;
         std::optional<Listing> candidate;
         std::optional<Quote> quote;
         std::optional<Unanswered> open;
         try {
             if (hold.crypto) {
-                const QString pair = id + QLatin1Char('-') + hold.currency;
                 const auto quoted = co_await tryQuote(pair);
                 if (gone()) co_return {};
                 if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
-            }
-            if (!candidate) {
+            } else {
                 const auto quoted = co_await tryQuote(id);
                 if (gone()) co_return {};
-                if (quoted) candidate = Listing{id, nonEmpty(hold.name)};
+                if (quoted)
+                    candidate = Listing{id, nonEmpty(hold.name)};
+                else
+                    candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
             }
-            if (!candidate) candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
             if (gone()) co_return {};
             if (candidate) quote = co_await tryQuote(candidate->symbol);
         } catch (Unanswered why) {
@@ -639,7 +712,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 refused.append(id);
                 continue;
             }
-            written.append({symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt, std::nullopt});
+            written.append({id, symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt, std::nullopt,
+                            hold.cost > 0 && !buyPrice});
         } else {
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
@@ -648,21 +722,44 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                 refused.append(id);
                 continue;
             }
-            written.append({id.toUpper(), name, Position{hold.shares, buyPrice}, std::nullopt,
-                            SymbolInfo::Entry{hold.currency, name, u"EQUITY"_s, u""_s}, open});
+            // A coin without price keeps its pair, so that it is quoted as
+            // a coin once its source answers again.
+            const QString type =
+                hold.crypto ? QString(InstrumentType::cryptocurrency) : QString(InstrumentType::equity);
+            written.append({id, (hold.crypto ? pair : id).toUpper(), name, Position{hold.shares, buyPrice},
+                            std::nullopt, SymbolInfo::Entry{hold.currency, name, type, u""_s}, open, false});
         }
     }
 
     ImportChange change;
     const QString pid = portfolioID(depot, change.newPortfolios);
     int count = 0;
+    // A listing whose buy price the depot holds and this import cannot
+    // convert keeps its position as it was: a failed rate never erases it.
+    QHash<QString, Position> kept;
+    for (const Written& w : written) {
+        if (!w.noRate) continue;
+        for (const Item& item : host_->items())
+            if (item.symbol == w.symbol && item.positions.contains(pid) && item.positions.value(pid).buyPrice)
+                kept.insert(w.symbol, item.positions.value(pid));
+    }
     for (Item item : host_->items()) {
-        item.positions.remove(pid);
+        if (kept.contains(item.symbol))
+            item.positions.insert(pid, kept.value(item.symbol));
+        else
+            item.positions.remove(pid);
         if (item.favorite || item.held()) change.items.append(item);
     }
     WithoutPrice withoutPrice;
+    QStringList keptAsItWas;
+    QStringList withoutRate;
     QHash<QString, Position> inDepot;  // positions written so far, by symbol
+    QSet<QString> added;               // identifiers of the holdings written
     for (const Written& w : written) {
+        if (kept.contains(w.symbol)) {
+            if (!keptAsItWas.contains(w.name)) keptAsItWas.append(w.name);
+            continue;
+        }
         const auto earlier = inDepot.constFind(w.symbol);
         const Position position = earlier == inDepot.cend() ? w.position : combined(*earlier, w.position);
         // Two holdings of one listing may add up beyond the bounds.
@@ -675,11 +772,16 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
         entryOf(change.items, w.symbol, w.name).positions.insert(pid, position);
         ++count;
+        added.insert(w.id);
         if (w.info) withoutPrice.add(w.name, w.open);
+        if (w.noRate) withoutRate.append(w.name);
     }
     change.activePortfolio = pid;
     if (tradeRepublic) change.displayCurrency = QStringLiteral("EUR");
     host_->apply(change);
     host_->startRefresh();
-    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + withoutPrice.notes() + refusedNote(refused);
+    co_return depot + QString::fromUtf8(" – ") + reportLine(count) + withoutPrice.notes() +
+        figureNote(Figure::noRateBuyPrice, withoutRate) + figureNote(Figure::noRate, keptAsItWas) +
+        refusedNote(refused) + figureNote(Figure::unreadable, doubted(replay, added, false)) +
+        figureNote(Figure::unsure, doubted(replay, added, true));
 }

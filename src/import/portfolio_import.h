@@ -37,10 +37,17 @@ public:
     // The note that names rows left out because a figure is not finite.
     static QString refusedNote(const QStringList& names);
 
+    // Why a row was left out, or added without a figure or with one in
+    // doubt: a cell that could not be read, no exchange rate, no price.
+    enum class Figure { unreadable, unsure, unreadableBuyPrice, noRate, noRateBuyPrice, noPrice };
+    // The note naming the rows of one of those.
+    static QString figureNote(Figure why, const QStringList& names);
+
     // Why a look-up left a row's listing open: the source's request limit
     // holds (a daily one, or one still there after waiting), or the source
-    // did not answer (no connection, a time-out, a server error). Neither
-    // says anything about the symbol.
+    // did not answer (no connection, a time-out, a server error, an answer
+    // it could not read: any failure but one about the symbol). Neither says
+    // anything about the symbol.
     enum class Unanswered { limit, outage };
     // The notes naming the rows added without price for one of those.
     static QString unansweredNote(Unanswered why, const QStringList& names);

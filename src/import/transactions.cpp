@@ -285,6 +285,10 @@ std::optional<double> Tx::readNumber(const QString& cell, bool tradeRepublic) {
     return tradeRepublic ? parseDecimal(cell) : parseNumber(cell);
 }
 
+bool Tx::unreadable(const QString& cell, bool tradeRepublic) {
+    return tradeRepublic ? !trimBlanks(cell).isEmpty() && !parseDecimal(cell) : unreadableNumber(cell);
+}
+
 Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tradeRepublic,
                       const QString& defaultCurrency) {
     Replay out;
@@ -296,8 +300,22 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
         const QString id = Csv::cell(row, c.idColumn);
         if (id.isEmpty()) continue;
 
+        // A figure that cannot be read leaves its holding unsure: named in
+        // the report, never dropped without a word.
+        auto doubt = [&] {
+            for (const Doubt& d : out.unsure)
+                if (d.id == id) return;
+            out.unsure.append({id, trimBlanks(Csv::cell(row, c.nameColumn))});
+        };
+        auto unread = [&](std::optional<int> column) {
+            return column && unreadable(Csv::cell(row, column), tradeRepublic);
+        };
+
         const auto quantity = readNumber(Csv::cell(row, c.sharesColumn), tradeRepublic);
-        if (!quantity || *quantity == 0) continue;
+        if (!quantity || *quantity == 0) {
+            if (unread(c.sharesColumn)) doubt();
+            continue;
+        }
         const double q = std::fabs(*quantity);
 
         double price = 0;
@@ -306,8 +324,9 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
             price = *priceCell;
         } else if (const auto amount = readNumber(Csv::cell(row, c.amountColumn), tradeRepublic)) {
             price = std::fabs(*amount / *quantity);
-        } else if (priceCell) {
-            price = *priceCell;
+        } else {
+            if (priceCell) price = *priceCell;
+            if (unread(c.priceColumn) || unread(c.amountColumn)) doubt();
         }
 
         // Figures beyond the bounds of a position (or a double's range) are
@@ -321,6 +340,7 @@ Tx::Replay Tx::replay(const QList<QStringList>& rows, const Columns& c, bool tra
             shares = remaining;
         } else {
             const double fee = readNumber(Csv::cell(row, c.feeColumn), tradeRepublic).value_or(0);
+            if (unread(c.feeColumn)) doubt();
             shares += q;
             cost += std::fabs(fee) + q * price;
         }

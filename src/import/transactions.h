@@ -67,16 +67,26 @@ struct Hold {
     double lastPrice = 0;
 };
 
+// A buy or sell row with a figure that could not be read: its holding's
+// figures are unsure.
+struct Doubt {
+    QString id;
+    QString name;  // the row's name cell, may be empty
+};
+
 struct Replay {
     QStringList order;           // identifiers in order of first accepted row
     QHash<QString, Hold> holds;  // keyed by the identifier cell as written
     int accepted = 0;            // buy and sell rows taken into the holdings
     QStringList refused;         // identifiers of trade rows whose figures leave a position's bounds
+    QList<Doubt> unsure;         // one per holding, in file order
 };
 
 // Reads a number cell: Trade Republic files use "." only; others go through
 // the tolerant parser that also takes a decimal comma and grouping.
 std::optional<double> readNumber(const QString& cell, bool tradeRepublic);
+// True when the cell holds something that readNumber cannot read.
+bool unreadable(const QString& cell, bool tradeRepublic);
 
 Replay replay(const QList<QStringList>& rows, const Columns& columns, bool tradeRepublic,
               const QString& defaultCurrency);

@@ -21,3 +21,5 @@ std::optional<double> parseNumber(const QString& text) {
     }
     return parseDecimal(s);
 }
+
+bool unreadableNumber(const QString& text) { return !trimBlanks(text).isEmpty() && !parseNumber(text); }

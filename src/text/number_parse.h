@@ -9,3 +9,7 @@
 // with an optional exponent is read: no infinity, not-a-number or
 // hexadecimal forms, and nothing outside the range of a double.
 std::optional<double> parseNumber(const QString& text);
+
+// True when the text holds something but parseNumber reads no number from it:
+// a cell that cannot be read, unlike an empty one.
+bool unreadableNumber(const QString& text);

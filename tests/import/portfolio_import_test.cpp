@@ -3,11 +3,13 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <sys/stat.h>
 
 #include "fake_host.h"
 #include "import/portfolio_import.h"
 #include "platform/user_file.h"
+#include "sources/google_error.h"
 #include "sources/symbol_info.h"
 #include "support/await.h"
 #include "support/temp_prefs.h"
@@ -519,6 +521,12 @@ TEST_F(ImportTest, APassingFailureIsNeverReadAsNothingFound) {
         {"a time-out", failing(TransportError(TransportError::timeout, "no data")), kOutageNote},
         {"a server error", failing(ParseError("502 Bad Gateway")), kOutageNote},
         {"no source answering", failing(MarketError(MarketError::unreachable)), kOutageNote},
+        {"the sheet refusing a range", failing(GoogleError(GoogleError::badServerResponse, 400)), kOutageNote},
+        {"the sheet refusing its maker", failing(GoogleError(GoogleError::badServerResponse, 403)), kOutageNote},
+        {"a body that is no object", failing(GoogleError(GoogleError::badServerResponse)), kOutageNote},
+        {"the Google connection ended", failing(MarketError(MarketError::googleLost)), kOutageNote},
+        {"a rejected key", failing(MarketError(MarketError::invalidKey)), kOutageNote},
+        {"a failure of any other type", failing(std::runtime_error("anything")), kOutageNote},
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -640,32 +648,42 @@ TEST_F(ImportTest, TransactionHoldingsKeepTheirIdentifierWhenNoSourceCouldSay) {
     const QString depot = host.portfolioList.last().id;
     EXPECT_EQ(position("A1", depot), (Position{2, 11.0}));
     EXPECT_EQ(position("B2", depot), (Position{3, 12.0}));
-    EXPECT_EQ(position("C3", depot), (Position{4, 13.0}));
+    EXPECT_EQ(position("C3-EUR", depot), (Position{4, 13.0}));
     EXPECT_FALSE(host.item("ALPHA.DE"));
     EXPECT_FALSE(host.item("BETA.DE"));
-    EXPECT_FALSE(host.item("C3-EUR"));
+    EXPECT_FALSE(host.item("C3"));
+    EXPECT_FALSE(host.stored.contains("C3-EUR"));
     EXPECT_FALSE(host.log.contains("search A1"));
     EXPECT_FALSE(host.log.contains("quote C3"));
     EXPECT_EQ(host.pauses.size(), 1);
 }
 
-// A negative buy price or amount reads like an unreadable one (the amount
-// stands in for the price, else there is none) and the row is named.
-TEST_F(ImportTest, NegativeBuyFiguresAreUnreadableAndNamed) {
-    const QString note = "\n" + QString::fromUtf8("Not imported – figures out of range:") + " IBM";
+// A negative or unreadable buy price or amount reads as none (the amount
+// stands in for the price, else there is none); the row is stored and named
+// for what it lacks, never as not imported.
+TEST_F(ImportTest, NegativeOrUnreadableBuyFiguresAreNamedForWhatTheRowLacks) {
+    const QString withoutBuyPrice =
+        "\n" + QString::fromUtf8("Added without buy price – a figure could not be read:") + " IBM";
+    const QString check = "\n" + QString::fromUtf8("Added, but a figure could not be read – please check:") + " IBM";
     host.quoteTable["IBM"] = FakeHost::at(150, "USD");
     const struct {
         const char* row;
         std::optional<double> buyPrice;
-        bool named;
+        QString note;
     } cases[] = {
-        {"IBM,5,-3,", std::nullopt, true},     {"IBM,5,-3,100", 20.0, true}, {"IBM,5,,-100", std::nullopt, true},
-        {"IBM,5,-3,-100", std::nullopt, true}, {"IBM,5,3,-100", 3.0, false}, {"IBM,5,0,", 0.0, false},
+        {"IBM,5,-3,", std::nullopt, withoutBuyPrice},
+        {"IBM,5,-3,100", 20.0, check},
+        {"IBM,5,,-100", std::nullopt, withoutBuyPrice},
+        {"IBM,5,-3,-100", std::nullopt, withoutBuyPrice},
+        {"IBM,5,n/a,", std::nullopt, withoutBuyPrice},
+        {"IBM,5,(3),100", 20.0, check},
+        {"IBM,5,3,-100", 3.0, {}},
+        {"IBM,5,0,", 0.0, {}},
     };
     for (const auto& c : cases) {
         host.itemList.clear();
         const QString report = csv(QByteArray("Symbol,Shares,Buy price,Invested\n") + c.row + "\n");
-        EXPECT_EQ(report, "Imported positions: 1" + (c.named ? note : QString())) << c.row;
+        EXPECT_EQ(report, "Imported positions: 1" + c.note) << c.row;
         EXPECT_EQ(position("IBM"), (Position{5, c.buyPrice})) << c.row;
     }
 }
@@ -690,4 +708,131 @@ TEST_F(ImportTest, AnImportTellsWhichFileItIsDoing) {
     ASSERT_EQ(host.progress.size(), 5);
     EXPECT_NE(host.progress[3].first, run);
     EXPECT_EQ(host.progress[4].second, QStringList());
+}
+
+// A holding the file marks as crypto stays a coin whatever its price source
+// says: without a quote for its pair it is kept under the pair, without
+// price, and named; its ticker is never looked up as a share's (a fund
+// listed as BTC would take it).
+TEST_F(ImportTest, ACoinWithoutQuoteStaysACoin) {
+    using namespace std::chrono_literals;
+    const struct {
+        const char* what;
+        QList<std::exception_ptr> failures;
+        QString note;
+    } cases[] = {
+        {"refused", {failing(ParseError("403 Forbidden"))}, kOutageNote},
+        {"rate-limited",
+         {failing(MarketError(MarketError::sourceBusy)), failing(MarketError(MarketError::sourceBusy))},
+         kLimitNote},
+        {"unknown to it", {}, kNote},
+    };
+    for (const auto& c : cases) {
+        FakeHost host;
+        PortfolioImport import{host};
+        host.quoteTable["BTC"] = FakeHost::at(107.68, "USD", "Listed Fund");
+        host.searchTable = {{"BTC", {SearchResult{"BTC", "Listed Fund", "ETF", "NYSE"}}},
+                            {"Bitcoin", {SearchResult{"BTC", "Listed Fund", "ETF", "NYSE"}}}};
+        if (!c.failures.isEmpty()) host.quoteTable["BTC-EUR"] = FakeHost::at(36439.05);
+        host.quoteFailures["BTC-EUR"] = c.failures;
+        const QString report = awaitTask(import.importCSV(
+            "type,symbol,name,shares,price,currency,asset_class\nBuy,BTC,Bitcoin,0.5,40000,EUR,crypto\n", "Depot.csv"));
+        EXPECT_EQ(report, QString::fromUtf8("Depot – Imported positions: 1\n") + c.note + " Bitcoin") << c.what;
+        const QString depot = host.portfolioList.last().id;
+        const Item* coin = host.item("BTC-EUR");
+        ASSERT_TRUE(coin) << c.what;
+        EXPECT_EQ(coin->name, "Bitcoin") << c.what;
+        EXPECT_EQ(coin->positions.value(depot), (Position{0.5, 40000.0})) << c.what;
+        EXPECT_FALSE(host.item("BTC")) << c.what;
+        EXPECT_FALSE(host.log.contains("quote BTC")) << c.what;
+        EXPECT_TRUE(host.log.filter("search").isEmpty()) << c.what;
+        const auto info = SymbolInfo::get("BTC-EUR");
+        ASSERT_TRUE(info) << c.what;
+        EXPECT_EQ(info->type, "CRYPTOCURRENCY") << c.what;
+        EXPECT_EQ(info->currency, "EUR") << c.what;
+        SymbolInfo::reload();
+    }
+}
+
+// Without an exchange rate a buy price in the file's currency cannot be
+// given in the listing's: the holding is added without it and named, and a
+// buy price the depot already holds is kept, never erased.
+TEST_F(ImportTest, TransactionsWithoutARateNameTheHoldingAndKeepTheBuyPriceHeld) {
+    const QString withoutRate = "\n" + QString::fromUtf8("Added without buy price – no exchange rate:");
+    const QString notImported = "\n" + QString::fromUtf8("Not imported – no exchange rate:");
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD", "Apple Inc.");
+    host.quoteTable["TSLA"] = FakeHost::at(250, "USD", "Tesla Inc.");
+    const char* file = "type,symbol,name,shares,price,currency\nBuy,AAPL,Apple,2,150,EUR\nBuy,TSLA,Tesla,1,200,EUR\n";
+    EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Imported positions: 2") + withoutRate + " Apple, Tesla");
+    const QString depot = host.active;
+    EXPECT_EQ(position("AAPL", depot), (Position{2, std::nullopt}));
+    EXPECT_EQ(position("TSLA", depot), (Position{1, std::nullopt}));
+
+    // The depot holds Apple's buy price from before: the same file again
+    // during the outage leaves that position as it was.
+    host.itemList[0].positions.insert(depot, Position{2, 165.0});
+    EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Imported positions: 1") + withoutRate + " Tesla" +
+                             notImported + " Apple");
+    EXPECT_EQ(position("AAPL", depot), (Position{2, 165.0}));
+    EXPECT_EQ(position("TSLA", depot), (Position{1, std::nullopt}));
+
+    // With the rate back, the file's figures replace it.
+    host.rates["USD"] = 1.10;
+    EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Imported positions: 2"));
+    EXPECT_NEAR(*position("AAPL", depot)->buyPrice, 165, 1e-9);
+    EXPECT_NEAR(*position("TSLA", depot)->buyPrice, 220, 1e-9);
+}
+
+// A holding given by its value needs a rate and a price to become shares:
+// a row that has neither is named with the reason.
+TEST_F(ImportTest, ValueOnlyRowsThatCannotBecomeSharesAreNamed) {
+    host.quoteTable["ABC"] = FakeHost::at(50, "USD");
+    host.quoteTable["EUR1"] = FakeHost::at(50, "EUR");
+    host.quoteTable["FREE"] = FakeHost::at(0, "EUR");
+    EXPECT_EQ(csv("Symbol;Wert\nABC;1000\nEUR1;1000\nNOPE;500\nFREE;100\nODD;(1000)\n"),
+              "Imported positions: 1\n" + QString::fromUtf8("Not imported – a figure could not be read:") + " ODD\n" +
+                  QString::fromUtf8("Not imported – no exchange rate:") + " ABC\n" +
+                  QString::fromUtf8("Not imported – no price to turn its value into shares:") + " NOPE, FREE");
+    EXPECT_EQ(position("EUR1")->shares, 20);
+    EXPECT_FALSE(position("ABC"));
+    EXPECT_FALSE(position("NOPE"));
+}
+
+// Quantities in forms the number reading refuses (a sign in brackets or
+// after the digits, the typographic minus, a no-break space as thousands
+// group): the row of a holdings list is named as not imported; the holding
+// of a transaction export is named, as added with unsure figures or as not
+// imported.
+TEST_F(ImportTest, FiguresThatCannotBeReadAreNamed) {
+    const QString unread = QString::fromUtf8("Not imported – a figure could not be read:");
+    const QString check = QString::fromUtf8("Added, but a figure could not be read – please check:");
+    for (const char* s : {"AAA", "BBB", "CCC"}) host.quoteTable[s] = FakeHost::at(10);
+    EXPECT_EQ(csv("Symbol,Shares\nAAA,1\u00A0000\nBBB,(3)\nCCC,5\n"), "Imported positions: 1\n" + unread + " AAA, BBB");
+    EXPECT_EQ(position("CCC")->shares, 5);
+    EXPECT_FALSE(position("AAA"));
+    EXPECT_FALSE(host.log.contains("quote AAA"));
+
+    const char* sells[] = {"(3)", "3-", "\u22123"};
+    for (const char* sell : sells) {
+        host.itemList.clear();
+        const QByteArray file = QByteArray("type;symbol;name;shares;price\nBuy;AAA;Alpha;10;10\nSell;AAA;Alpha;") +
+                                sell + ";12\nBuy;BBB;Beta;1\u202F000;5\n";
+        EXPECT_EQ(csv(file.constData()),
+                  QString::fromUtf8("Depot 2024 – Imported positions: 1\n") + unread + " Beta\n" + check + " Alpha")
+            << sell;
+        EXPECT_EQ(position("AAA", host.active)->shares, 10) << sell;
+        EXPECT_FALSE(host.item("BBB")) << sell;
+    }
+
+    // A price or fee that cannot be read leaves the buy price unsure.
+    host.itemList.clear();
+    EXPECT_EQ(csv("type;symbol;name;shares;price;fee\nBuy;AAA;Alpha;10;10;1\nBuy;BBB;Beta;2;12 EUR;0\n"
+                  "Buy;CCC;Gamma;3;10;1,50 EUR\n"),
+              QString::fromUtf8("Depot 2024 – Imported positions: 3\n") + check + " Beta, Gamma");
+
+    // Nothing readable at all: the depot stays as it was, and the rows are named.
+    host.itemList = {Item{"OLD", "Old", false, false, {{host.active, Position{4, 2.0}}}}};
+    EXPECT_EQ(csv("type,symbol,name,shares\nBuy,AAA,Alpha,(3)\n"),
+              QString::fromUtf8("Depot 2024 – Imported positions: 0\n") + unread + " Alpha");
+    EXPECT_EQ(position("OLD", host.active), (Position{4, 2.0}));
 }

@@ -8,6 +8,8 @@
 #include "market/market_sources.h"
 #include "platform/prefs.h"
 #include "sources/ecb.h"
+#include "sources/google_sheet.h"
+#include "sources/keychain.h"
 #include "sources/settings.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
@@ -15,6 +17,7 @@
 #include "support/fake_finnhub.h"
 #include "support/fake_notifications.h"
 #include "support/fake_service.h"
+#include "support/google_fakes.h"
 
 namespace {
 using StoreImportTest = StoreTest;
@@ -504,4 +507,104 @@ TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
     EXPECT_EQ(position("BTC"), (Position{327, 100.0}));
     EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5}));
     EXPECT_FALSE(position("ROKU-USD"));
+}
+
+namespace {
+// Google as the only data source, over the fake Sheets service; OpenFIGI
+// finds nothing and CoinGecko lists a coin under every ticker, as in the
+// Finnhub case above.
+class GoogleImport : public StoreImportTest {
+protected:
+    GoogleImport() {
+        GoogleSheet::shared().setSleep([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        EXPECT_TRUE(Keychain::set(kRefresh, kAccount));
+        google.acceptRefresh(kRefresh.toStdString());
+        google.listings["NASDAQ:AAPL"] = QJsonObject{{"price", 190.5}, {"currency", "USD"}};
+        Prefs::shared().setJson("bar", QJsonArray());
+        SymbolInfo::reload();
+        Market::Sources sources;
+        sources.secret = [](const QString& account) -> std::optional<QString> {
+            if (account == kAccount) return kRefresh;
+            return std::nullopt;
+        };
+        sources.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
+        sources.geckoSearch = asTask([](const QString& query) {
+            return QList<SearchResult>{{query + "-USD", query + " Token", "CRYPTOCURRENCY", "CoinGecko"}};
+        });
+        sources.geckoQuote = asTask([](const QString&) { return quoteOf(0.01, 0.01); });
+        sources.geckoPrefetch = asTask([](const QStringList&) {});
+        Market::setSources(sources);
+        store = std::make_unique<Store>(MarketAccess::real());
+    }
+    ~GoogleImport() override {
+        store.reset();
+        Market::setSources({});
+        Keychain::set(std::nullopt, kAccount);
+        GoogleSheet::shared().reachable();
+        GoogleSheet::shared().reset();
+        GoogleSheet::shared().setSleep({});
+    }
+    QString import(const QByteArray& csv) {
+        QFile file(dir.filePath("holdings.csv"));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(csv);
+        file.close();
+        store->importFiles({file.fileName()});
+        if (!spinUntil([&] { return store->importMessage().has_value(); }, 60000)) return {};
+        return *store->importMessage();
+    }
+    std::optional<Position> position(const QString& symbol) const {
+        for (const Item& item : store->items())
+            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
+        return std::nullopt;
+    }
+
+    inline static const QString kAccount = QStringLiteral("google.refresh");
+    inline static const QString kRefresh = QStringLiteral("1//0rt-stored");
+    FakeGoogle google;
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+};
+}  // namespace
+
+// The spreadsheet answering with an error the sheet has no word for (a
+// renamed price tab), a lasting refusal, or a body that is no object: no
+// source answered, so the rows keep their own symbols, named; neither a coin
+// of the same ticker nor the user's own coin takes them.
+TEST_F(GoogleImport, SpreadsheetFailuresAreNeverReadAsNothingFound) {
+    using Answer = std::pair<int, std::string>;
+    const struct {
+        const char* what;
+        std::function<Answer(const httplib::Request&)> answer;
+    } cases[] = {
+        {"a renamed price tab",
+         [](const httplib::Request&) {
+             return Answer{400, R"({"error":{"code":400,"message":"Unable to parse range: Kurse!A2:P3",)"
+                                R"("status":"INVALID_ARGUMENT"}})"};
+         }},
+        {"a lasting refusal",
+         [](const httplib::Request&) {
+             return Answer{403, R"({"error":{"code":403,"message":"The caller does not have permission",)"
+                                R"("status":"PERMISSION_DENIED"}})"};
+         }},
+        {"a body that is no object",
+         [](const httplib::Request&) {
+             return Answer{200, "[]"};
+         }},
+    };
+    for (const auto& c : cases) {
+        GoogleSheet::shared().reachable();
+        GoogleSheet::shared().reset();
+        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+        google.answerSheets(c.answer);
+        EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n"),
+                  "Imported positions: 2\n" +
+                      QString::fromUtf8("Added without price – the data source did not answer:") + " ROKU, BTC")
+            << c.what;
+        EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt})) << c.what;
+        EXPECT_EQ(position("BTC"), (Position{327, 100.0})) << c.what;
+        EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5})) << c.what;
+        EXPECT_FALSE(position("ROKU-USD")) << c.what;
+        store->setImportMessage(std::nullopt);
+    }
 }

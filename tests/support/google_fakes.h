@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "sources/errors.h"
@@ -105,6 +106,12 @@ public:
     void expireAccessTokens() { with([&] { accessTokens_.clear(); }); }
     // Answers the next Sheets requests that match with this status (0: none).
     void failSheets(std::function<int(const httplib::Request&)> rule) { with([&] { fault_ = std::move(rule); }); }
+    // Answers the next Sheets requests that match with this status and raw
+    // body (status 0: none): a body that is no JSON object, or Google's own
+    // error text for a case the rule of failSheets does not word.
+    void answerSheets(std::function<std::pair<int, std::string>(const httplib::Request&)> rule) {
+        with([&] { raw_ = std::move(rule); });
+    }
     // Formula cells read as "Loading..." for this many reads.
     void setLoadingReads(int n) { with([&] { loadingReads_ = n; }); }
     // A spreadsheet that exists already, with these symbols from row 2.
@@ -241,6 +248,12 @@ private:
                                                     : "INTERNAL";
                 return googleError(res, status, state, "scripted failure");
             }
+        if (raw_)
+            if (const auto [status, body] = raw_(req); status != 0) {
+                res.status = status;
+                res.set_content(body, "application/json");
+                return;
+            }
         const std::string auth = req.get_header_value("Authorization");
         if (auth.rfind("Bearer ", 0) != 0 || !accessTokens_.count(auth.substr(7)))
             return googleError(res, 401, "UNAUTHENTICATED", "Request had invalid authentication credentials.");
@@ -352,6 +365,7 @@ private:
     std::set<std::string> refreshTokens_;
     std::set<std::string> accessTokens_;
     std::function<int(const httplib::Request&)> fault_;
+    std::function<std::pair<int, std::string>(const httplib::Request&)> raw_;
     int loadingReads_ = 0;
     std::string sheetID_;
     int created_ = 0;

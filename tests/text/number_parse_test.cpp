@@ -67,3 +67,11 @@ TEST(ParseNumber, OnlyDecimalNotation) {
                              "nan(1)", "0x10", "0X1p3", "-0x1,8", "1e999", "-1e400"})
         EXPECT_EQ(parseNumber(text), std::nullopt) << text;
 }
+
+// A cell with something in it that is no number, told from an empty one.
+TEST(ParseNumber, UnreadableIsNotEmpty) {
+    for (const char* text : {"(3)", "3-", "\u22123", "1\u00A0000", "1\u202F000", "n/a", "12 EUR"})
+        EXPECT_TRUE(unreadableNumber(QString::fromUtf8(text))) << text;
+    for (const char* text : {"", " \t", "\u00A0", "-3", "1 000", "1.234,5"})
+        EXPECT_FALSE(unreadableNumber(QString::fromUtf8(text))) << text;
+}
