@@ -34,6 +34,30 @@ std::optional<QDateTime> readDay(const QJsonValue& v) {
     return QDateTime(d, QTime(0, 0), Qt::UTC);
 }
 
+// EODHD answers 402 with "You exceeded your daily API requests limit" when
+// the day's requests are spent: a limit until the count starts again at
+// midnight UTC, not a listing outside the plan.
+bool quotaSpent(const Net::Response& response) {
+    return response.status == 402 && response.body.toLower().contains("limit");
+}
+
+std::chrono::seconds untilMidnightUtc() {
+    const QDateTime now = Clock::now().toUTC();
+    const QDateTime midnight(now.date().addDays(1), QTime(0, 0), Qt::UTC);
+    return std::chrono::seconds(std::max<qint64>(now.secsTo(midnight), 1));
+}
+
+// Net::json with EODHD's own status for a spent quota.
+QCoro::Task<QJsonValue> ask(QByteArray url) {
+    Net::Request request;
+    request.url = std::move(url);
+    auto sending = Net::send(std::move(request));
+    const Net::Response response = co_await sending;
+    if (quotaSpent(response))
+        throw MarketError(MarketError::limit, Net::retryAfter(response).value_or(untilMidnightUtc()));
+    co_return Net::answer(response);
+}
+
 // Only arrays of objects hold rows; anything else holds none.
 QList<QJsonObject> rows(const QJsonValue& answer) {
     QList<QJsonObject> out;
@@ -60,7 +84,7 @@ QCoro::Task<QList<PricePoint>> intraday(QString code, QString range, QString key
         {QStringLiteral("interval"), range == QLatin1String("1d") ? QStringLiteral("5m") : QStringLiteral("1h")},
         {QStringLiteral("from"), QString::number(Market::from(range).toSecsSinceEpoch())},
     };
-    auto asking = Net::json(EOD::url(path("/intraday/", code), key, params));
+    auto asking = ask(EOD::url(path("/intraday/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
     for (const QJsonObject& row : historyRows(answer)) {
@@ -77,7 +101,7 @@ QCoro::Task<QList<PricePoint>> daily(QString code, QString range, QString key) {
         {QStringLiteral("from"), day(Market::from(range))},
         {QStringLiteral("period"), range == QLatin1String("max") ? QStringLiteral("m") : QStringLiteral("d")},
     };
-    auto asking = Net::json(EOD::url(path("/eod/", code), key, params));
+    auto asking = ask(EOD::url(path("/eod/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
     for (const QJsonObject& row : historyRows(answer)) {
@@ -99,7 +123,7 @@ QByteArray EOD::url(const QByteArray& path, const QString& key, const Query::Ite
 
 QCoro::Task<QJsonObject> EOD::realtime(QString symbol, QString key) {
     const QString code = Sym::toEOD(symbol);
-    auto asking = Net::json(url(path("/real-time/", code), key));
+    auto asking = ask(url(path("/real-time/", code), key));
     const QJsonValue answer = co_await asking;
     Market::refuseServiceError(answer);
     const QJsonObject record = answer.toObject();
@@ -152,7 +176,7 @@ QCoro::Task<QList<PricePoint>> EOD::history(QString symbol, QString range, QStri
 }
 
 QCoro::Task<QList<SearchResult>> EOD::search(QString text, QString key) {
-    auto asking = Net::json(url(path("/search/", text), key, {{QStringLiteral("limit"), QStringLiteral("15")}}));
+    auto asking = ask(url(path("/search/", text), key, {{QStringLiteral("limit"), QStringLiteral("15")}}));
     const QJsonValue answer = co_await asking;
     QList<SearchResult> results;
     QList<QPair<QString, SymbolInfo::Entry>> learned;

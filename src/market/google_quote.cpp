@@ -128,8 +128,17 @@ QCoro::Task<std::optional<QString>> Alt::resolve(QString symbol, std::function<Q
         if (r->alt.isEmpty()) co_return std::nullopt;
         co_return r->alt;
     }
-    auto finding = FIGI::alternates(symbol);
-    const QStringList candidates = co_await finding;
+    // OpenFIGI not answering says nothing about other listings: nothing is
+    // remembered, the next quote asks again.
+    QStringList candidates;
+    bool failed = false;
+    try {
+        auto finding = FIGI::alternates(symbol);
+        candidates = co_await finding;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    if (failed) co_return std::nullopt;
     for (const QString& candidate : candidates) {
         enum { works, unknown, troubled } outcome = works;
         try {

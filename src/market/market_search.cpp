@@ -46,6 +46,8 @@ QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
     }
     const QList<SearchResult> coins = co_await crypto;
     if (strict && hits.isEmpty() && failure) std::rethrow_exception(failure);
+    // Nothing found where CoinGecko did not answer is no "nothing found".
+    if (strict && hits.isEmpty() && coins.isEmpty() && coinFailure) std::rethrow_exception(coinFailure);
     hits.append(coins);
     co_return hits;
 }

@@ -1,5 +1,18 @@
 #include "sources/errors.h"
 
+namespace {
+// Up to this wait a rate limit passes; beyond it the plan's quota is spent.
+constexpr std::chrono::seconds kPassingLimit{3600};
+}  // namespace
+
+bool MarketError::passing() const { return case_ == limit && retryAfter_ && *retryAfter_ < kPassingLimit; }
+
+QString MarketError::message() const { return passing() ? passingLimitMessage() : message(case_); }
+
+QString MarketError::passingLimitMessage() {
+    return QStringLiteral("The data source is briefly limiting requests. Quotes will update again shortly.");
+}
+
 QString MarketError::message(Case c) {
     switch (c) {
     case noKey: return QStringLiteral("No API key yet. Add your key in Settings → Data source.");

@@ -35,8 +35,13 @@ public:
     // How long the service asked to wait before the next request, when it
     // said so.
     std::optional<std::chrono::seconds> retryAfter() const { return retryAfter_; }
-    QString message() const { return message(case_); }
+    // A limit whose end is minutes away at most (a plan counted per minute, a
+    // short Retry-After): quotes come back by themselves, the day is not spent.
+    bool passing() const;
+    // The case's message; a passing limit says it is brief.
+    QString message() const;
     static QString message(Case c);
+    static QString passingLimitMessage();
 
     const char* what() const noexcept override;
     void raise() const override { throw *this; }
@@ -49,12 +54,12 @@ private:
     std::optional<std::chrono::seconds> retryAfter_;
 };
 
-// A request that never got a whole HTTP answer: no connection, host not
-// found, TLS failure, time-out, an answer over the size limit. Carries no URL,
-// so no key can leak through it.
+// A request that got no usable answer: no connection, host not found, TLS
+// failure, time-out, an answer over the size limit, or a server error (HTTP
+// 5xx, whatever its body). Carries no URL, so no key can leak through it.
 class TransportError : public QException {
 public:
-    enum Kind { connection, timeout, tls, other, tooLarge };
+    enum Kind { connection, timeout, tls, other, tooLarge, server };
     TransportError(Kind kind, QString detail) : kind_(kind), detail_(std::move(detail)) {}
     Kind kind() const { return kind_; }
     QString detail() const { return detail_; }

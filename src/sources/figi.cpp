@@ -47,16 +47,6 @@ QCoro::Task<QList<QJsonObject>> searchRows(QJsonObject body) {
     co_return rowsOf(answer);
 }
 
-// The rows, or none when the request failed in any way.
-QCoro::Task<QList<QJsonObject>> rowsOrNothing(QCoro::Task<QList<QJsonObject>> request) {
-    try {
-        QList<QJsonObject> rows = co_await request;
-        co_return rows;
-    } catch (const std::exception&) {
-    }
-    co_return QList<QJsonObject>();
-}
-
 QJsonObject job(const char* idType, const QString& value) {
     return QJsonObject{{QStringLiteral("idType"), QLatin1String(idType)}, {QStringLiteral("idValue"), value}};
 }
@@ -118,7 +108,9 @@ QCoro::Task<QJsonValue> FIGI::post(QByteArray path, QJsonValue body) {
     auto sending = Net::send(std::move(request));
     const Net::Response response = co_await sending;
     if (response.status == 429) throw MarketError(MarketError::limit, Net::retryAfter(response));
-    // Error objects of other statuses come back as data without rows.
+    // A server error is no answer, whatever its body; error objects of other
+    // statuses come back as data without rows.
+    Net::refuseServerError(response);
     co_return Net::parse(response.body);
 }
 
@@ -202,12 +194,12 @@ QCoro::Task<QStringList> FIGI::alternates(QString symbol) {
 
     QList<QJsonObject> listings;
     if (isISIN(base)) {
-        auto asking = rowsOrNothing(mapping(job("ID_ISIN", base)));
+        auto asking = mapping(job("ID_ISIN", base));
         listings = co_await asking;
     } else {
         QJsonObject byTicker = job("TICKER", QString(base).replace(QLatin1Char('-'), QLatin1Char('/')));
         byTicker.insert(QStringLiteral("marketSecDes"), QStringLiteral("Equity"));
-        auto asking = rowsOrNothing(mapping(byTicker));
+        auto asking = mapping(byTicker);
         const QList<QJsonObject> rows = co_await asking;
         for (const QJsonObject& row : rows)
             if (sameListing(row, suffix)) listings << row;
@@ -226,7 +218,7 @@ QCoro::Task<QStringList> FIGI::alternates(QString symbol) {
         return kind(row) == InstrumentType::etf;
     });
 
-    auto asking = rowsOrNothing(mapping(job("ID_BB_GLOBAL_SHARE_CLASS_LEVEL", *shareClass)));
+    auto asking = mapping(job("ID_BB_GLOBAL_SHARE_CLASS_LEVEL", *shareClass));
     const QList<QJsonObject> candidates = co_await asking;
     QSet<QString> excluded{suffix};
     if (regional().contains(suffix)) excluded << QStringLiteral(".DE") << QStringLiteral(".F");

@@ -1,7 +1,7 @@
 #pragma once
 // OpenFIGI, the key-less identifier service: search by ISIN, name or ticker,
 // and other listings of the same share class. The requests are coroutines on
-// the network's thread. Search and alternates never throw.
+// the network's thread. A failed request is thrown, never taken for "none".
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -17,8 +17,9 @@
 
 namespace FIGI {
 // One anonymous POST of a JSON body to base + path ("/v3/mapping",
-// "/v3/search"); the answer parsed whatever its status. HTTP 429 throws
-// MarketError::limit; transport and parse errors as they come.
+// "/v3/search"); the answer parsed whatever its status below 500. HTTP 429
+// throws MarketError::limit, 5xx TransportError (server); transport and parse
+// errors as they come.
 QCoro::Task<QJsonValue> post(QByteArray path, QJsonValue body);
 
 // "ETF", "MUTUALFUND" or "EQUITY" from a row's security types; absent for
@@ -47,6 +48,7 @@ void clearCache();  // tests
 // Up to 20 hits; an ISIN is mapped, anything else searched as equity.
 // Throws as post does: a failed request is no empty answer.
 QCoro::Task<QList<SearchResult>> search(QString query);
-// Up to 5 symbols of the same share class on other exchanges.
+// Up to 5 symbols of the same share class on other exchanges. Throws as post
+// does.
 QCoro::Task<QStringList> alternates(QString symbol);
 }  // namespace FIGI

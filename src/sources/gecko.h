@@ -69,7 +69,7 @@ QCoro::Task<> fetch(QSet<QString> coinIds, QSet<QString> currencies);
 QCoro::Task<> prefetch(QStringList symbols);
 // The latest price of a crypto pair or metal future.
 QCoro::Task<Quote> quote(QString symbol);
-// Up to three crypto hits for a search text; empty on any failure.
+// Up to three crypto hits for a search text; a failed request is thrown.
 QCoro::Task<QList<SearchResult>> search(QString query);
 
 // The series of the last `days` days, ascending, ids from 0.

@@ -1,5 +1,3 @@
-#include <exception>
-
 #include "sources/endpoints.h"
 #include "sources/gecko.h"
 #include "sources/gecko_wire.h"
@@ -12,16 +10,10 @@ constexpr qsizetype kMaxHits = 3;
 }  // namespace
 
 QCoro::Task<QList<SearchResult>> Gecko::search(QString query) {
-    QList<QJsonObject> coins;
-    bool failed = false;
-    try {
-        auto asking = Net::json(wire::url("/search?query=" + Endpoint::encode(query)));
-        const QJsonValue answer = co_await asking;
-        coins = Net::objects(answer.toObject(), QStringLiteral("coins"));
-    } catch (const std::exception&) {
-        failed = true;
-    }
-    if (failed) co_return QList<SearchResult>();
+    // A failed request is thrown: it says nothing about the query.
+    auto asking = Net::json(wire::url("/search?query=" + Endpoint::encode(query)));
+    const QJsonValue answer = co_await asking;
+    const QList<QJsonObject> coins = Net::objects(answer.toObject(), QStringLiteral("coins"));
 
     QList<SearchResult> hits;
     QSet<QString> seen;

@@ -333,7 +333,14 @@ QCoro::Task<QString> Net::text(QByteArray url) {
     request.url = std::move(url);
     auto sending = send(std::move(request));
     const Response response = co_await sending;
+    refuseServerError(response);
     co_return QString::fromUtf8(response.body);
+}
+
+void Net::refuseServerError(const Response& response) {
+    if (response.status >= 500)
+        throw TransportError(TransportError::server,
+                             QStringLiteral("the service answered HTTP %1").arg(response.status));
 }
 
 QCoro::Task<QJsonValue> Net::json(QByteArray url) {
@@ -341,6 +348,11 @@ QCoro::Task<QJsonValue> Net::json(QByteArray url) {
     request.url = std::move(url);
     auto sending = send(std::move(request));
     const Response response = co_await sending;
+    co_return answer(response);
+}
+
+QJsonValue Net::answer(const Response& response) {
+    refuseServerError(response);
     switch (response.status) {
     case 401: throw MarketError(MarketError::invalidKey);
     case 402:
@@ -349,7 +361,7 @@ QCoro::Task<QJsonValue> Net::json(QByteArray url) {
     case 429: throw MarketError(MarketError::limit, retryAfter(response));
     default: break;
     }
-    co_return parse(response.body);
+    return parse(response.body);
 }
 
 std::optional<std::chrono::seconds> Net::retryAfter(const Response& response) {

@@ -64,18 +64,26 @@ struct Response {
 QCoro::Task<Response> send(Request request);
 
 // GET; the body as UTF-8 text (invalid bytes become U+FFFD), whatever the
-// status. Throws TransportError.
+// status below 500. Throws TransportError (server for a 5xx).
 QCoro::Task<QString> text(QByteArray url);
+
+// Throws TransportError (server) for a 5xx answer: the service failed, and
+// its body, JSON or not, says nothing about what was asked.
+void refuseServerError(const Response& response);
 
 // The wait a rate-limited answer asks for: Retry-After (seconds or a date),
 // else the limit's reset (X-RateLimit-Reset, RateLimit-Reset: a Unix time,
 // or seconds when small). Nothing when the answer names neither.
 std::optional<std::chrono::seconds> retryAfter(const Response& response);
 
-// GET; 401 invalidKey, 402/403 notInPlan, 404 unsupported, 429 limit (as
-// MarketError, with the wait it asks for); otherwise the body parsed as a JSON object or array, or
-// ParseError. Throws TransportError.
+// GET, read by answer(). Throws TransportError.
 QCoro::Task<QJsonValue> json(QByteArray url);
+
+// An answer of a JSON service: 401 invalidKey, 402/403 notInPlan, 404
+// unsupported, 429 limit (as MarketError, with the wait it asks for), 5xx
+// TransportError (server); otherwise the body parsed as a JSON object or
+// array, or ParseError.
+QJsonValue answer(const Response& response);
 
 // A body parsed as a JSON object or array; ParseError for anything else.
 QJsonValue parse(const QByteArray& body);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 namespace {
 std::mutex bodyMutex;
 std::string body;
+int status = 200;
 
 QTemporaryDir& folder() {
     static QTemporaryDir dir;
@@ -36,7 +38,7 @@ const std::string& serviceURL() {
         server->set_keep_alive_max_count(1);
         auto answer = [](const httplib::Request&, httplib::Response& res) {
             std::lock_guard guard(bodyMutex);
-            res.status = 200;
+            res.status = status;
             // A type cpp-httplib does not compress: brotli costs more than the read.
             res.set_content(body, "application/octet-stream");
         };
@@ -71,12 +73,20 @@ void Fuzz::start() {
 
 QString Fuzz::scratch() { return folder().path(); }
 
-void Fuzz::serve(Endpoint::Service s, const QByteArray& answer) {
+void Fuzz::serve(Endpoint::Service s, const QByteArray& answer, int answerStatus) {
     {
         std::lock_guard guard(bodyMutex);
         body.assign(answer.constData(), size_t(answer.size()));
+        status = answerStatus;
     }
     qputenv(Endpoint::variable(s).constData(), QByteArray::fromStdString(serviceURL()));
+}
+
+int Fuzz::errorStatus(const QByteArray& input) {
+    static const int statuses[] = {400, 401, 402, 403, 404, 410, 422, 429, 500, 502, 503, 504};
+    unsigned sum = 0;
+    for (const char c : input) sum = sum * 31 + static_cast<unsigned char>(c);
+    return statuses[sum % std::size(statuses)];
 }
 
 QByteArray Fuzz::bytes(const uint8_t* data, size_t size) {

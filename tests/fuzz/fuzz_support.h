@@ -20,8 +20,11 @@ namespace Fuzz {
 void start();
 // A private folder of this process.
 QString scratch();
-// From now on every request to that service gets this body with status 200.
-void serve(Endpoint::Service service, const QByteArray& body);
+// From now on every request to that service gets this body with this status.
+void serve(Endpoint::Service service, const QByteArray& body, int status = 200);
+// An error status for the input (4xx or 5xx), picked from its bytes so that
+// every status meets every kind of body.
+int errorStatus(const QByteArray& input);
 
 QByteArray bytes(const uint8_t* data, size_t size);
 // Writes the file whole; false when it could not.
@@ -37,6 +40,25 @@ void guarded(F&& read) {
     } catch (const QException&) {
     } catch (const std::exception&) {
     }
+}
+// Runs a reader under the status: a server error must fail it (never a
+// quote, a series or a list of hits, empty or not); any other status lets
+// it read as guarded() does.
+template <class F>
+void readAt(int status, F&& read) {
+    if (status < 500) {
+        guarded(read);
+        return;
+    }
+    bool failed = false;
+    try {
+        read();
+    } catch (const QException&) {
+        failed = true;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    check(failed, "a server error read as an answer");
 }
 // What every answer reader promises of its results.
 void checkQuote(const Quote& quote);

@@ -88,8 +88,39 @@ TEST_F(EodTest, StatusesAndErrorPages) {
     }
     eod.reply("GET", "/api/real-time/AAPL.US", 200, "<html><body>Maintenance</body></html>", "text/html");
     EXPECT_THROW(awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)), ParseError);
-    eod.reply("GET", "/api/real-time/AAPL.US", 500, "<html>Bad gateway</html>", "text/html");
-    EXPECT_THROW(awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)), ParseError);
+    // A server error is a failure whatever its body: no unknown listing, no
+    // empty search.
+    for (const char* body : {"<html>Bad gateway</html>", R"({"message":"Server Error"})", "[]"}) {
+        eod.reply("GET", "/api/real-time/AAPL.US", 500, body);
+        EXPECT_TRUE(serverError([] { awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)); })) << body;
+        eod.reply("GET", "/api/search/x", 500, body);
+        EXPECT_TRUE(serverError([] { awaitTask(EOD::search(QStringLiteral("x"), kKey)); })) << body;
+    }
+}
+
+// EODHD answers 402 with its own text once the day's requests are spent: a
+// limit until midnight UTC on every request, not a listing outside the plan.
+TEST_F(EodTest, ASpentDailyQuotaIsALimitUntilMidnight) {
+    const std::string spent =
+        "You exceeded your daily API requests limit. Please contact support@eodhistoricaldata.com";
+    eod.reply("GET", "^/api/.*", 402, spent, "text/html");
+    const std::function<void()> requests[] = {
+        [] { awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)); },
+        [] { awaitTask(EOD::search(QStringLiteral("apple"), kKey)); },
+        [] { awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey)); },
+        [] { awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)); },
+    };
+    for (const auto& request : requests) {
+        try {
+            request();
+            ADD_FAILURE() << "no error";
+        } catch (const MarketError& e) {
+            EXPECT_EQ(e.kind(), MarketError::limit);
+            // 15:00 UTC: nine hours to go.
+            EXPECT_EQ(e.retryAfter(), std::chrono::seconds(9 * 3600));
+            EXPECT_EQ(e.message(), MarketError::message(MarketError::limit));
+        }
+    }
 }
 
 TEST_F(EodTest, FuturesOtherThanMetalsFailBeforeAnyRequest) {
@@ -137,9 +168,9 @@ TEST_F(EodTest, OneDayWithoutIntradayDataIsNotInPlan) {
         {403, R"({"message":"Only EOD data allowed"})", MarketError::notInPlan},
         {429, "{}", MarketError::limit},
         {401, R"({"message":"Unauthenticated"})", MarketError::invalidKey},
+        {402, "You exceeded your daily API requests limit.", MarketError::limit},
         {200, R"({"error":"x"})", std::nullopt},
         {200, "<html>oops</html>", std::nullopt},
-        {500, "<html><body>Internal Server Error</body></html>", std::nullopt},
     };
     for (const auto& c : cases) {
         eod.reply("GET", "/api/intraday/AAPL.US", c.status, c.body);
@@ -149,6 +180,8 @@ TEST_F(EodTest, OneDayWithoutIntradayDataIsNotInPlan) {
         else
             EXPECT_THROW(asking(), ParseError) << c.status << " " << c.body;
     }
+    eod.reply("GET", "/api/intraday/AAPL.US", 500, "<html><body>Internal Server Error</body></html>");
+    EXPECT_TRUE(serverError([] { awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1d"), kKey)); }));
 }
 
 TEST_F(EodTest, FiveDaysFallBackToDailyRowsFromEightDaysBack) {
@@ -210,16 +243,28 @@ TEST_F(EodTest, AnErrorBodyIsAFailureNotData) {
         {200, R"({"errors":{"from":["invalid"]}})"},   {503, "{}"},
         {200, R"({"close":"NA"})"},                    {200, "[1,2]"},
     };
+    // Unreadable, or a server error whatever its body.
+    const auto failed = [](int status, const std::function<void()>& f) {
+        if (status >= 500) return serverError(f);
+        try {
+            f();
+        } catch (const ParseError&) {
+            return true;
+        } catch (...) {}
+        return false;
+    };
     for (const auto& c : cases) {
         eod.reply("GET", "/api/eod/AAPL.US", c.status, c.body);
-        EXPECT_THROW(awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)), ParseError) << c.body;
+        EXPECT_TRUE(failed(c.status, [] {
+            awaitTask(EOD::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey));
+        })) << c.body;
     }
     // A service's error object is no answer about the listing: not unsupported.
     for (const auto& c : cases) {
         const std::string body = c.body;
         if (body.find("error") == std::string::npos && body.find("message") == std::string::npos) continue;
         eod.reply("GET", "/api/real-time/AAPL.US", c.status, c.body);
-        EXPECT_THROW(awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)), ParseError) << c.body;
+        EXPECT_TRUE(failed(c.status, [] { awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)); })) << c.body;
     }
 }
 

@@ -81,17 +81,30 @@ TEST_F(FinnTest, StatusesAndErrorPages) {
             << c.status;
     }
     finn.reply("GET", "/api/v1/quote", 502, "<html><h1>502 Bad Gateway</h1></html>", "text/html");
-    EXPECT_THROW(awaitTask(Finn::quote(QStringLiteral("AAPL"), kKey)), ParseError);
+    EXPECT_TRUE(serverError([] { awaitTask(Finn::quote(QStringLiteral("AAPL"), kKey)); }));
+}
+
+// A server error says nothing about the listing or the query, whatever its
+// body: a problem object, an empty one, Finnhub's own error object.
+TEST_F(FinnTest, AServerErrorIsAFailureWhateverItsBody) {
+    for (const char* body :
+         {R"({"type":"about:blank","title":"Service Unavailable","status":503,"detail":"down"})", "{}",
+          R"({"error":"Internal error"})", R"({"c":0,"pc":0,"t":0})", R"({"count":0,"result":[]})"}) {
+        finn.reply("GET", "^/api/v1/.*", 503, body, "application/problem+json");
+        EXPECT_TRUE(serverError([] { awaitTask(Finn::quote(QStringLiteral("AAPL"), kKey)); })) << body;
+        EXPECT_TRUE(serverError([] { awaitTask(Finn::search(QStringLiteral("apple"), kKey)); })) << body;
+        EXPECT_TRUE(serverError([] { awaitTask(Finn::summary(QStringLiteral("AAPL"), kKey)); })) << body;
+        EXPECT_TRUE(serverError([] { awaitTask(Finn::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)); }))
+            << body;
+    }
 }
 
 TEST_F(FinnTest, AnErrorObjectIsAFailureNotAnAnswer) {
-    for (int status : {200, 500}) {
-        finn.reply("GET", "/api/v1/quote", status, R"({"error":"Internal error"})");
-        EXPECT_THROW(awaitTask(Finn::quote(QStringLiteral("AAPL"), kKey)), ParseError) << status;
-        EXPECT_THROW(awaitTask(Finn::summary(QStringLiteral("AAPL"), kKey)), ParseError) << status;
-        finn.reply("GET", "/api/v1/stock/candle", status, R"({"error":"Internal error"})");
-        EXPECT_THROW(awaitTask(Finn::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)), ParseError) << status;
-    }
+    finn.reply("GET", "/api/v1/quote", 200, R"({"error":"Internal error"})");
+    EXPECT_THROW(awaitTask(Finn::quote(QStringLiteral("AAPL"), kKey)), ParseError);
+    EXPECT_THROW(awaitTask(Finn::summary(QStringLiteral("AAPL"), kKey)), ParseError);
+    finn.reply("GET", "/api/v1/stock/candle", 200, R"({"error":"Internal error"})");
+    EXPECT_THROW(awaitTask(Finn::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)), ParseError);
     // An answer that only says there is nothing stays what it was.
     finn.reply("GET", "/api/v1/stock/candle", 200, R"({"s":"no_data"})");
     EXPECT_EQ(caseOf([] { awaitTask(Finn::history(QStringLiteral("AAPL"), QStringLiteral("1y"), kKey)); }),

@@ -183,6 +183,18 @@ TEST_F(GoogleQuoteTest, NoAlternateOrNoRateIsUnsupported) {
     EXPECT_EQ(caseOf([] { awaitTask(Market::googleQuote("SAPY.DE")); }), MarketError::unsupported);
 }
 
+// OpenFIGI down: no alternate is found, and none is remembered as "none"
+// for a week; the next quote asks again.
+TEST_F(GoogleQuoteTest, AnOpenFigiThatFailsLeavesNoMemoryOfNone) {
+    figi.reply("POST", "/v3/mapping", 503, R"({"error":"Service Unavailable"})");
+    const auto works = asTask([](const QString&) { return Quote{}; });
+    EXPECT_FALSE(awaitTask(Alt::resolve("SAPX.DE", works)));
+    EXPECT_FALSE(alternates().contains("SAPX.DE"));
+    EXPECT_EQ(figi.count(), 1u);
+    EXPECT_FALSE(awaitTask(Alt::resolve("SAPX.DE", works)));
+    EXPECT_EQ(figi.count(), 2u);
+}
+
 TEST_F(GoogleQuoteTest, AlternatesAreRememberedForSevenDays) {
     int probes = 0;
     const auto unknown = asTask([&](const QString&) -> Quote {

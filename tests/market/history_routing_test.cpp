@@ -197,7 +197,11 @@ TEST_F(HistoryRouting, AFailedOneDayRequestStaysAFailureWithEitherProvider) {
         key(p.provider, "k");
         for (const auto& f : failures) {
             p.service.reply("GET", p.path, f.status, f.body);
-            EXPECT_THROW(awaitTask(Market::history(s, QStringLiteral("1d"))), ParseError) << f.body;
+            const auto asking = [&] { awaitTask(Market::history(s, QStringLiteral("1d"))); };
+            if (f.status >= 500)
+                EXPECT_TRUE(serverError(asking)) << f.body;
+            else
+                EXPECT_THROW(asking(), ParseError) << f.body;
         }
         p.service.on("GET", p.path, [](const httplib::Request&, httplib::Response& res) { hangUp(res); });
         EXPECT_THROW(awaitTask(Market::history(s, QStringLiteral("1d"))), TransportError);

@@ -44,6 +44,16 @@ inline MarketError::Case caseOf(const std::function<void()>& f) {
     return MarketError::noKey;
 }
 
+// Whether f failed as a service that answered with a server error does.
+inline bool serverError(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const TransportError& e) {
+        return e.kind() == TransportError::server;
+    } catch (...) {}
+    return false;
+}
+
 // The statuses both providers answer with, as the client reports them.
 struct StatusCase {
     int status;

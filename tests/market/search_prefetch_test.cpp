@@ -73,6 +73,18 @@ TEST_F(SearchRouting, TheLookupThrowsWhatLeftItWithoutHits) {
     install();
     finn.reply("GET", "/api/v1/search", 200, R"({"count":0,"result":[]})");
     EXPECT_EQ(awaitTask(Market::lookup(QStringLiteral("abc"))), (QList<SearchResult>{coin}));
+
+    // Finnhub's server error, whatever its body, is no "nothing found".
+    finn.reply("GET", "/api/v1/search", 503, R"({"type":"about:blank","title":"Service Unavailable","status":503})",
+               "application/problem+json");
+    EXPECT_THROW(awaitTask(Market::lookup(QStringLiteral("abc"))), TransportError);
+    // Nor is CoinGecko's, where the others found nothing.
+    finn.reply("GET", "/api/v1/search", 200, R"({"count":0,"result":[]})");
+    fakes.geckoSearch =
+        asTask([](const QString&) -> QList<SearchResult> { throw TransportError(TransportError::server, "HTTP 503"); });
+    install();
+    EXPECT_THROW(awaitTask(Market::lookup(QStringLiteral("abc"))), TransportError);
+    EXPECT_TRUE(awaitTask(Market::search(QStringLiteral("abc"))).isEmpty());
 }
 
 TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
@@ -186,6 +198,8 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
         {403, R"({"error":"no access"})", {true, MarketError(MarketError::notInPlan)}},
         {429, R"({"error":"limit"})", {true, MarketError(MarketError::limit)}},
         {200, "<html>Sign in to the hotel wifi</html>", {true, MarketError(MarketError::unsupported)}},
+        // A server error says nothing about the key.
+        {503, "{}", {false, std::nullopt}},
     };
     for (const auto& c : cases) {
         eod.reply("GET", "/api/real-time/AAPL.US", c.status, c.body);

@@ -120,7 +120,7 @@ TEST_F(SummaryTest, EodhdFundamentalsAnsweredWithAnErrorAddNothing) {
     eod.reply("GET", "/api/fundamentals/AAPL.US", 500, R"({"error":"Internal Server Error"})");
     EXPECT_EQ(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)), json(R"({"summaryDetail":{}})"));
     eod.reply("GET", "/api/real-time/AAPL.US", 500, R"({"message":"Server Error"})");
-    EXPECT_THROW(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)), ParseError);
+    EXPECT_THROW(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)), TransportError);
 }
 
 TEST_F(SummaryTest, EodhdFundAndCompanyProfiles) {

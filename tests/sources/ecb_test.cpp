@@ -354,6 +354,13 @@ TEST_F(EcbTest, SingleDayQuoteHasNoDayChange) {
     EXPECT_EQ(q.closes, (QList<double>{1.08, 1.08}));
 }
 
+// A server error is no reference-rate file, even when it holds a whole one.
+TEST_F(EcbTest, AServerErrorIsAFailedDownloadWhateverItHolds) {
+    svc.reply("GET", kPath, 503, ecbFile(kThreeDays), "text/xml");
+    EXPECT_THROW(awaitTask(ECB::days()), TransportError);
+    EXPECT_EQ(awaitTask(ECB::rate("USD")), std::nullopt);
+}
+
 // A download cut off mid-file still reads as a few whole days; taking them
 // would price with a short history for an hour.
 TEST_F(EcbTest, ACutFileIsAFailedDownloadAndNothingIsKept) {
@@ -409,7 +416,7 @@ TEST_F(EcbTest, OneDownloadServesConcurrentCallersAndARoundRemembersAFailure) {
     {
         const std::shared_ptr<void> round = ECB::round();
         EXPECT_EQ(together(), (QList<std::optional<double>>{std::nullopt, std::nullopt, std::nullopt}));
-        EXPECT_THROW(awaitTask(ECB::quote("EURUSD=X")), ParseError);
+        EXPECT_THROW(awaitTask(ECB::quote("EURUSD=X")), TransportError);  // the server error itself
         EXPECT_EQ(svc.count(), 1u);
     }
     // Outside a round every call asks again.

@@ -39,6 +39,35 @@ TEST(MarketError, EveryMessageIsALineOfTheMasterFile) {
     }
 }
 
+// A limit that ends within minutes (a plan counted per minute, a short
+// Retry-After) says so; one without a named end, or hours away, says the
+// day's requests are spent. The wait never changes the case.
+TEST(MarketError, ALimitEndingWithinMinutesIsToldAsBrief) {
+    using std::chrono::seconds;
+    const QString brief = MarketError::passingLimitMessage();
+    const QString daily = MarketError::message(MarketError::limit);
+    const struct {
+        MarketError error;
+        QString message;
+    } cases[] = {
+        {MarketError(MarketError::limit), daily},
+        {MarketError(MarketError::limit, seconds(20)), brief},
+        {MarketError(MarketError::limit, seconds(0)), brief},
+        {MarketError(MarketError::limit, seconds(59 * 60)), brief},
+        {MarketError(MarketError::limit, seconds(3600)), daily},
+        {MarketError(MarketError::limit, seconds(9 * 3600)), daily},
+        {MarketError(MarketError::busy, seconds(20)), MarketError::message(MarketError::busy)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.error.message(), c.message) << c.error.retryAfter().value_or(seconds(-1)).count();
+        EXPECT_EQ(c.error, MarketError(c.error.kind()));
+    }
+    EXPECT_NE(brief, daily);
+    QFile file(QStringLiteral(":/i18n/en.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readAll()).split(u'\n').contains(brief));
+}
+
 TEST(MarketError, CloneKeepsTheCase) {
     const MarketError e(MarketError::googleLost);
     std::unique_ptr<QException> copy(e.clone());

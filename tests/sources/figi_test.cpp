@@ -212,6 +212,8 @@ TEST_F(FigiTest, FailuresThrowAnswersWithoutRowsGiveNoHitsAndNeitherIsCached) {
         {429, R"({"error":"Too many requests"})", true},
         {400, R"({"error":"Invalid query"})", false},
         {500, "<html><body>Internal error</body></html>", true},
+        {500, R"({"error":"Internal Server Error"})", true},
+        {503, R"({"data":[{"ticker":"AAPL","exchCode":"US","securityType2":"Common Stock"}]})", true},
         {200, "", true},
         {200, R"({"data":[{"ticker":"AAPL","exchCode":"U)", true},
         {200, R"([{"data":[]}])", false},  // a mapping answer to a search
@@ -233,6 +235,10 @@ TEST_F(FigiTest, FailuresThrowAnswersWithoutRowsGiveNoHitsAndNeitherIsCached) {
     }
     EXPECT_EQ(svc.count(), std::size(cases));
     EXPECT_TRUE(FIGI::cache().get().isEmpty());
+
+    // Nor does a mapping that fails, whatever its body.
+    svc.reply("POST", "/v3/mapping", 500, R"({"error":"Internal Server Error"})");
+    EXPECT_THROW(awaitTask(FIGI::search("DE0007164600")), TransportError);
 
     // The ISIN path reads only a well-formed first result.
     for (const char* body : {R"([{"warning":"No identifier found."}])", R"([])", R"({"data":[]})", R"([5])"}) {
@@ -320,14 +326,15 @@ TEST_F(FigiAlternatesTest, ACodeIsCollectedWholeThenCutToFive) {
     EXPECT_EQ(awaitTask(FIGI::alternates("X.DE")), QStringList({"LATE.AS", "U0", "U1", "U2", "U3"}));
 }
 
-TEST_F(FigiAlternatesTest, NothingFoundGivesAnEmptyList) {
-    // No row on the symbol's venue, no share class, failing requests.
+TEST_F(FigiAlternatesTest, NothingFoundGivesAnEmptyListAFailureIsThrown) {
+    // No row on the symbol's venue, no share class.
     script({row("X", "LN")}, {row("X", "NA")});
     EXPECT_TRUE(awaitTask(FIGI::alternates("X.PA")).isEmpty());
     script({row("X", "FP", "Common Stock", "X", "")}, {row("X", "NA")});
     EXPECT_TRUE(awaitTask(FIGI::alternates("X.PA")).isEmpty());
-    for (int status : {429, 500}) {
-        svc.reply("POST", "/v3/mapping", status, "<html>busy</html>", "text/html");
-        EXPECT_TRUE(awaitTask(FIGI::alternates("X.PA")).isEmpty()) << status;
+    // A failed request says nothing about other listings.
+    for (int status : {429, 500, 503}) {
+        svc.reply("POST", "/v3/mapping", status, R"({"error":"busy"})");
+        EXPECT_THROW(awaitTask(FIGI::alternates("X.PA")), std::exception) << status;
     }
 }

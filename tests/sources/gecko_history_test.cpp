@@ -185,7 +185,6 @@ TEST_F(GeckoHistoryTest, OtherFailuresPassUnchangedEvenWithAnExpiredSeries) {
         {401, R"({"error":"unauthorised"})", MarketError::invalidKey},
         {403, "<html>Forbidden</html>", MarketError::notInPlan},
         {200, "<html><body>Bad gateway</body></html>", std::nullopt},
-        {500, R"({"error":"Internal Server Error"})", std::nullopt},
         {200, R"({"status":{"error_code":503,"error_message":"Service unavailable"}})", std::nullopt},
         {200, "", std::nullopt},
         {200, R"({"prices":[[1709294400000,610)", std::nullopt},
@@ -201,6 +200,9 @@ TEST_F(GeckoHistoryTest, OtherFailuresPassUnchangedEvenWithAnExpiredSeries) {
             EXPECT_EQ(c.expected, std::nullopt) << c.body;
         }
     }
+    // A server error is no answer whatever its body, and passes as one.
+    answer("/api/v3/coins/bitcoin/market_chart", 500, R"({"error":"Internal Server Error"})");
+    EXPECT_THROW(awaitTask(Gecko::history("BTC-USD", 1)), TransportError);
 }
 
 TEST_F(GeckoHistoryTest, CoinIdsFromAnswersStayOnePathSegment) {

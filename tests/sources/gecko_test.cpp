@@ -282,7 +282,6 @@ TEST_F(GeckoTest, QuoteFailures) {
         {401, R"({"error":"key"})", MarketError::invalidKey},
         {403, "<html>Forbidden</html>", MarketError::notInPlan},
         {200, "<!DOCTYPE html><html><body>Bad gateway</body></html>", std::nullopt},
-        {502, "<html><body>Bad gateway</body></html>", std::nullopt},
         {200, "", std::nullopt},
         {200, R"({"bitcoin":{"usd":6)", std::nullopt},
     };
@@ -294,6 +293,14 @@ TEST_F(GeckoTest, QuoteFailures) {
         } else {
             EXPECT_THROW(awaitTask(Gecko::quote("BTC-USD")), ParseError) << c.body;
         }
+    }
+    // A server error is no answer, whatever its body: not a coin without price.
+    for (const char* body : {R"({"status":{"error_code":503,"error_message":"Service unavailable"}})",
+                             "<html><body>Bad gateway</body></html>", R"({"bitcoin":{"usd":1}})"}) {
+        Gecko::clearCaches();
+        svc.reply("GET", kPrice, 503, body);
+        EXPECT_THROW(awaitTask(Gecko::quote("BTC-USD")), TransportError) << body;
+        EXPECT_TRUE(Gecko::prices().get().isEmpty()) << body;
     }
     // No answer at all is a transport failure, not a data problem.
     PointAt nowhere("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
@@ -355,24 +362,36 @@ TEST_F(GeckoTest, FirstHitOfASymbolWinsAndIsListedOnce) {
     EXPECT_EQ(awaitTask(Gecko::id("PEPE")), "pepe-3");
 }
 
-TEST_F(GeckoTest, SearchFailuresGiveNoHits) {
+// A failed search says nothing about the query: it is thrown, never taken
+// for "no hits"; an answer without usable coins gives none.
+TEST_F(GeckoTest, SearchFailuresAreThrownAndOddAnswersGiveNoHits) {
     const struct {
         int status;
         std::string body;
+        bool fails;
     } cases[] = {
-        {429, R"({"status":{"error_code":429}})"},
-        {404, "<html>Not found</html>"},
-        {500, R"({"error":"internal"})"},
-        {200, "<html><body>maintenance</body></html>"},
-        {200, ""},
-        {200, R"({"coins":[{"id":"bitcoin","symbol":"b)"},
-        {200, R"({"coins":{"id":"bitcoin"}})"},
-        {200, R"({"coins":[{"id":"bitcoin","symbol":"btc"},"junk"]})"},
-        {200, R"([{"id":"bitcoin","symbol":"btc"}])"},
+        {429, R"({"status":{"error_code":429}})", true},
+        {404, "<html>Not found</html>", true},
+        {500, R"({"error":"internal"})", true},
+        {503, R"({"coins":[]})", true},
+        {200, "<html><body>maintenance</body></html>", true},
+        {200, "", true},
+        {200, R"({"coins":[{"id":"bitcoin","symbol":"b)", true},
+        {200, R"({"coins":{"id":"bitcoin"}})", false},
+        {200, R"({"coins":[{"id":"bitcoin","symbol":"btc"},"junk"]})", false},
+        {200, R"([{"id":"bitcoin","symbol":"btc"}])", false},
     };
     for (const auto& c : cases) {
         svc.reply("GET", kSearch, c.status, c.body);
-        EXPECT_TRUE(awaitTask(Gecko::search("bitcoin")).isEmpty()) << c.status << " " << c.body;
+        bool thrown = false;
+        QList<SearchResult> hits;
+        try {
+            hits = awaitTask(Gecko::search("bitcoin"));
+        } catch (const std::exception&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, c.fails) << c.status << " " << c.body;
+        EXPECT_TRUE(hits.isEmpty()) << c.status << " " << c.body;
     }
     EXPECT_TRUE(Gecko::ids().get().isEmpty());
 }

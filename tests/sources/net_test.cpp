@@ -16,6 +16,7 @@
 #include "sources/net.h"
 #include "support/await.h"
 #include "support/fake_service.h"
+#include "point_at.h"
 #include "support/raw_service.h"
 
 namespace {
@@ -124,10 +125,46 @@ TEST(Net, ARateLimitCarriesTheWaitItAsksFor) {
 
 TEST(Net, JsonBodiesOfOtherStatusesReachTheCaller) {
     FakeService svc;
-    svc.reply("GET", "/500", 500, R"({"message":"down"})");
+    svc.reply("GET", "/400", 400, R"({"message":"bad query"})");
     svc.reply("GET", "/empty", 200, "[]");
-    EXPECT_EQ(awaitTask(Net::json(at(svc, "/500"))).toObject().value("message").toString(), "down");
+    EXPECT_EQ(awaitTask(Net::json(at(svc, "/400"))).toObject().value("message").toString(), "bad query");
     EXPECT_EQ(awaitTask(Net::json(at(svc, "/empty"))).toArray().size(), 0);
+}
+
+// A server error is the service failing, whatever its body: never data, never
+// a MarketError about what was asked, on every kind of request.
+TEST(Net, ServerErrorsAreFailuresWhateverTheirBody) {
+    FakeService svc;
+    const struct {
+        int status;
+        const char* body;
+        const char* type;
+    } cases[] = {
+        {503, R"({"type":"about:blank","title":"Service Unavailable","status":503,"detail":"try later"})",
+         "application/problem+json"},
+        {503, "{}", "application/json"},
+        {500, R"({"error":"Internal Server Error"})", "application/json"},
+        {500, R"({"message":"Server Error"})", "application/json"},
+        {503, R"({"status":{"error_code":503,"error_message":"Service unavailable"}})", "application/json"},
+        {502, "<html><body>Bad gateway</body></html>", "text/html"},
+        {504, "[]", "application/json"},
+    };
+    for (const auto& c : cases) {
+        svc.reply("GET", "/down", c.status, c.body, c.type);
+        svc.reply("POST", "/v3/mapping", c.status, c.body, c.type);
+        const auto server = [&](auto&& request) {
+            try {
+                request();
+            } catch (const TransportError& e) {
+                return e.kind() == TransportError::server;
+            } catch (...) {}
+            return false;
+        };
+        EXPECT_TRUE(server([&] { awaitTask(Net::json(at(svc, "/down"))); })) << c.status << " " << c.body;
+        EXPECT_TRUE(server([&] { awaitTask(Net::text(at(svc, "/down"))); })) << c.status << " " << c.body;
+        PointAt figi("VENDANE_OPENFIGI_URL", svc.url());
+        EXPECT_TRUE(server([&] { awaitTask(FIGI::post("/v3/mapping", QJsonArray{})); })) << c.status << " " << c.body;
+    }
 }
 
 TEST(Net, UnreadableBodiesThrowParseError) {

@@ -31,6 +31,7 @@ FakeEodhd::FakeEodhd() {
         }
         if (delay > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delay));
         std::lock_guard lock(mutex_);
+        if (failed(res)) return;
         if (status_) {
             res.status = status_;
             res.set_content("{}", "application/json");
@@ -49,6 +50,7 @@ FakeEodhd::FakeEodhd() {
         const QString text = QString::fromStdString(req.path.substr(std::string("/api/search/").size()));
         QJsonArray rows;
         std::lock_guard lock(mutex_);
+        if (failed(res)) return;
         for (const SearchResult& hit : hits_.value(text)) {
             const QString code = hit.symbol.section(QLatin1Char('.'), 0, 0);
             const QString exchange = hit.symbol.contains(QLatin1Char('.')) ? hit.symbol.section(QLatin1Char('.'), 1)
@@ -71,6 +73,20 @@ void FakeEodhd::quote(const QString& symbol, double close, double previousClose)
 void FakeEodhd::failWith(int status) {
     std::lock_guard lock(mutex_);
     status_ = status;
+}
+
+void FakeEodhd::failAll(int status, std::string body, std::string contentType) {
+    std::lock_guard lock(mutex_);
+    allStatus_ = status;
+    allBody_ = std::move(body);
+    allType_ = std::move(contentType);
+}
+
+bool FakeEodhd::failed(httplib::Response& res) const {
+    if (!allStatus_) return false;
+    res.status = allStatus_;
+    res.set_content(allBody_, allType_);
+    return true;
 }
 
 void FakeEodhd::delay(int ms) {

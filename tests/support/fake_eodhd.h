@@ -20,6 +20,12 @@ public:
     void quote(const QString& symbol, double close, double previousClose);
     // Answers every quote request with this HTTP status (0: normal answers).
     void failWith(int status);
+    // Answers every request, quotes and searches, with this status and body
+    // (0: normal answers): a server error, or the spent day of kQuotaSpent.
+    void failAll(int status, std::string body, std::string contentType = "application/json");
+    // What EODHD answers, with status 402, once the day's requests are spent.
+    static constexpr const char* kQuotaSpent =
+        "You exceeded your daily API requests limit. Please contact support@eodhistoricaldata.com";
     // Every quote answer takes this long (a slow service).
     void delay(int ms);
     // The hits of a search text (rows in EODHD's search format).
@@ -28,10 +34,15 @@ public:
     size_t searches() const;
 
 private:
+    // Answers with the failure of failAll, when set; under mutex_.
+    bool failed(httplib::Response& res) const;
+
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;  // EODHD code -> close, previous close
     QHash<QString, QList<SearchResult>> hits_;
     int status_ = 0;
+    int allStatus_ = 0;
+    std::string allBody_, allType_;
     int delayMs_ = 0;
     // Last: it stops serving before the tables its threads read are gone.
     FakeService service_;

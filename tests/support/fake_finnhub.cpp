@@ -61,6 +61,11 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
 bool FakeFinnhub::admit(httplib::Response& res) {
     using namespace std::chrono;
     std::lock_guard lock(mutex_);
+    if (failStatus_) {
+        res.status = failStatus_;
+        res.set_content(failBody_, failType_);
+        return false;
+    }
     const auto now = steady_clock::now();
     if (now - windowStart_ >= window_) {
         windowStart_ = now;
@@ -83,6 +88,13 @@ bool FakeFinnhub::admit(httplib::Response& res) {
     res.status = 429;
     res.set_content(R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})", "application/json");
     return false;
+}
+
+void FakeFinnhub::failWith(int status, std::string body, std::string contentType) {
+    std::lock_guard lock(mutex_);
+    failStatus_ = status;
+    failBody_ = std::move(body);
+    failType_ = std::move(contentType);
 }
 
 void FakeFinnhub::quote(const QString& symbol, double price, double previousClose) {

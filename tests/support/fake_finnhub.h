@@ -26,13 +26,17 @@ public:
     // has candles: thirty closes across the asked span, rising to the price.
     void profile(const QString& symbol, const QString& name, const QString& exchange,
                  const QString& currency = QStringLiteral("USD"));
+    // Answers every request with this status and body (0: normal answers),
+    // as Finnhub or a proxy in front of it does when down.
+    void failWith(int status, std::string body, std::string contentType = "application/json");
     std::string url() const { return service_.url(); }
     // Requests answered, and those refused for the limit.
     int answered() const;
     int refused() const;
 
 private:
-    // Counts the request in its window; false when the limit refused it.
+    // Counts the request in its window; false when the limit (or failWith)
+    // refused it.
     bool admit(httplib::Response& res);
 
     mutable std::mutex mutex_;
@@ -44,6 +48,8 @@ private:
     int inWindow_ = 0;
     int answered_ = 0;
     int refused_ = 0;
+    int failStatus_ = 0;
+    std::string failBody_, failType_;
     // Last: it stops serving before the tables its threads read are gone.
     FakeService service_;
 };

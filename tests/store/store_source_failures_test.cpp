@@ -1,0 +1,237 @@
+// A source that fails says nothing about what was asked: through the real
+// market layer against the services on 127.0.0.1 in their wire formats, an
+// import or a refresh never takes a server error, a spent quota or a passing
+// limit for an answer.
+#include <QFile>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <cctype>
+#include <chrono>
+
+#include "market/market.h"
+#include "market/market_sources.h"
+#include "platform/prefs.h"
+#include "sources/ecb.h"
+#include "sources/figi.h"
+#include "sources/gecko.h"
+#include "sources/symbol_info.h"
+#include "store/market_access.h"
+#include "store_fixture.h"
+#include "support/fake_clock.h"
+#include "support/fake_eodhd.h"
+#include "support/fake_finnhub.h"
+#include "support/fake_service.h"
+
+namespace {
+const char* const kProblem =
+    R"({"type":"about:blank","title":"Service Unavailable","status":503,"detail":"The service is down for maintenance."})";
+const QString kUnanswered = QString::fromUtf8("Added without price – the data source did not answer:");
+const QString kLimited = QString::fromUtf8("Added without price – the data source's request limit was reached:");
+
+// Every service the market layer may reach points at a fake on 127.0.0.1:
+// EODHD, Finnhub, CoinGecko and OpenFIGI; Google at a closed port.
+class SourceFailures : public StoreTest {
+protected:
+    void SetUp() override {
+        for (const char* name : kNames)
+            previous_.append(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        for (const char* name : kNames) qputenv(name, "http://127.0.0.1:9");
+        qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eodhd.url()));
+        qputenv("VENDANE_FINNHUB_URL", QByteArray::fromStdString(finnhub.url()));
+        qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+        qputenv("VENDANE_OPENFIGI_URL", QByteArray::fromStdString(figi.url()));
+        // CoinGecko lists a coin under every ticker, as it does for many.
+        gecko.on("GET", "/api/v3/search", [](const httplib::Request& req, httplib::Response& res) {
+            const std::string q = req.get_param_value("query");
+            std::string lower = q;
+            for (char& c : lower) c = char(std::tolower(c));
+            res.set_content(R"({"coins":[{"id":")" + lower + R"(-token","symbol":")" + q + R"(","name":")" + q +
+                                R"( Token"}],"exchanges":[],"categories":[]})",
+                            "application/json");
+        });
+        gecko.reply("GET", "/api/v3/simple/price", 200,
+                    R"({"bitcoin":{"usd":60000,"usd_24h_change":1.5},"roku-token":{"usd":0.01,"usd_24h_change":0}})");
+        figi.reply("POST", "/v3/search", 200, R"({"data":[]})");
+        figi.reply("POST", "/v3/mapping", 200, R"([{"warning":"No identifier found."}])");
+        ECB::clearCache();
+        Gecko::clearCaches();
+        FIGI::clearCache();
+        SymbolInfo::reload();
+        Market::issue.set(std::nullopt);
+        Prefs::shared().setJson("bar", QJsonArray());
+    }
+    void TearDown() override {
+        store.reset();
+        Market::setSources({});
+        Market::issue.set(std::nullopt);
+        Gecko::clearCaches();
+        FIGI::clearCache();
+        for (qsizetype i = 0; i < previous_.size(); ++i) {
+            if (previous_[i])
+                qputenv(kNames[i], *previous_[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+    // The provider's key as the keyring would hand it out ("" for none).
+    void start(const QString& provider) {
+        Prefs::shared().setText("dataProvider", provider.isEmpty() ? QStringLiteral("eodhd") : provider);
+        Market::Sources sources;
+        sources.secret = [provider](const QString& account) -> std::optional<QString> {
+            if (!provider.isEmpty() && account == provider) return QStringLiteral("test-key");
+            return std::nullopt;
+        };
+        Market::setSources(sources);
+        store = std::make_unique<Store>(MarketAccess::real());
+        store->startPlatform();
+        drain(20);
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+    }
+
+    // A refresh of what the store holds, finished.
+    void refresh() {
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+        awaitTask(store->refresh());
+    }
+
+    // Imports the file and waits for its report.
+    QString import(const QByteArray& csv) {
+        QFile file(dir.filePath("holdings.csv"));
+        if (!file.open(QIODevice::WriteOnly)) return {};
+        file.write(csv);
+        file.close();
+        store->importFiles({file.fileName()});
+        if (!spinUntil([&] { return store->importMessage().has_value(); }, 60000)) return {};
+        return *store->importMessage();
+    }
+
+    std::optional<Position> position(const QString& symbol) const {
+        for (const Item& item : store->items())
+            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
+        return std::nullopt;
+    }
+
+    FakeEodhd eodhd;
+    FakeFinnhub finnhub;
+    FakeService gecko;
+    FakeService figi;
+    QTemporaryDir dir;
+    std::unique_ptr<Store> store;
+
+private:
+    static constexpr const char* kNames[] = {
+        "VENDANE_EODHD_URL",        "VENDANE_ECB_URL",      "VENDANE_FINNHUB_URL",
+        "VENDANE_COINGECKO_URL",    "VENDANE_OPENFIGI_URL", "VENDANE_GOOGLE_AUTH_URL",
+        "VENDANE_GOOGLE_TOKEN_URL", "VENDANE_SHEETS_URL",   "VENDANE_UPDATE_URL"};
+    QList<std::optional<QByteArray>> previous_;
+};
+}  // namespace
+
+// Finnhub down behind a proxy that answers 503 with a problem object (or an
+// empty one): no row becomes the coin that shares its ticker, the user's own
+// coin keeps its position, and the report says the source did not answer.
+TEST_F(SourceFailures, AServerErrorOfFinnhubLeavesEveryRowUnderItsOwnSymbol) {
+    for (const char* body : {kProblem, "{}"}) {
+        SCOPED_TRACE(body);
+        start("finnhub");
+        finnhub.failWith(503, body, "application/problem+json");
+        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+        EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nIBM;5;\nBTC;1;100\n"),
+                  "Imported positions: 3\n" + kUnanswered + " ROKU, IBM, BTC");
+        EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt}));
+        EXPECT_EQ(position("IBM"), (Position{5, std::nullopt}));
+        EXPECT_EQ(position("BTC"), (Position{1, 100.0}));
+        EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5}));
+        EXPECT_FALSE(position("ROKU-USD"));
+        EXPECT_FALSE(position("IBM-USD"));
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+        store.reset();
+    }
+}
+
+// OpenFIGI's mapping fails for the ISIN: the row is not looked up by its name
+// instead (which finds the US depositary receipt), it stays under its ISIN.
+TEST_F(SourceFailures, AServerErrorOfOpenFigiIsNoReasonToSearchByName) {
+    figi.reply("POST", "/v3/mapping", 500, R"({"error":"Internal Server Error"})");
+    figi.reply("POST", "/v3/search", 200,
+               R"({"data":[{"figi":"BBG000BT4FC2","name":"SAP SE-SPONSORED ADR","ticker":"SAP","exchCode":"US",)"
+               R"("securityType":"ADR","marketSector":"Equity","securityType2":"Depositary Receipt"}]})");
+    finnhub.quote("SAP", 210, 208);
+    start("finnhub");
+    EXPECT_EQ(import("ISIN;Name;Shares\nDE0007164600;SAP SE;3\n"),
+              "Imported positions: 1\n" + kUnanswered + " DE0007164600");
+    EXPECT_EQ(position("DE0007164600"), (Position{3, std::nullopt}));
+    EXPECT_FALSE(position("SAP"));
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+}
+
+// EODHD's server error and its spent daily quota each name their rows for
+// what they are, ISIN rows (a search) and symbol rows (a quote) alike.
+TEST_F(SourceFailures, EodhdsServerErrorsAndSpentQuotaAreNamedForWhatTheyAre) {
+    // Midday UTC: the quota's end is half a day away, not waited for.
+    FakeClock clock(QDateTime(QDate(2024, 3, 4), QTime(12, 0), Qt::UTC));
+    const struct {
+        int status;
+        const char* body;
+        const char* type;
+        QString note;
+    } cases[] = {
+        {500, R"({"message":"Server Error"})", "application/json", kUnanswered},
+        {402, FakeEodhd::kQuotaSpent, "text/html", kLimited},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        start("eodhd");
+        store->setItems({});
+        eodhd.failAll(c.status, c.body, c.type);
+        EXPECT_EQ(import("Symbol;ISIN;Shares\n;DE0007164600;3\nSAP.DE;;2\n"),
+                  "Imported positions: 2\n" + c.note + " DE0007164600, SAP.DE");
+        EXPECT_EQ(position("DE0007164600"), (Position{3, std::nullopt}));
+        EXPECT_EQ(position("SAP.DE"), (Position{2, std::nullopt}));
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+        store.reset();
+    }
+}
+
+// CoinGecko down at a start: the coin has no quote yet, but it is not a coin
+// without quote (which would offer a price by hand); the banner says the
+// sources do not answer.
+TEST_F(SourceFailures, CoinGeckosServerErrorIsNoCoinWithoutQuote) {
+    gecko.reply("GET", "/api/v3/simple/price", 503,
+                R"({"status":{"error_code":503,"error_message":"The service is temporarily unavailable."}})");
+    store = nullptr;
+    Prefs::shared().setJson("items", QJsonArray{*holding("BTC-USD", {{"main", Position{2, 10.5}}}).toJson()});
+    start("");
+    refresh();
+    EXPECT_GT(gecko.count(), 0u);
+    EXPECT_FALSE(store->noQuote().contains("BTC-USD"));
+    EXPECT_FALSE(store->quotes().contains("BTC-USD"));
+    EXPECT_EQ(store->dataIssue(), MarketError(MarketError::unreachable));
+}
+
+// Finnhub's free plan counts per minute: a refresh past it says the limit is
+// brief; a limit whose end is a day away still says the day is spent.
+TEST_F(SourceFailures, ALimitThatEndsWithinAMinuteIsToldAsBrief) {
+    using namespace std::chrono_literals;
+    const struct {
+        std::chrono::milliseconds window;
+        QString message;
+    } cases[] = {
+        {1min, MarketError::passingLimitMessage()},
+        {24h, MarketError::message(MarketError::limit)},
+    };
+    for (const auto& c : cases) {
+        FakeFinnhub limited(0, c.window);
+        qputenv("VENDANE_FINNHUB_URL", QByteArray::fromStdString(limited.url()));
+        Prefs::shared().setJson("items", QJsonArray{*favorite("AAPL").toJson(), *favorite("MSFT").toJson()});
+        start("finnhub");
+        refresh();
+        ASSERT_TRUE(store->dataIssue());
+        EXPECT_EQ(store->dataIssue()->kind(), MarketError::limit);
+        EXPECT_EQ(store->dataIssue()->message(), c.message);
+        EXPECT_GT(limited.refused(), 0);
+        store.reset();
+    }
+}
