@@ -6,6 +6,7 @@
 // X-Ratelimit headers, until the window ends.
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -19,6 +20,9 @@ public:
     explicit FakeFinnhub(int perWindow = 60, std::chrono::milliseconds window = std::chrono::minutes(1));
     // The quote of a symbol: current price and previous close.
     void quote(const QString& symbol, double price, double previousClose);
+    // While set, the symbol's quote requests lose their connection after the
+    // answer's head.
+    void drop(const QString& symbol, bool dropped = true);
     std::string url() const { return service_.url(); }
     // Requests answered, and those refused for the limit.
     int answered() const;
@@ -30,6 +34,7 @@ private:
 
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
+    QSet<QString> dropped_;
     const int perWindow_;
     const std::chrono::milliseconds window_;
     std::chrono::steady_clock::time_point windowStart_;
