@@ -168,6 +168,8 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     const auto times = [](std::optional<double> v, double f) { return v ? std::optional(*v * f) : std::nullopt; };
     const auto either = [](std::optional<double> a, std::optional<double> b) { return a ? a : b; };
     const auto M = [&m](const char* k) { return Net::number(m, QLatin1String(k)); };
+    // Finnhub writes 0 where it has no figure.
+    const auto nonZero = [](std::optional<double> v) { return v && *v != 0 ? v : std::nullopt; };
 
     QJsonObject out{
         {QStringLiteral("summaryDetail"),
@@ -175,7 +177,7 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
              {QStringLiteral("open"), Net::number(q, QStringLiteral("o"))},
              {QStringLiteral("dayHigh"), Net::number(q, QStringLiteral("h"))},
              {QStringLiteral("dayLow"), Net::number(q, QStringLiteral("l"))},
-             {QStringLiteral("previousClose"), Net::number(q, QStringLiteral("pc"))},
+             {QStringLiteral("previousClose"), nonZero(Net::number(q, QStringLiteral("pc")))},
              {QStringLiteral("fiftyTwoWeekHigh"), M("52WeekHigh")},
              {QStringLiteral("fiftyTwoWeekLow"), M("52WeekLow")},
              {QStringLiteral("marketCap"),

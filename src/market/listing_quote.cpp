@@ -10,7 +10,9 @@ Quote Market::listingQuote(const QString& symbol, double price, std::optional<do
     const auto info = SymbolInfo::get(symbol);
     Quote q;
     q.price = price;
-    q.previousClose = previousClose.value_or(price);
+    // Providers write 0 where they have no previous close: none, not a day
+    // change of the whole price.
+    q.previousClose = previousClose && *previousClose != 0 ? *previousClose : price;
     q.currency = info && !info->currency.isEmpty() ? info->currency : Sym::guessCurrency(symbol);
     q.name = info ? std::optional(info->name) : std::nullopt;
     q.closes = {};

@@ -28,4 +28,7 @@ struct Quote {
     // that serves it from what it kept). Every source sets it; a quote
     // without it never counts as just answered.
     std::optional<QDateTime> received;
+    // An estimate kept from an earlier refresh because its reference or the
+    // rate to convert it cannot be had now: the last figure, not today's.
+    bool stale = false;
 };

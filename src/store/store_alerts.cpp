@@ -33,7 +33,8 @@ void Store::checkAlerts() {
         const PriceAlert& alert = snapshot[i];
         if (!alert.active) continue;
         const auto q = quotes_.constFind(alert.symbol);
-        if (q == quotes_.cend()) continue;
+        // An estimate kept from before is no news about the price.
+        if (q == quotes_.cend() || q->stale) continue;
         const double price = q->price;
         const double close = q->previousClose;
         const double change = close == 0 ? 0 : (price - close) / close * 100;

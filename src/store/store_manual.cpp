@@ -99,23 +99,21 @@ QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
 
     double price = m.price;
     double previous = m.price;
-    const auto refQuote = m.ref ? quotes_.constFind(*m.ref) : quotes_.cend();
-    // Only a live reference quote moves the estimate; an estimated one would
-    // let two manual prices follow each other.
-    if (m.refPrice && *m.refPrice > 0 && refQuote != quotes_.cend() && !refQuote->estimated) {
+    // A price tied to a reference follows it or gives nothing: the price typed
+    // long ago says nothing about today. Only a live reference quote moves the
+    // estimate; an estimated one would let two manual prices follow each other.
+    if (m.ref && m.refPrice && *m.refPrice > 0) {
+        const auto refQuote = quotes_.constFind(*m.ref);
+        if (refQuote == quotes_.cend() || refQuote->estimated) co_return std::nullopt;
         const Quote r = *refQuote;
         auto convertingNow = convertQuietly(access_, r.price, r.currency, m.currency);
         const std::optional<double> now = co_await convertingNow;
-        if (!self) co_return std::nullopt;
-        if (now) {
-            auto convertingBefore = convertQuietly(access_, r.previousClose, r.currency, m.currency);
-            const std::optional<double> before = co_await convertingBefore;
-            if (!self) co_return std::nullopt;
-            if (before) {
-                price = m.price * *now / *m.refPrice;
-                previous = m.price * *before / *m.refPrice;
-            }
-        }
+        if (!self || !now) co_return std::nullopt;
+        auto convertingBefore = convertQuietly(access_, r.previousClose, r.currency, m.currency);
+        const std::optional<double> before = co_await convertingBefore;
+        if (!self || !before) co_return std::nullopt;
+        price = m.price * *now / *m.refPrice;
+        previous = m.price * *before / *m.refPrice;
     }
 
     Quote q;

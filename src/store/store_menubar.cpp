@@ -32,7 +32,9 @@ std::optional<QString> Store::menuBarText() const {
         }
         if (graphemes(label) > 12) label = symbol;
         const double change = q->previousClose == 0 ? 0 : (q->price - q->previousClose) / q->previousClose * 100;
-        parts << label + u' ' + Fmt::number(q->price, 2) + u' ' + Fmt::percent(change);
+        // An estimate kept from before reads as an approximation, not as today's price.
+        const QString price = (q->stale ? QStringLiteral("\u2248") : QString()) + Fmt::number(q->price, 2);
+        parts << label + u' ' + price + u' ' + Fmt::percent(change);
     }
     if (parts.isEmpty()) return std::nullopt;
     return parts.join(QStringLiteral("  \u00B7  "));

@@ -161,8 +161,15 @@ QCoro::Task<> Store::refreshCycle() {
     auto gatheringEstimates = Group::all(std::move(estimating), phaseLimit());
     const QList<std::optional<std::optional<Quote>>> estimated = co_await gatheringEstimates;
     if (!self) co_return;
-    for (qsizetype i = 0; i < estimated.size(); ++i)
-        if (estimated[i] && *estimated[i]) quotes_.insert(estimates[i], **estimated[i]);
+    for (qsizetype i = 0; i < estimated.size(); ++i) {
+        if (estimated[i] && *estimated[i]) {
+            quotes_.insert(estimates[i], **estimated[i]);
+            continue;
+        }
+        // Its reference or rate could not be had: the last estimate stays,
+        // marked as not today's.
+        if (const auto held = quotes_.find(estimates[i]); held != quotes_.end() && held->estimated) held->stale = true;
+    }
     if (!estimates.isEmpty()) Q_EMIT quotesChanged();
 
     // A listing no source can price, or one for which no source is set up,

@@ -92,6 +92,25 @@ TEST_F(PositionFiguresTest, GainRowCostBasisAndShareInEnglishAndGerman) {
     EXPECT_EQ(PositionFigures::shares(12.5), "12.500");
 }
 
+// A holding hidden from the portfolio's figures is measured against the
+// portfolio with it in, not against what is left without it.
+TEST_F(PositionFiguresTest, AHiddenHoldingsShareIsOfThePortfolioWithIt) {
+    store->setDisplayCurrency(QStringLiteral("USD"));
+    const Quote q = quoteOf(203.21, 200);
+    store->setQuote("AAPL", q);
+    store->setQuote("MSFT", quoteOf(487.2, 487.2));
+    hold("AAPL", {{"main", Position{20, std::nullopt}}});
+    hold("MSFT", {{"main", Position{1, std::nullopt}}});
+    store->setHidden({"AAPL"});
+    ASSERT_NEAR(store->depotValue(), 487.2, 1e-9);
+    // 4,064.20 of 4,551.40.
+    EXPECT_EQ(valueOf(PositionFigures::stats(*store, "AAPL", Position{20, std::nullopt}, q), "Portfolio share"),
+              "89.30%");
+    // Every holding hidden: no portfolio value to measure against.
+    store->setHidden({"AAPL", "MSFT"});
+    EXPECT_EQ(valueOf(PositionFigures::stats(*store, "AAPL", Position{20, std::nullopt}, q), "Portfolio share"), "–");
+}
+
 TEST_F(PositionFiguresTest, AMissingRateLeavesMoneyUnconvertedAndNoShare) {
     store->setDisplayCurrency(QStringLiteral("EUR"));
     // The fake reference rates know no Swiss franc.

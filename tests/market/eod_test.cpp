@@ -61,6 +61,9 @@ TEST_F(EodTest, QuoteWithoutPreviousCloseHasNoDayChangeAndOldTimesCloseTheMarket
     EXPECT_EQ(q.previousClose, 100);
     EXPECT_EQ(q.state, MarketState::closed);
     EXPECT_FALSE(q.time);
+    // A previous close of 0 is none too, not a day change of the whole price.
+    eod.reply("GET", "/api/real-time/AAPL.US", 200, R"({"close":100,"previousClose":0,"timestamp":1709532000})");
+    EXPECT_EQ(awaitTask(EOD::quote(QStringLiteral("AAPL"), kKey)).previousClose, 100);
 }
 
 TEST_F(EodTest, QuoteTakesNameAndTypeFromTheSymbolInformation) {

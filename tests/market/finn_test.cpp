@@ -55,6 +55,7 @@ TEST_F(FinnTest, QuoteNeedsAPositivePrice) {
     } cases[] = {
         {R"({"c":12.5,"t":1709564400})", 12.5, 12.5},
         {R"({"c":"12.5","pc":"12"})", 12.5, 12},
+        {R"({"c":12.5,"d":null,"dp":null,"pc":0,"t":1709564400})", 12.5, 12.5},  // 0: no previous close
         {R"({"c":0,"d":null,"pc":0,"t":0})", std::nullopt, 0},  // Finnhub's answer for an unknown symbol
         {R"({"c":-1})", std::nullopt, 0},
         {"[1]", std::nullopt, 0},

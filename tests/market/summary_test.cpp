@@ -169,7 +169,8 @@ TEST_F(SummaryTest, FinnhubCombinesQuoteMetricsAndProfile) {
 
 TEST_F(SummaryTest, FinnhubWithoutMetricsOrProfile) {
     SymbolInfo::remember(QStringLiteral("SAP.DE"), {"", "SAP", "EQUITY", "XETRA"});
-    finn.reply("GET", "/api/v1/quote", 200, R"({"c":120,"o":119})");
+    // Finnhub's 0 for a previous close it has not: none.
+    finn.reply("GET", "/api/v1/quote", 200, R"({"c":120,"o":119,"pc":0})");
     finn.reply("GET", "/api/v1/stock/metric", 403, R"({"error":"You don't have access to this resource."})");
     finn.reply("GET", "/api/v1/stock/profile2", 200, R"({"currency":"EUR","marketCapitalization":150000})");
     const QJsonObject s = awaitTask(Finn::summary(QStringLiteral("SAP.DE"), kKey));

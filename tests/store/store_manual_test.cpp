@@ -1,9 +1,17 @@
 #include <QJsonArray>
+#include <QJsonObject>
 
+#include <atomic>
+
+#include "market/market_sources.h"
 #include "platform/prefs.h"
+#include "sources/ecb.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
 #include "support/fake_clock.h"
+#include "support/fake_finnhub.h"
+#include "support/fake_notifications.h"
+#include "support/fake_service.h"
 
 namespace {
 class StoreManual : public StoreWithoutBar {
@@ -83,7 +91,10 @@ TEST_F(StoreManual, ReferencesThatCannotBeFollowed) {
     EXPECT_FALSE(store->manualQuotes().contains("F"));
 }
 
-TEST_F(StoreManual, TheEstimateFallsBackToTheFixedPrice) {
+// Without a reference price to measure against, the entered price is the
+// estimate; a reference that cannot be followed gives none, not the price
+// entered long ago as today's.
+TEST_F(StoreManual, TheEstimateOfAReferenceWithoutPriceIsTheFixedPrice) {
     const QDateTime now = Clock::now();
     store->setItems({favorite("A"), favorite("B"), favorite("C")});
     store->setManualQuotes({{"A", ManualQuote{10, "USD", now, "REF", 0.0, {}}},
@@ -92,7 +103,8 @@ TEST_F(StoreManual, TheEstimateFallsBackToTheFixedPrice) {
     market.quote("REF", quoteOf(200, 100));
     awaitTask(store->refresh());
     EXPECT_EQ(store->quotes()["A"].price, 10);
-    EXPECT_EQ(store->quotes()["B"].price, 20);
+    EXPECT_FALSE(store->quotes().contains("B"));
+    EXPECT_TRUE(store->noQuote().contains("B"));
     EXPECT_EQ(store->quotes()["C"].price, 30);
 }
 
@@ -118,4 +130,157 @@ TEST_F(StoreManual, SuggestedReference) {
         {"MSCI World", "URTH"},               {"S&P500 Tracker", "^GSPC"},         {"DAX Fonds", "^GDAXI"},
     };
     for (const auto& [name, expected] : cases) EXPECT_EQ(Store::suggestedRef(name), expected) << name;
+}
+
+namespace {
+const char* const kEcbPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
+// 1.10 dollars a euro.
+const char* const kEcbFile = R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.10"/></Cube></Cube>
+</gesmes:Envelope>)";
+
+// The real market layer with a Finnhub key, over fake Finnhub and reference
+// rates. A world fund no source prices was entered at 90 EUR when the world
+// ETF it follows stood at 99 USD (90 EUR); at 121 USD it is estimated at
+// 110 EUR. An alert waits for it to fall below 95 EUR.
+class ManualOverLiveSources : public StoreTest {
+protected:
+    ManualOverLiveSources() : clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC)) {
+        qputenv("VENDANE_FINNHUB_URL", QByteArray::fromStdString(finnhub.url()));
+        qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+        ECB::clearCache();
+        Market::Sources sources;
+        sources.secret = [](const QString& account) -> std::optional<QString> {
+            if (account == QLatin1String("finnhub")) return QStringLiteral("test-key");
+            return std::nullopt;
+        };
+        Market::setSources(sources);
+        ecb.on("GET", kEcbPath, [this](const httplib::Request&, httplib::Response& res) {
+            if (ecbDown)
+                res.set_content("<!DOCTYPE html><html><body>Maintenance</body></html>", "text/html");
+            else
+                res.set_content(kEcbFile, "text/xml");
+        });
+        finnhub.quote("URTH", 121, 120);
+        SymbolInfo::reload();
+        SymbolInfo::remember("WFUND", {"EUR", "World Fund", "MUTUALFUND", ""});
+        SymbolInfo::remember("URTH", {"USD", "MSCI World", "ETF", ""});
+    }
+    ~ManualOverLiveSources() override {
+        Market::setSources({});
+        qputenv("VENDANE_FINNHUB_URL", "http://127.0.0.1:9");
+        qputenv("VENDANE_ECB_URL", "http://127.0.0.1:9");
+        ECB::clearCache();
+    }
+
+    static PriceAlert below(double value) {
+        PriceAlert a;
+        a.id = QUuid::createUuid();
+        a.symbol = "WFUND";
+        a.name = "World Fund";
+        a.kind = PriceAlert::Kind::below;
+        a.value = value;
+        a.active = true;
+        return a;
+    }
+
+    // The fund, its manual price, its alert and its place in the tray as the
+    // stored files hold them, and a store started over them, its first refresh over.
+    std::unique_ptr<Store> start() {
+        Prefs& prefs = Prefs::shared();
+        prefs.setText("dataProvider", "finnhub");
+        prefs.setJson("bar", QJsonArray());
+        prefs.setJson("items", QJsonArray{*favorite("WFUND", "World Fund").toJson()});
+        const ManualQuote m{90, "EUR", clock.now().addDays(-200), "URTH", 90.0, "MSCI World"};
+        prefs.setJson("manualQuotes", QJsonObject{{"WFUND", *m.toJson()}});
+        prefs.setJson("alerts", QJsonArray{*below(95).toJson()});
+        prefs.setJson("menuBarSymbols", QJsonArray{"WFUND"});
+        auto store = std::make_unique<Store>(MarketAccess::real());
+        store->startPlatform();
+        drain(20);
+        EXPECT_TRUE(spinUntil([&] { return !store->loading(); }));
+        awaitTask(store->refresh());
+        return store;
+    }
+
+    FakeClock clock;
+    FakeFinnhub finnhub;
+    FakeService ecb;
+    std::atomic<bool> ecbDown{false};
+};
+}  // namespace
+
+// Without its reference's quote, or without any rate to convert it, the
+// fund has no estimate: not the 90 typed long ago, shown as today's and
+// spending the alert though nothing fell.
+TEST_F(ManualOverLiveSources, AtAStartAnEstimateThatCannotFollowItsReferenceShowsNoPrice) {
+    FakeNotifications server;
+    if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
+    const struct {
+        const char* trouble;
+        bool dropReference;
+        bool ecbDown;
+    } cases[] = {{"the reference's quote fails", true, false}, {"no reference rates to be had", false, true}};
+    for (const auto& c : cases) {
+        finnhub.drop("URTH", c.dropReference);
+        ecbDown = c.ecbDown;
+        ECB::clearCache();
+        auto store = start();
+        EXPECT_FALSE(store->quotes().contains("WFUND")) << c.trouble;
+        EXPECT_TRUE(store->noQuote().contains("WFUND")) << c.trouble;
+        EXPECT_EQ(store->menuBarText(), std::nullopt) << c.trouble;
+        EXPECT_TRUE(store->alerts().at(0).active) << c.trouble;
+
+        // The trouble over: the estimate follows its reference again.
+        finnhub.drop("URTH", false);
+        ecbDown = false;
+        awaitTask(store->refresh());
+        EXPECT_NEAR(store->quotes().value("WFUND").price, 110, 1e-9) << c.trouble;
+        EXPECT_FALSE(store->noQuote().contains("WFUND")) << c.trouble;
+        EXPECT_TRUE(store->alerts().at(0).active) << c.trouble;
+    }
+    drain(200);
+    EXPECT_TRUE(server.received().isEmpty());
+}
+
+// Two hours on the reference rates kept in memory are gone and the bank does
+// not answer: the last estimate stays, marked as not today's, and fires no
+// alert, also one added meanwhile; with the rates back the estimate is
+// today's again and fires what holds.
+TEST_F(ManualOverLiveSources, TwoHoursIntoAnOutageTheLastEstimateStaysMarkedAndFiresNothing) {
+    FakeNotifications server;
+    if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
+    auto store = start();
+    ASSERT_NEAR(store->quotes().value("WFUND").price, 110, 1e-9);
+    ASSERT_FALSE(store->quotes().value("WFUND").stale);
+    ASSERT_EQ(store->menuBarText(), "World Fund 110.00 +0.83%");
+
+    ecbDown = true;
+    clock.advance(2 * 3600);
+    awaitTask(store->refresh());
+    const Quote held = store->quotes().value("WFUND");
+    EXPECT_NEAR(held.price, 110, 1e-9);
+    EXPECT_TRUE(held.estimated);
+    EXPECT_TRUE(held.stale);
+    EXPECT_EQ(store->menuBarText(), "World Fund \u2248110.00 +0.83%");
+    EXPECT_TRUE(store->alerts().at(0).active);
+
+    store->addAlert(below(120));
+    clock.advance(600);
+    awaitTask(store->refresh());
+    EXPECT_TRUE(store->quotes().value("WFUND").stale);
+    EXPECT_TRUE(store->alerts().at(1).active);
+    drain(200);
+    EXPECT_TRUE(server.received().isEmpty());
+
+    ecbDown = false;
+    clock.advance(600);
+    awaitTask(store->refresh());
+    EXPECT_FALSE(store->quotes().value("WFUND").stale);
+    EXPECT_EQ(store->menuBarText(), "World Fund 110.00 +0.83%");
+    EXPECT_TRUE(store->alerts().at(0).active);
+    EXPECT_FALSE(store->alerts().at(1).active);
+    ASSERT_TRUE(server.waitFor(1));
+    EXPECT_EQ(server.received().at(0).body, "Price fell below €120.00");
 }

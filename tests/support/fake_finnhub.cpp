@@ -12,6 +12,10 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
         if (!admit(res)) return;
         std::lock_guard lock(mutex_);
         const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
+        if (dropped_.contains(symbol)) {
+            hangUp(res);
+            return;
+        }
         // Finnhub answers a symbol it does not know with zeros.
         const auto [price, previous] = quotes_.value(symbol, {0.0, 0.0});
         const QJsonObject body{{"c", price},
@@ -111,6 +115,14 @@ void FakeFinnhub::profile(const QString& symbol, const QString& name, const QStr
                                          {"name", name},
                                          {"ticker", symbol},
                                          {"marketCapitalization", 150000.0}});
+}
+
+void FakeFinnhub::drop(const QString& symbol, bool dropped) {
+    std::lock_guard lock(mutex_);
+    if (dropped)
+        dropped_.insert(symbol);
+    else
+        dropped_.remove(symbol);
 }
 
 int FakeFinnhub::answered() const {

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QPair>
+#include <QSet>
 #include <QString>
 
 #include <chrono>
@@ -29,6 +30,9 @@ public:
     // Answers every request with this status and body (0: normal answers),
     // as Finnhub or a proxy in front of it does when down.
     void failWith(int status, std::string body, std::string contentType = "application/json");
+    // While set, the symbol's quote requests lose their connection after the
+    // answer's head.
+    void drop(const QString& symbol, bool dropped = true);
     std::string url() const { return service_.url(); }
     // Requests answered, and those refused for the limit.
     int answered() const;
@@ -42,6 +46,7 @@ private:
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
     QHash<QString, QJsonObject> profiles_;
+    QSet<QString> dropped_;
     const int perWindow_;
     const std::chrono::milliseconds window_;
     std::chrono::steady_clock::time_point windowStart_;

@@ -57,8 +57,12 @@ QList<Stat> PositionFigures::stats(const StoreView& store, const QString& symbol
 
     QString share = kDash;
     const double depot = store.depotValue();
-    if (const auto value = store.toDisplay(n * quote.price, cur); value && depot > 0)
-        share = percentText(*value / depot * 100);
+    if (const auto value = store.toDisplay(n * quote.price, cur); value && depot > 0) {
+        // A hidden holding is left out of the portfolio's value: its share is
+        // of the portfolio with it in, so that it never passes 100 %.
+        const double whole = store.hidden().contains(symbol) ? depot + *value : depot;
+        share = percentText(*value / whole * 100);
+    }
     rows.append({t(QStringLiteral("Portfolio share")), share});
 
     const auto dividend = store.dividends().constFind(symbol);
