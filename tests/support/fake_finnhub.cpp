@@ -8,7 +8,7 @@
 FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     : perWindow_(perWindow), window_(window), windowStart_(std::chrono::steady_clock::now()) {
     service_.on("GET", "/api/v1/quote", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!admit(res)) return;
+        if (!admit(req, res)) return;
         std::lock_guard lock(mutex_);
         const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
         // Finnhub answers a symbol it does not know with zeros.
@@ -23,13 +23,31 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
                                {"t", price > 0 ? Clock::now().toSecsSinceEpoch() : 0}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
-    service_.on("GET", "/api/v1/search", [this](const httplib::Request&, httplib::Response& res) {
-        if (!admit(res)) return;
+    service_.on("GET", "/api/v1/stock/metric", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(req, res)) return;
+        std::lock_guard lock(mutex_);
+        const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
+        // A symbol without figures still gets the envelope, its metric empty.
+        QJsonObject metric;
+        if (const auto it = dividends_.constFind(symbol); it != dividends_.constEnd())
+            metric = QJsonObject{{"dividendPerShareAnnual", *it}};
+        const QJsonObject body{{"metric", metric},
+                               {"metricType", metric.isEmpty() ? "" : "all"},
+                               {"symbol", symbol},
+                               {"series", QJsonObject()}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    service_.on("GET", "/api/v1/stock/profile2", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(req, res)) return;
+        res.set_content("{}", "application/json");
+    });
+    service_.on("GET", "/api/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(req, res)) return;
         res.set_content(R"({"count":0,"result":[]})", "application/json");
     });
 }
 
-bool FakeFinnhub::admit(httplib::Response& res) {
+bool FakeFinnhub::admit(const httplib::Request& req, httplib::Response& res) {
     using namespace std::chrono;
     std::lock_guard lock(mutex_);
     const auto now = steady_clock::now();
@@ -46,6 +64,15 @@ bool FakeFinnhub::admit(httplib::Response& res) {
     res.set_header("X-Ratelimit-Limit", std::to_string(perWindow_));
     res.set_header("X-Ratelimit-Remaining", std::to_string(perWindow_ - inWindow_));
     res.set_header("X-Ratelimit-Reset", std::to_string(reset));
+    const QString path = QString::fromStdString(req.path.substr(std::string("/api/v1").size()));
+    if (within && failures_.contains(path)) {
+        res.status = failures_.take(path);
+        res.set_content("<html><head><title>" + std::to_string(res.status) +
+                            " Service Temporarily Unavailable</title></head><body><center><h1>" +
+                            std::to_string(res.status) + " Service Temporarily Unavailable</h1></center></body></html>",
+                        "text/html");
+        return false;
+    }
     if (within) {
         ++answered_;
         return true;
@@ -59,6 +86,16 @@ bool FakeFinnhub::admit(httplib::Response& res) {
 void FakeFinnhub::quote(const QString& symbol, double price, double previousClose) {
     std::lock_guard lock(mutex_);
     quotes_.insert(symbol, {price, previousClose});
+}
+
+void FakeFinnhub::dividend(const QString& symbol, double perShare) {
+    std::lock_guard lock(mutex_);
+    dividends_.insert(symbol, perShare);
+}
+
+void FakeFinnhub::failOnce(const std::string& path, int status) {
+    std::lock_guard lock(mutex_);
+    failures_.insert(QString::fromStdString(path), status);
 }
 
 int FakeFinnhub::answered() const {

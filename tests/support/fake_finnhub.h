@@ -1,6 +1,7 @@
 #pragma once
-// Finnhub on 127.0.0.1 behind its rate limit: quotes from a table the test
-// fills and empty searches, in Finnhub's wire format. Past `perWindow`
+// Finnhub on 127.0.0.1 behind its rate limit: quotes and yearly dividends
+// from tables the test fills, empty profiles and empty searches, in
+// Finnhub's wire format. Past `perWindow`
 // requests in a window (a minute, as Finnhub's plans count; a test may take a
 // shorter one) every request is answered 429 with Finnhub's body and its
 // X-Ratelimit headers, until the window ends.
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "support/fake_service.h"
 
@@ -19,17 +21,26 @@ public:
     explicit FakeFinnhub(int perWindow = 60, std::chrono::milliseconds window = std::chrono::minutes(1));
     // The quote of a symbol: current price and previous close.
     void quote(const QString& symbol, double price, double previousClose);
+    // The yearly dividend per share in a symbol's basic financials.
+    void dividend(const QString& symbol, double perShare);
+    // The next request to the path (after "/api/v1") is answered with this
+    // status and a gateway's HTML page.
+    void failOnce(const std::string& path, int status);
     std::string url() const { return service_.url(); }
+    std::vector<RecordedRequest> requests() const { return service_.requests(); }
     // Requests answered, and those refused for the limit.
     int answered() const;
     int refused() const;
 
 private:
-    // Counts the request in its window; false when the limit refused it.
-    bool admit(httplib::Response& res);
+    // Counts the request in its window; false when the limit refused it or
+    // a failure was due.
+    bool admit(const httplib::Request& req, httplib::Response& res);
 
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
+    QHash<QString, double> dividends_;
+    QHash<QString, int> failures_;  // path -> status of its next answer
     const int perWindow_;
     const std::chrono::milliseconds window_;
     std::chrono::steady_clock::time_point windowStart_;
