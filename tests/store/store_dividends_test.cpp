@@ -165,11 +165,11 @@ private:
 }  // namespace
 
 TEST_F(SourcedDividends, DividendsRefusedForTheRateLimitAreAskedAgainOneSummaryAtATime) {
-    // Five holdings on a plan of 15 requests a window: the refresh's five
-    // quotes and three summaries fit, the fourth summary's quote too, its
+    // Five holdings on a plan of 12 requests a window: the refresh's five
+    // quotes and two summaries fit, the third summary's quote too, its
     // dividends (the basic financials) meet the limit.
     const auto window = std::chrono::seconds(3);
-    FakeFinnhub finnhub(15, window);
+    FakeFinnhub finnhub(12, window);
     const QStringList symbols{"AAA", "BBB", "CCC", "DDD", "EEE"};
     for (qsizetype i = 0; i < symbols.size(); ++i) {
         finnhub.quote(symbols[i], 100, 99);
@@ -222,7 +222,7 @@ TEST_F(SourcedDividends, ADividendRequestThatFailsOnceIsAskedAgainNextRefresh) {
 
         awaitTask(store->refresh());
         ASSERT_TRUE(store->dividends().contains("ACME"));
-        EXPECT_NEAR(*store->dividends()["ACME"].rate, c.rate, 1e-9);
+        EXPECT_NEAR(store->dividends()["ACME"].rate.value_or(0), c.rate, 1e-9);
         EXPECT_NEAR(store->depotDividends().value_or(0), 10 * c.rate, 1e-9);
         store.reset();
     }

@@ -106,9 +106,6 @@ TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
 }
 
 TEST_F(StoreRates, ConversionsKeepTheHeldRatesThroughAReferenceRateOutage) {
-    // The pair quotes that stand in for a missing rate find no source either.
-    const char* closed[] = {"VENDANE_EODHD_URL", "VENDANE_FINNHUB_URL", "VENDANE_COINGECKO_URL", "VENDANE_SHEETS_URL"};
-    for (const char* name : closed) qputenv(name, "http://127.0.0.1:9");
     FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), QTimeZone::utc()));
     FakeService ecb;
     ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200, R"(<?xml version="1.0" encoding="UTF-8"?>
@@ -137,5 +134,4 @@ TEST_F(StoreRates, ConversionsKeepTheHeldRatesThroughAReferenceRateOutage) {
     EXPECT_EQ(awaitTask(real.convert(1, "GBP", "EUR")), std::nullopt);
     ECB::clearCache();
     qputenv("VENDANE_ECB_URL", "http://127.0.0.1:9");
-    for (const char* name : closed) qunsetenv(name);
 }
