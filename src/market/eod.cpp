@@ -215,11 +215,15 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
     }
 
     std::optional<double> rate, exDate, yield;
+    // Only a list of payments answers; a failure or an error object leaves
+    // the dividends unknown, not absent.
+    bool dividendsAnswered = false;
     try {
         const QDateTime start = Clock::now().addSecs(-31622400);
         auto paying = Net::json(url(path("/div/", code), key, {{QStringLiteral("from"), day(start)}}));
         const QJsonValue paid = co_await paying;
         const QList<QJsonObject> dividends = rows(paid);
+        dividendsAnswered = paid.isArray() && dividends.size() == paid.toArray().size();
         if (!dividends.isEmpty()) {
             rate = 0.0;
             for (const QJsonObject& d : dividends) *rate += Net::number(d, QStringLiteral("value")).value_or(0.0);
@@ -255,7 +259,9 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
     }
     if (!fundamentals.isObject() || Market::isServiceError(fundamentals)) {
         detail.append({QStringLiteral("dividendYield"), yield});
-        co_return QJsonObject{{QStringLiteral("summaryDetail"), Market::pack(detail)}};
+        QJsonObject bare{{QStringLiteral("summaryDetail"), Market::pack(detail)}};
+        if (!dividendsAnswered) Market::markDividendsUnanswered(bare);
+        co_return bare;
     }
 
     const QJsonObject doc = fundamentals.toObject();
@@ -308,5 +314,6 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
 
     if (const QJsonValue name = g.value(QStringLiteral("Name")); name.isString())
         out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
+    if (!dividendsAnswered) Market::markDividendsUnanswered(out);
     co_return out;
 }

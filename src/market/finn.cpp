@@ -53,14 +53,15 @@ QString exchangeOf(const QString& symbol) {
 }
 
 // Later requests of a summary only add figures; their failures drop them.
-QCoro::Task<QJsonObject> optional(QByteArray url) {
+// Nothing when the request failed.
+QCoro::Task<std::optional<QJsonObject>> optional(QByteArray url) {
     try {
         auto asking = Net::json(std::move(url));
         const QJsonValue answer = co_await asking;
         co_return answer.toObject();
     } catch (const QException&) {
     }
-    co_return QJsonObject();
+    co_return std::nullopt;
 }
 }  // namespace
 
@@ -160,10 +161,14 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     if (!quote.isObject()) throw ParseError(QStringLiteral("not a quote"));
     const QJsonObject q = quote.toObject();
     auto measuring = optional(url("/stock/metric", key, {{kSymbol, mapped}, {QStringLiteral("metric"), QStringLiteral("all")}}));
-    const QJsonObject metrics = co_await measuring;
-    const QJsonObject m = metrics.value(QStringLiteral("metric")).toObject();
+    const std::optional<QJsonObject> metrics = co_await measuring;
+    // The dividends come with the metrics: without a "metric" object (a
+    // failure, an error object) they are unknown, not absent.
+    const QJsonValue metric = metrics ? metrics->value(QStringLiteral("metric")) : QJsonValue();
+    const QJsonObject m = metric.toObject();
     auto profiling = optional(url("/stock/profile2", key, {{kSymbol, mapped}}));
-    const QJsonObject p = co_await profiling;
+    const std::optional<QJsonObject> profile = co_await profiling;
+    const QJsonObject p = profile.value_or(QJsonObject());
 
     const auto times = [](std::optional<double> v, double f) { return v ? std::optional(*v * f) : std::nullopt; };
     const auto either = [](std::optional<double> a, std::optional<double> b) { return a ? a : b; };
@@ -193,6 +198,7 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     };
     const QJsonValue name = p.value(QStringLiteral("name"));
     if (name.isString()) out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
+    if (!metric.isObject()) Market::markDividendsUnanswered(out);
 
     // The profile tells the trading currency, which later quotes need.
     const QJsonValue currency = p.value(QStringLiteral("currency"));

@@ -54,22 +54,33 @@ QCoro::Task<GoogleSheet::Row> converted(Market::Setup setup, QString symbol, QSt
 QCoro::Task<Market::Summary> Market::summary(QString symbol) {
     auto reading = Setup::read();
     const Setup setup = co_await reading;
+    // The spreadsheet has no dividends: standing in for a provider that did
+    // not answer, it leaves them unknown. A provider that does not know the
+    // listing has none to give.
+    bool providerFailed = false;
     if (setup.key) {
         try {
             auto asking = setup.withKey(&Finn::summary, &EOD::summary, symbol);
             Summary keyed = co_await asking;
             co_return keyed;
+        } catch (const MarketError& e) {
+            providerFailed = e.kind() != MarketError::unsupported;
         } catch (const std::exception&) {
-            // The spreadsheet may still know the listing.
+            providerFailed = true;
         }
     }
     if (!setup.google()) throw MarketError(MarketError::noSource);
+    const auto fromRow = [providerFailed](const GoogleSheet::Row& row) {
+        Summary out = rowSummary(row);
+        if (providerFailed) Market::markDividendsUnanswered(out);
+        return out;
+    };
 
     std::optional<MarketError> failure;
     try {
         auto rowReading = setup.sources.sheetRow(symbol);
         const GoogleSheet::Row row = co_await rowReading;
-        co_return rowSummary(row);
+        co_return fromRow(row);
     } catch (const MarketError& e) {
         failure = e;
     }
@@ -80,5 +91,5 @@ QCoro::Task<Market::Summary> Market::summary(QString symbol) {
     const GoogleSheet::Row row = co_await readingAlternate;
     auto converting = converted(setup, symbol, *alternate, row);
     const GoogleSheet::Row own = co_await converting;
-    co_return rowSummary(own);
+    co_return fromRow(own);
 }

@@ -105,6 +105,10 @@ SummaryCard::SummaryCard(ViewState& view, Store& store, QWidget* parent) : QFram
     right->addStretch();
     figures->addLayout(right);
     column->addLayout(figures);
+    // Under all the figures: each of them lacks what it says.
+    incomplete_ = label(11, QFont::Normal, true, this);
+    incomplete_->setWordWrap(true);
+    column->addWidget(incomplete_);
 
     connect(renameButton_, &QAbstractButton::clicked, this, [this] {
         if (view_.renaming())
@@ -238,6 +242,9 @@ void SummaryCard::sync() {
     const std::optional<QString> dividends = Summary::dividendsText(store_);
     dividends_->setVisible(dividends.has_value());
     dividends_->setText(dividends.value_or(QString()));
+    const std::optional<QString> incomplete = Summary::incompleteText(store_);
+    incomplete_->setVisible(incomplete.has_value());
+    incomplete_->setText(incomplete.value_or(QString()));
 
     metricButton_->setLabel(Summary::metricName(metric, store_.displayCurrency()));
     metricButton_->updateGeometry();

@@ -46,6 +46,7 @@ public:
     HoverButton* confirmButton() const { return confirmButton_; }
     QLabel* valueLabel() const { return value_; }
     QLabel* dividendsLabel() const { return dividends_; }
+    QLabel* incompleteLabel() const { return incomplete_; }
     QLabel* figureLabel() const { return figure_; }
     QLabel* warningLabel() const { return warning_; }
 
@@ -73,6 +74,7 @@ private:
     QLabel* caption_;
     QLabel* value_;
     QLabel* dividends_;
+    QLabel* incomplete_;
     MenuButton* metricButton_;
     QMenu* metricMenu_;
     QLabel* figure_;

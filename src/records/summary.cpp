@@ -34,3 +34,18 @@ std::optional<double> Market::expenseRatio(const Summary& summary) {
                                  .toObject();
     return numeric(fees.value(QStringLiteral("annualReportExpenseRatio")));
 }
+
+namespace {
+const QString kUnanswered = QStringLiteral("unanswered");
+const QString kDividends = QStringLiteral("dividends");
+}  // namespace
+
+void Market::markDividendsUnanswered(Summary& summary) {
+    QJsonObject unanswered = summary.value(kUnanswered).toObject();
+    unanswered.insert(kDividends, true);
+    summary.insert(kUnanswered, unanswered);
+}
+
+bool Market::dividendsAnswered(const Summary& summary) {
+    return !summary.value(kUnanswered).toObject().value(kDividends).toBool();
+}

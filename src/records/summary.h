@@ -25,4 +25,11 @@ std::optional<double> number(const Summary& summary, const QString& section, con
 std::optional<QString> text(const Summary& summary, const QString& section, const QString& key);
 // "fundProfile" → "feesExpensesInvestment" → "annualReportExpenseRatio".
 std::optional<double> expenseRatio(const Summary& summary);
+
+// Marks a summary whose source did not answer for the dividends (a limit, an
+// outage, an error): their figures are missing, which says nothing about
+// whether the listing pays any. The mark is an entry of its own
+// ("unanswered" → "dividends": true) that no reader of the figures looks at.
+void markDividendsUnanswered(Summary& summary);
+bool dividendsAnswered(const Summary& summary);
 }  // namespace Market

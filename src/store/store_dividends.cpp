@@ -5,7 +5,7 @@
 #include <QTimer>
 
 #include "platform/dates.h"
-#include "platform/group.h"
+#include "records/summary.h"
 #include "store/clean.h"
 #include "store/store.h"
 
@@ -42,27 +42,29 @@ Dividend dividendOf(const QJsonObject& summary) {
 QCoro::Task<> Store::loadDividends() {
     QPointer<Store> self(this);
     const auto access = access_;
-    // All at once, like the quotes; a failure is tried again next time.
+    // One after another: a provider's per-minute limit then meets one
+    // summary's requests at a time, not every holding's at once.
     QStringList symbols;
-    QSet<QString> asked;  // a long list of holdings stays linear
-    std::vector<QCoro::Task<QJsonObject>> asking;
+    QSet<QString> listed;  // a long list of holdings stays linear
     for (const Item& item : items_) {
-        if (!item.held() || dividends_.contains(item.symbol) || asked.contains(item.symbol)) continue;
-        asked.insert(item.symbol);
+        if (!item.held() || listed.contains(item.symbol)) continue;
+        listed.insert(item.symbol);
         symbols.append(item.symbol);
-        asking.push_back(access->summary(item.symbol));
     }
-    if (symbols.isEmpty()) co_return;
-    auto gathering = Group::all(std::move(asking), phaseLimit(symbols.size()));
-    const QList<std::optional<QJsonObject>> summaries = co_await gathering;
-    if (!self) co_return;
-    bool changed = false;
-    for (qsizetype i = 0; i < symbols.size(); ++i) {
-        if (!summaries[i]) continue;
-        dividends_.insert(symbols[i], dividendOf(*summaries[i]));
-        changed = true;
+    for (const QString& symbol : symbols) {
+        if (dividends_.contains(symbol)) continue;
+        std::optional<QJsonObject> summary;
+        try {
+            auto asking = access->summary(symbol);
+            summary = co_await asking;
+        } catch (...) {}
+        if (!self) co_return;
+        // A summary whose dividends went unanswered is a failure for them:
+        // nothing stored, asked again next time.
+        if (!summary || !Market::dividendsAnswered(*summary)) continue;
+        dividends_.insert(symbol, dividendOf(*summary));
+        Q_EMIT dividendsChanged();
     }
-    if (changed) Q_EMIT dividendsChanged();
 }
 
 void Store::loadDividendsLater() {

@@ -37,6 +37,12 @@ QCoro::Task<> Store::ensureRate(QString code, bool force) {
 
 QCoro::Task<std::optional<double>> Store::convert(double amount, QString from, QString to) {
     if (from == to) co_return amount;
+    // Within one base currency ("GBp" and "GBP") no rate is needed; across
+    // currencies the rates held serve, and only a missing one is fetched, so
+    // a failed download costs no conversion the table can make.
+    const MinorUnits::Unit source = MinorUnits::major(from);
+    const MinorUnits::Unit target = MinorUnits::major(to);
+    if (source.base == target.base) co_return (source.factor * amount) / target.factor;
     QPointer<Store> self(this);
     auto loadingFrom = ensureRate(from, false);
     co_await loadingFrom;

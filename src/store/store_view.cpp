@@ -17,15 +17,24 @@ struct Counted {
     QString symbol;
 };
 
-template <class F>
-void forEachCounted(const StoreView& store, F f) {
-    if (!store.rate(store.displayCurrency())) return;
+// Every visible holding with a position and a quote; `f` for those whose
+// amounts reach the display currency, `left` for the others.
+template <class F, class L>
+void forEachHolding(const StoreView& store, F f, L left) {
     for (const Item& item : store.visibleHoldings()) {
         const std::optional<Position> p = store.position(item);
         const auto q = store.quotes().constFind(item.symbol);
-        if (!p || q == store.quotes().cend() || !store.rate(q->currency)) continue;
-        f(Counted{*p, &*q, item.symbol});
+        if (!p || q == store.quotes().cend()) continue;
+        if (store.toDisplay(1, q->currency))
+            f(Counted{*p, &*q, item.symbol});
+        else
+            left(*q);
     }
+}
+
+template <class F>
+void forEachCounted(const StoreView& store, F f) {
+    forEachHolding(store, f, [](const Quote&) {});
 }
 
 // An amount of a counted holding's quote currency, in the display currency.
@@ -48,6 +57,9 @@ std::optional<double> StoreView::rate(const QString& currency) const {
 }
 
 std::optional<double> StoreView::toDisplay(double amount, const QString& currency) const {
+    const MinorUnits::Unit from = MinorUnits::major(currency);
+    const MinorUnits::Unit to = MinorUnits::major(displayCurrency());
+    if (from.base == to.base) return amount * from.factor / to.factor;
     return convertAt(amount, rate(currency), rate(displayCurrency()));
 }
 
@@ -156,4 +168,20 @@ std::optional<double> StoreView::depotDividends() const {
     });
     if (!(sum > 0)) return std::nullopt;
     return sum;
+}
+
+StoreView::Uncounted StoreView::uncounted() const {
+    Uncounted out;
+    const auto missing = [&](const QString& currency) {
+        const QString base = MinorUnits::major(currency).base;
+        if (!rate(currency) && !out.currencies.contains(base)) out.currencies.append(base);
+    };
+    forEachHolding(
+        *this, [&](const Counted&) { out.anyCounted = true; },
+        [&](const Quote& quote) {
+            missing(quote.currency);
+            missing(displayCurrency());
+        });
+    out.currencies.sort();
+    return out;
 }

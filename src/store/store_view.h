@@ -83,7 +83,8 @@ public:
     // ---- derived from it ---------------------------------------------------------
     // Units of the currency per euro, minor units as hundredths.
     std::optional<double> rate(const QString& currency) const;
-    // An amount in the display currency; nothing while a rate is missing.
+    // An amount in the display currency; nothing while a rate is missing. An
+    // amount of the display currency's own base currency needs no rate.
     std::optional<double> toDisplay(double amount, const QString& currency) const;
 
     QList<Item> favorites() const;
@@ -105,6 +106,15 @@ public:
     double depotDayChange() const;
     std::optional<double> depotTotalGain() const;
     std::optional<double> depotDividends() const;
+    // What the figures leave out: the currencies (major codes, sorted) whose
+    // unknown rate keeps a visible holding with a quote out of every figure,
+    // and whether any holding counts at all.
+    struct Uncounted {
+        QStringList currencies;
+        bool anyCounted = false;
+        friend bool operator==(const Uncounted&, const Uncounted&) = default;
+    };
+    Uncounted uncounted() const;
 
 Q_SIGNALS:
     void changed(StoreView::Changes what);

@@ -105,7 +105,8 @@ TEST_F(SummaryTest, EodhdLaterRequestsOnlyAddFigures) {
     eod.reply("GET", "/api/eod/AAPL.US", 429, "{}");
     eod.reply("GET", "/api/div/AAPL.US", 403, "<html>forbidden</html>", "text/html");
     eod.reply("GET", "/api/fundamentals/AAPL.US", 404, "{}");
-    EXPECT_EQ(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)), json(R"({"summaryDetail":{}})"));
+    EXPECT_EQ(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)),
+              json(R"({"summaryDetail":{},"unanswered":{"dividends":true}})"));
 
     eod.reply("GET", "/api/real-time/AAPL.US", 200, R"({"close":"NA"})");
     EXPECT_EQ(caseOf([] { awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)); }), MarketError::unsupported);
@@ -174,7 +175,9 @@ TEST_F(SummaryTest, FinnhubWithoutMetricsOrProfile) {
     finn.reply("GET", "/api/v1/stock/metric", 403, R"({"error":"You don't have access to this resource."})");
     finn.reply("GET", "/api/v1/stock/profile2", 200, R"({"currency":"EUR","marketCapitalization":150000})");
     const QJsonObject s = awaitTask(Finn::summary(QStringLiteral("SAP.DE"), kKey));
-    EXPECT_EQ(s, json(R"({"summaryDetail":{"open":{"raw":119},"marketCap":{"raw":150000000000}},"defaultKeyStatistics":{}})"));
+    EXPECT_EQ(s,
+              json(R"({"summaryDetail":{"open":{"raw":119},"marketCap":{"raw":150000000000}},"defaultKeyStatistics":{},
+                          "unanswered":{"dividends":true}})"));
     EXPECT_EQ(SymbolInfo::get("SAP.DE"), (SymbolInfo::Entry{"EUR", "SAP", "EQUITY", "XETRA"}));
 
     finn.reply("GET", "/api/v1/stock/metric", 200, R"({"metric":{"marketCapitalization":80}})");
@@ -183,6 +186,53 @@ TEST_F(SummaryTest, FinnhubWithoutMetricsOrProfile) {
 
     finn.reply("GET", "/api/v1/quote", 429, "{}");
     EXPECT_EQ(caseOf([] { awaitTask(Finn::summary(QStringLiteral("SAP.DE"), kKey)); }), MarketError::limit);
+}
+
+TEST_F(SummaryTest, DividendsWithoutAnAnswerAreMarkedUnanswered) {
+    const std::string unavailable = "<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>";
+    struct Case {
+        int status;
+        std::string body;
+        bool answered;
+    };
+    const Case eodCases[] = {
+        {200, "[]", true},  // pays nothing
+        {200, R"([{"date":"2024-02-09","value":0.24},{"date":"2023-11-10","value":0.24}])", true},
+        {503, unavailable, false},
+        {429, R"({"error":"limit"})", false},
+        {403, R"({"error":"not in your plan"})", false},
+        {200, R"({"error":"Internal Server Error"})", false},
+        {200, "[1,2]", false},
+    };
+    eodBasics(eod);
+    eod.reply("GET", "/api/fundamentals/AAPL.US", 404, "{}");
+    for (const Case& c : eodCases) {
+        SCOPED_TRACE("EODHD " + std::to_string(c.status) + " " + c.body);
+        eod.reply("GET", "/api/div/AAPL.US", c.status, c.body,
+                  c.body.starts_with('<') ? "text/html" : "application/json");
+        const QJsonObject s = awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey));
+        EXPECT_EQ(Market::dividendsAnswered(s), c.answered);
+        EXPECT_EQ(Market::number(s, "summaryDetail", "open"), 49.0);  // the rest stays
+    }
+
+    const Case finnCases[] = {
+        {200, R"({"metric":{},"metricType":"","series":{},"symbol":"AAPL"})", true},  // no figures for it
+        {200, R"({"metric":{"dividendPerShareAnnual":0.96},"metricType":"all","symbol":"AAPL"})", true},
+        {503, unavailable, false},
+        {429, R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})", false},
+        {403, R"({"error":"You don't have access to this resource."})", false},
+        {200, "{}", false},
+    };
+    finn.reply("GET", "/api/v1/quote", 200, R"({"c":10,"o":10,"h":12,"l":9,"pc":9.5,"t":1709564400})");
+    finn.reply("GET", "/api/v1/stock/profile2", 200, "{}");
+    for (const Case& c : finnCases) {
+        SCOPED_TRACE("Finnhub " + std::to_string(c.status) + " " + c.body);
+        finn.reply("GET", "/api/v1/stock/metric", c.status, c.body,
+                   c.body.starts_with('<') ? "text/html" : "application/json");
+        const QJsonObject s = awaitTask(Finn::summary(QStringLiteral("AAPL"), kKey));
+        EXPECT_EQ(Market::dividendsAnswered(s), c.answered);
+        EXPECT_EQ(Market::number(s, "summaryDetail", "open"), 10.0);
+    }
 }
 
 namespace {
@@ -223,10 +273,23 @@ TEST_F(SummaryTest, AFailingProviderGivesWayToTheSpreadsheet) {
         return row(190);
     });
     install();
-    EXPECT_EQ(awaitTask(Market::summary(QStringLiteral("AAPL"))), json(R"({"summaryDetail":{},"defaultKeyStatistics":{}})"));
+    // The spreadsheet has no dividends: standing in, it leaves them unanswered.
+    const QJsonObject row = json(R"({"summaryDetail":{},"defaultKeyStatistics":{},"unanswered":{"dividends":true}})");
+    EXPECT_EQ(awaitTask(Market::summary(QStringLiteral("AAPL"))), row);
     qputenv("VENDANE_EODHD_URL", "http://127.0.0.1:9");
-    EXPECT_EQ(awaitTask(Market::summary(QStringLiteral("AAPL"))), json(R"({"summaryDetail":{},"defaultKeyStatistics":{}})"));
+    EXPECT_EQ(awaitTask(Market::summary(QStringLiteral("AAPL"))), row);
     EXPECT_EQ(Market::issue.get(), std::nullopt);
+}
+
+TEST_F(SummaryTest, TheSpreadsheetForAListingTheProviderDoesNotKnowAnswersForTheDividends) {
+    provider("finnhub");
+    key("finnhub", "k");
+    google();
+    fakes.sheetRow = asTask([](const QString&) { return row(18000); });
+    install();
+    const QJsonObject s = awaitTask(Market::summary(QStringLiteral("^GDAXI")));
+    EXPECT_TRUE(Market::dividendsAnswered(s));
+    EXPECT_TRUE(finn.requests().empty());
 }
 
 TEST_F(SummaryTest, SpreadsheetErrorsOtherThanUnsupportedPassThrough) {

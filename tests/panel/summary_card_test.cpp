@@ -177,3 +177,79 @@ TEST_F(SummaryCardTest, DeleteAsksFirstAndTheMenuSwitchesPortfolios) {
     ASSERT_TRUE(view->side());
     EXPECT_TRUE(view->side()->isSettings());
 }
+
+namespace {
+// The card while the ECB does not answer: no rate is known but the euro's.
+class SummaryCardWithoutRates : public PanelTest {
+protected:
+    void SetUp() override {
+        env.ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 503,
+                      "<html><body><h1>503 Service Unavailable</h1></body></html>", "text/html");
+        emptyBar();
+        store = makeStore();
+        store->setActivePortfolio("main");
+        view = std::make_unique<ViewState>(*store);
+        frame = std::make_unique<Card>(Card::Fill::faint);
+        auto* layout = new QVBoxLayout(frame.get());
+        layout->setContentsMargins(10, 10, 10, 10);
+        card = new SummaryCard(*view, *store, frame.get());
+        layout->addWidget(card);
+        frame->resize(352, 130);
+        frame->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
+    }
+    void TearDown() override {
+        frame.reset();
+        view.reset();
+        store.reset();
+    }
+    void add(const Item& item, const Quote& quote) {
+        QList<Item> items = store->items();
+        items.append(item);
+        store->setItems(items);
+        store->setQuote(item.symbol, quote);
+    }
+
+    std::unique_ptr<Store> store;
+    std::unique_ptr<ViewState> view;
+    std::unique_ptr<Card> frame;
+    SummaryCard* card = nullptr;
+};
+}  // namespace
+
+TEST_F(SummaryCardWithoutRates, DollarsSumInDollarsAndAHoldingLeftOutIsNamed) {
+    store->setDisplayCurrency("USD");
+    add(held("AAPL", 4), priced(203.21, 200));
+    add(held("MSFT", 3), priced(487.20, 480));
+    drain();
+    ASSERT_FALSE(store->rate("USD"));
+    EXPECT_EQ(card->valueLabel()->text(), "$2,274.44");
+    EXPECT_NE(card->figureLabel()->text(), QString::fromUtf8("\u2013"));
+    EXPECT_FALSE(card->incompleteLabel()->isVisible());
+
+    // In euros the dollar holdings cannot be counted: the card says so.
+    store->setDisplayCurrency("EUR");
+    add(held("SAP.DE", 1.5), priced(182.60, 180, "EUR"));
+    drain();
+    ASSERT_FALSE(store->rate("USD"));
+    EXPECT_EQ(card->valueLabel()->text(), QString::fromUtf8("€273.90"));
+    EXPECT_TRUE(card->incompleteLabel()->isVisible());
+    EXPECT_EQ(card->incompleteLabel()->text(), "Incomplete: no exchange rate for USD");
+    for (const bool dark : {false, true}) {
+        Appearance_ look(dark);
+        savePanelShot(frame.get(), dark ? "summary-card-incomplete-dark" : "summary-card-incomplete-light");
+    }
+
+    // Nothing left to count: no figure rather than €0.00.
+    store->setHidden({"SAP.DE"});
+    EXPECT_EQ(card->valueLabel()->text(), QString::fromUtf8("\u2013"));
+    EXPECT_EQ(card->figureLabel()->text(), QString::fromUtf8("\u2013"));
+    EXPECT_TRUE(card->incompleteLabel()->isVisible());
+
+    Languages::setLang("de");
+    QApplication::processEvents();
+    EXPECT_NE(card->incompleteLabel()->text(), "Incomplete: no exchange rate for USD");
+    EXPECT_TRUE(card->incompleteLabel()->text().contains("USD"));
+    savePanelShot(frame.get(), "summary-card-incomplete-de");
+    Languages::setLang("en");
+}

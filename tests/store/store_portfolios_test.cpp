@@ -87,6 +87,7 @@ TEST_F(StorePortfolios, FiguresInTheDisplayCurrencyWithMinorUnits) {
     EXPECT_NEAR(store->depotCost(), 14000 / 85.0 + 400 / 1.1, 1e-9);
     EXPECT_NEAR(*store->depotTotalGain(), 1000 / 85.0 + 40 / 1.1, 1e-9);
     EXPECT_EQ(store->depotDividends(), std::nullopt);
+    EXPECT_EQ(store->uncounted(), (StoreView::Uncounted{{"XYZ"}, true}));
 
     // Shown in dollars the same holdings convert through both rates.
     store->setDisplayCurrency("USD");
@@ -104,9 +105,11 @@ TEST_F(StorePortfolios, TotalGainPresenceAndEmptyFigures) {
 
     store->setItems({holding("A", {{"main", {1, std::nullopt}}})});
     store->setQuote("A", quoteOf(10, 9));
+    store->setDisplayCurrency("EUR");
     EXPECT_EQ(store->depotValue(), 0);  // no rate for dollars yet
     market.rate("USD", 1.1);
     awaitTask(store->ensureRate("USD", false));
+    store->setDisplayCurrency("USD");
     EXPECT_NEAR(store->depotValue(), 10, 1e-9);
     EXPECT_EQ(store->depotCost(), 0);
     EXPECT_EQ(store->depotTotalGain(), std::nullopt);  // no buy price anywhere
@@ -168,4 +171,41 @@ TEST_F(StorePortfolios, AddRenameDelete) {
     EXPECT_EQ(store->activePortfolio(), "main");
     ASSERT_EQ(store->items().size(), 1);
     EXPECT_EQ(store->items()[0].symbol, "C");
+}
+
+TEST_F(StorePortfolios, AmountsInTheDisplayCurrencyNeedNoRateAndTheOthersAreNamed) {
+    // No rate but the euro's is known.
+    struct Case {
+        const char* display;
+        QStringList hidden;
+        double value;
+        double dayChange;
+        StoreView::Uncounted uncounted;
+    };
+    const Case cases[] = {
+        {"USD", {"SAP.DE", "VOD.L"}, 812.84 + 1461.6, 12.84 + 21.6, {{}, true}},
+        {"GBP", {"SAP.DE", "AAPL", "MSFT"}, 150, 5, {{}, true}},  // pence in pounds
+        {"EUR", {"VOD.L"}, 273.9, 3.9, {{"USD"}, true}},
+        {"EUR", {"SAP.DE", "VOD.L"}, 0, 0, {{"USD"}, false}},
+        {"USD", {"AAPL", "MSFT"}, 0, 0, {{"GBP", "USD"}, false}},
+    };
+    store->setItems({
+        holding("AAPL", {{"main", {4, 190}}}),
+        holding("MSFT", {{"main", {3, std::nullopt}}}),
+        holding("SAP.DE", {{"main", {1.5, std::nullopt}}}),
+        holding("VOD.L", {{"main", {10, std::nullopt}}}),
+    });
+    store->setQuote("AAPL", quoteOf(203.21, 200, "USD"));
+    store->setQuote("MSFT", quoteOf(487.2, 480, "USD"));
+    store->setQuote("SAP.DE", quoteOf(182.6, 180, "EUR"));
+    store->setQuote("VOD.L", quoteOf(1500, 1450, "GBp"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display) + " without " + c.hidden.join(',').toStdString());
+        store->setDisplayCurrency(c.display);
+        store->setHidden(QSet<QString>(c.hidden.begin(), c.hidden.end()));
+        ASSERT_EQ(store->fx().size(), 1);
+        EXPECT_NEAR(store->depotValue(), c.value, 1e-9);
+        EXPECT_NEAR(store->depotDayChange(), c.dayChange, 1e-9);
+        EXPECT_EQ(store->uncounted(), c.uncounted);
+    }
 }

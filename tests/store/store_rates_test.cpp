@@ -1,8 +1,10 @@
 #include <QJsonArray>
+#include <QTimeZone>
 
 #include "platform/prefs.h"
 #include "sources/ecb.h"
 #include "store_fixture.h"
+#include "support/fake_clock.h"
 #include "support/fake_service.h"
 
 namespace {
@@ -99,6 +101,37 @@ TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
     awaitTask(real.ensureRate("GBp", true));
     EXPECT_NEAR(*real.rate("GBp"), 84.21, 1e-9);
     EXPECT_NEAR(*real.rate("USD"), 1.0812, 1e-9);  // the display currency, from the first refresh
+    ECB::clearCache();
+    qputenv("VENDANE_ECB_URL", "http://127.0.0.1:9");
+}
+
+TEST_F(StoreRates, ConversionsKeepTheHeldRatesThroughAReferenceRateOutage) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), QTimeZone::utc()));
+    FakeService ecb;
+    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200, R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+<Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.25"/></Cube></Cube>
+</gesmes:Envelope>)",
+              "text/xml");
+    qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+    ECB::clearCache();
+    Store real(MarketAccess::real());
+    drain(20);
+    ASSERT_TRUE(spinUntil([&] { return !real.loading(); }));
+    ASSERT_TRUE(real.rate("USD"));  // the display currency's, from the first refresh
+
+    // Two hours on the ECB answers with an error page, and keeps doing so.
+    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 503, "<html><body>Service Unavailable</body></html>",
+              "text/html");
+    clock.advance(2 * 3600);
+    awaitTask(real.refresh());
+    EXPECT_EQ(real.rate("USD"), 1.25);
+    EXPECT_NEAR(awaitTask(real.convert(100, "USD", "EUR")).value_or(0), 80, 1e-9);
+    EXPECT_NEAR(awaitTask(real.convert(100, "EUR", "USD")).value_or(0), 125, 1e-9);
+    // Within one currency no rate is needed at all, the pound's never came.
+    EXPECT_NEAR(awaitTask(real.convert(250, "GBp", "GBP")).value_or(0), 2.5, 1e-9);
+    EXPECT_NEAR(awaitTask(real.convert(2.5, "GBP", "GBX")).value_or(0), 250, 1e-9);
+    EXPECT_EQ(awaitTask(real.convert(1, "GBP", "EUR")), std::nullopt);
     ECB::clearCache();
     qputenv("VENDANE_ECB_URL", "http://127.0.0.1:9");
 }

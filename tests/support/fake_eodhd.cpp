@@ -1,11 +1,13 @@
 #include "support/fake_eodhd.h"
 
+#include <QDate>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #include "sources/sym.h"
 
@@ -45,6 +47,33 @@ FakeEodhd::FakeEodhd() {
         const auto [close, previous] = quotes_.value(code);
         const QJsonObject body{{"code", code}, {"timestamp", 1765900000}, {"close", close}, {"previousClose", previous}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
+    service_.on("GET", "^/api/div/.*", [this](const httplib::Request& req, httplib::Response& res) {
+        const QString code = QString::fromStdString(req.path.substr(std::string("/api/div/").size()));
+        std::lock_guard lock(mutex_);
+        if (const int status = std::exchange(dividendFailure_, 0)) {
+            res.status = status;
+            res.set_content("<html><head><title>" + std::to_string(status) +
+                                " Service Temporarily Unavailable</title></head><body><h1>Service Temporarily "
+                                "Unavailable</h1></body></html>",
+                            "text/html");
+            return;
+        }
+        // A listing without payments gets an empty list.
+        QJsonArray rows;
+        const QList<double> values = dividends_.value(code);
+        for (qsizetype i = 0; i < values.size(); ++i) {
+            const QString date = QDate(2026, 3, 1).addMonths(3 * int(i)).toString(Qt::ISODate);
+            rows.append(QJsonObject{{"date", date},
+                                    {"declarationDate", date},
+                                    {"recordDate", date},
+                                    {"paymentDate", date},
+                                    {"period", "Quarterly"},
+                                    {"value", values[i]},
+                                    {"unadjustedValue", values[i]},
+                                    {"currency", "USD"}});
+        }
+        res.set_content(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
     service_.on("GET", "^/api/search/.*", [this](const httplib::Request& req, httplib::Response& res) {
         const QString text = QString::fromStdString(req.path.substr(std::string("/api/search/").size()));
@@ -92,6 +121,16 @@ bool FakeEodhd::failed(httplib::Response& res) const {
 void FakeEodhd::delay(int ms) {
     std::lock_guard lock(mutex_);
     delayMs_ = ms;
+}
+
+void FakeEodhd::dividends(const QString& symbol, QList<double> values) {
+    std::lock_guard lock(mutex_);
+    dividends_.insert(Sym::toEOD(symbol), std::move(values));
+}
+
+void FakeEodhd::failDividendsOnce(int status) {
+    std::lock_guard lock(mutex_);
+    dividendFailure_ = status;
 }
 
 void FakeEodhd::search(const QString& text, QList<SearchResult> hits) {

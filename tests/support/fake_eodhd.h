@@ -1,6 +1,6 @@
 #pragma once
-// EODHD on 127.0.0.1: real-time quotes and search hits from tables the test
-// fills, in EODHD's wire format.
+// EODHD on 127.0.0.1: real-time quotes, dividend payments and search hits
+// from tables the test fills, in EODHD's wire format.
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -28,6 +28,11 @@ public:
         "You exceeded your daily API requests limit. Please contact support@eodhistoricaldata.com";
     // Every quote answer takes this long (a slow service).
     void delay(int ms);
+    // The payments of a canonical symbol over the last year, oldest first.
+    void dividends(const QString& symbol, QList<double> values);
+    // The next dividend request is answered with this status and a
+    // gateway's HTML page.
+    void failDividendsOnce(int status);
     // The hits of a search text (rows in EODHD's search format).
     void search(const QString& text, QList<SearchResult> hits);
     std::string url() const { return service_.url(); }
@@ -40,6 +45,8 @@ private:
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;  // EODHD code -> close, previous close
     QHash<QString, QList<SearchResult>> hits_;
+    QHash<QString, QList<double>> dividends_;  // EODHD code -> payments
+    int dividendFailure_ = 0;
     int status_ = 0;
     int allStatus_ = 0;
     std::string allBody_, allType_;

@@ -9,7 +9,7 @@
 FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     : perWindow_(perWindow), window_(window), windowStart_(std::chrono::steady_clock::now()) {
     service_.on("GET", "/api/v1/quote", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!admit(res)) return;
+        if (!admit(req, res)) return;
         std::lock_guard lock(mutex_);
         const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
         if (dropped_.contains(symbol)) {
@@ -28,15 +28,29 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
                                {"t", price > 0 ? Clock::now().toSecsSinceEpoch() : 0}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
+    service_.on("GET", "/api/v1/stock/metric", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(req, res)) return;
+        std::lock_guard lock(mutex_);
+        const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
+        // A symbol without figures still gets the envelope, its metric empty.
+        QJsonObject metric;
+        if (const auto it = dividends_.constFind(symbol); it != dividends_.constEnd())
+            metric = QJsonObject{{"dividendPerShareAnnual", *it}};
+        const QJsonObject body{{"metric", metric},
+                               {"metricType", metric.isEmpty() ? "" : "all"},
+                               {"symbol", symbol},
+                               {"series", QJsonObject()}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
+    });
     service_.on("GET", "/api/v1/stock/profile2", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!admit(res)) return;
+        if (!admit(req, res)) return;
         std::lock_guard lock(mutex_);
         // Finnhub answers a symbol it has no profile of with an empty object.
         const QJsonObject body = profiles_.value(QString::fromStdString(req.get_param_value("symbol")));
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
     service_.on("GET", "/api/v1/stock/candle", [this](const httplib::Request& req, httplib::Response& res) {
-        if (!admit(res)) return;
+        if (!admit(req, res)) return;
         std::lock_guard lock(mutex_);
         const auto found = quotes_.constFind(QString::fromStdString(req.get_param_value("symbol")));
         const qint64 from = QString::fromStdString(req.get_param_value("from")).toLongLong();
@@ -56,13 +70,13 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
         const QJsonObject body{{"s", "ok"}, {"c", closes}, {"t", times}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
-    service_.on("GET", "/api/v1/search", [this](const httplib::Request&, httplib::Response& res) {
-        if (!admit(res)) return;
+    service_.on("GET", "/api/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
+        if (!admit(req, res)) return;
         res.set_content(R"({"count":0,"result":[]})", "application/json");
     });
 }
 
-bool FakeFinnhub::admit(httplib::Response& res) {
+bool FakeFinnhub::admit(const httplib::Request& req, httplib::Response& res) {
     using namespace std::chrono;
     std::lock_guard lock(mutex_);
     if (failStatus_) {
@@ -84,6 +98,15 @@ bool FakeFinnhub::admit(httplib::Response& res) {
     res.set_header("X-Ratelimit-Limit", std::to_string(perWindow_));
     res.set_header("X-Ratelimit-Remaining", std::to_string(perWindow_ - inWindow_));
     res.set_header("X-Ratelimit-Reset", std::to_string(reset));
+    const QString path = QString::fromStdString(req.path.substr(std::string("/api/v1").size()));
+    if (within && failures_.contains(path)) {
+        res.status = failures_.take(path);
+        res.set_content("<html><head><title>" + std::to_string(res.status) +
+                            " Service Temporarily Unavailable</title></head><body><center><h1>" +
+                            std::to_string(res.status) + " Service Temporarily Unavailable</h1></center></body></html>",
+                        "text/html");
+        return false;
+    }
     if (within) {
         ++answered_;
         return true;
@@ -133,4 +156,14 @@ int FakeFinnhub::answered() const {
 int FakeFinnhub::refused() const {
     std::lock_guard lock(mutex_);
     return refused_;
+}
+
+void FakeFinnhub::dividend(const QString& symbol, double perShare) {
+    std::lock_guard lock(mutex_);
+    dividends_.insert(symbol, perShare);
+}
+
+void FakeFinnhub::failOnce(const std::string& path, int status) {
+    std::lock_guard lock(mutex_);
+    failures_.insert(QString::fromStdString(path), status);
 }

@@ -11,6 +11,12 @@ namespace Summary {
 namespace {
 const QString kAll = QStringLiteral("all");
 const QString kDash = QStringLiteral("\u2013");
+
+// Holdings there are, but none of them can be put in the display currency.
+bool nothingCounted(const StoreView& store) {
+    const StoreView::Uncounted left = store.uncounted();
+    return !left.currencies.isEmpty() && !left.anyCounted;
+}
 }  // namespace
 
 std::optional<Portfolio> deleteTarget(const StoreView& store) {
@@ -31,6 +37,7 @@ QString metricName(int metric, const QString& currency) {
 
 Figure depotMetric(const StoreView& store, int metric) {
     const QString currency = store.displayCurrency();
+    if (nothingCounted(store)) return {kDash, std::nullopt};
     switch (metric) {
     case 1: {
         const double change = store.depotDayChange();
@@ -69,7 +76,16 @@ QList<Choice> choices(const StoreView& store) {
     return list;
 }
 
-QString valueText(const StoreView& store) { return Fmt::price(store.depotValue(), store.displayCurrency(), false); }
+QString valueText(const StoreView& store) {
+    if (nothingCounted(store)) return kDash;
+    return Fmt::price(store.depotValue(), store.displayCurrency(), false);
+}
+
+std::optional<QString> incompleteText(const StoreView& store) {
+    const QStringList currencies = store.uncounted().currencies;
+    if (currencies.isEmpty()) return std::nullopt;
+    return t(QStringLiteral("Incomplete: no exchange rate for %1")).arg(currencies.join(QStringLiteral(", ")));
+}
 
 std::optional<QString> dividendsText(const StoreView& store) {
     const std::optional<double> dividends = store.depotDividends();
