@@ -100,7 +100,13 @@ QCoro::Task<Quote> Market::googleQuote(QString symbol) {
     if (failure->kind() != MarketError::unsupported) throw *failure;
     auto resolving = Alt::resolve(symbol, [](const QString& s) { return Market::googleDirect(s); });
     const auto alt = co_await resolving;
-    if (!alt) throw MarketError(MarketError::unsupported);
+    if (!alt) {
+        // Only a search that found no other listing says the sheet cannot
+        // price the symbol; one that could not be made says nothing about it.
+        const auto r = remembered(symbol);
+        if (r && fresh(*r)) throw MarketError(MarketError::unsupported);
+        throw TransportError(TransportError::other, QStringLiteral("other listings could not be looked up"));
+    }
     auto other = googleDirect(*alt);
     Quote q = co_await other;
 
@@ -113,7 +119,13 @@ QCoro::Task<Quote> Market::googleQuote(QString symbol) {
     const auto price = co_await convertingPrice;
     auto convertingPrevious = ECB::convert(q.previousClose, q.currency, target);
     const auto previous = co_await convertingPrevious;
-    if (!price || !previous) throw MarketError(MarketError::unsupported);
+    if (!price || !previous) {
+        // Rates that could not be downloaded say nothing about the listing:
+        // their failure is thrown, not "unsupported".
+        auto loading = ECB::days();
+        co_await loading;
+        throw MarketError(MarketError::unsupported);
+    }
     if (cached && !known) SymbolInfo::remember(symbol, {target, cached->name, cached->type, cached->exchange});
 
     q.price = *price;

@@ -416,8 +416,10 @@ QCoro::Task<QJsonObject> GoogleSheet::call(QByteArray method, QString path, QLis
         co_return answer;
     }
     if ((status == 403 || status == 404) && storedID()) {
+        // The sheet is gone or no longer ours: the next fetch makes a new one.
+        // This says nothing about the symbols asked, so it is no "unsupported".
         forgetSheet();
-        throw MarketError(MarketError::unsupported);
+        throw GoogleError(GoogleError::badServerResponse, status);
     }
     if (status == 429) throw MarketError(MarketError::busy);
     throw GoogleError(GoogleError::badServerResponse, status);

@@ -174,13 +174,24 @@ TEST_F(GoogleQuoteTest, IsinWithoutKnownCurrencyKeepsTheAlternatesCurrency) {
     EXPECT_EQ(ecb.count(), 0u);  // no rate needed within one currency
 }
 
-TEST_F(GoogleQuoteTest, NoAlternateOrNoRateIsUnsupported) {
+TEST_F(GoogleQuoteTest, NoAlternateIsUnsupported) {
     EXPECT_EQ(caseOf([] { awaitTask(Market::googleQuote("NOPE")); }), MarketError::unsupported);
     EXPECT_EQ(alternates().value("NOPE").toObject().value("alt"), "");  // remembered failure
+    // Within the week the remembered "none" answers the same.
+    EXPECT_EQ(caseOf([] { awaitTask(Market::googleQuote("NOPE")); }), MarketError::unsupported);
+}
 
+// OpenFIGI or the reference rates failing say nothing about the listing: the
+// quote fails with their failure, never as a listing the sheet cannot price.
+TEST_F(GoogleQuoteTest, AnAlternateThatCannotBeFoundOrConvertedIsNoUnsupportedListing) {
     ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 503, "down", "text/plain");
     storeAlternate("SAPY.DE", "SAPGF", 0);
-    EXPECT_EQ(caseOf([] { awaitTask(Market::googleQuote("SAPY.DE")); }), MarketError::unsupported);
+    EXPECT_THROW(awaitTask(Market::googleQuote("SAPY.DE")), TransportError);
+
+    figi.reply("POST", "/v3/mapping", 500, R"({"error": "Internal Server Error"})");
+    SymbolInfo::remember("SAPX.DE", {"EUR", "SAP SE", "EQUITY", "XETRA"});
+    EXPECT_THROW(awaitTask(Market::googleQuote("SAPX.DE")), TransportError);
+    EXPECT_FALSE(alternates().contains("SAPX.DE"));
 }
 
 // OpenFIGI down: no alternate is found, and none is remembered as "none"

@@ -364,7 +364,13 @@ TEST_F(GoogleSheetTest, MissingSheetIsForgottenAndMadeAgain) {
         });
         google.sheets.clear();
 
-        EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::unsupported) << status;
+        // A lost sheet is no answer about the listing.
+        try {
+            awaitTask(sheet.row("AAPL"));
+            ADD_FAILURE() << status;
+        } catch (const GoogleError& e) {
+            EXPECT_EQ(e.status(), status);
+        }
         EXPECT_FALSE(Prefs::shared().contains("googleSheetID"));
         EXPECT_EQ(storedRows(), QStringList());
 
