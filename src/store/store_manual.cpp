@@ -106,11 +106,14 @@ QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
         const auto refQuote = quotes_.constFind(*m.ref);
         if (refQuote == quotes_.cend() || refQuote->estimated) co_return std::nullopt;
         const Quote r = *refQuote;
-        auto convertingNow = convertQuietly(access_, r.price, r.currency, m.currency);
-        const std::optional<double> now = co_await convertingNow;
-        if (!self || !now) co_return std::nullopt;
-        auto convertingBefore = convertQuietly(access_, r.previousClose, r.currency, m.currency);
-        const std::optional<double> before = co_await convertingBefore;
+        // The store's own rates: one failed download of the reference rates
+        // costs no conversion that the rates held can make.
+        auto convertingNow = convert(r.price, r.currency, m.currency);
+        std::optional<double> now = co_await convertingNow;
+        if (!self || !now || !std::isfinite(*now)) co_return std::nullopt;
+        auto convertingBefore = convert(r.previousClose, r.currency, m.currency);
+        std::optional<double> before = co_await convertingBefore;
+        if (before && !std::isfinite(*before)) before.reset();
         if (!self || !before) co_return std::nullopt;
         price = m.price * *now / *m.refPrice;
         previous = m.price * *before / *m.refPrice;

@@ -244,43 +244,29 @@ TEST_F(ManualOverLiveSources, AtAStartAnEstimateThatCannotFollowItsReferenceShow
     EXPECT_TRUE(server.received().isEmpty());
 }
 
-// Two hours on the reference rates kept in memory are gone and the bank does
-// not answer: the last estimate stays, marked as not today's, and fires no
-// alert, also one added meanwhile; with the rates back the estimate is
-// today's again and fires what holds.
-TEST_F(ManualOverLiveSources, TwoHoursIntoAnOutageTheLastEstimateStaysMarkedAndFiresNothing) {
+// Two hours into an outage of the reference rates, past the hour the bank's
+// file is kept, the rates the store holds still convert: the estimate keeps
+// following its live reference and fires what holds, never falling back to
+// the price typed long ago.
+TEST_F(ManualOverLiveSources, TwoHoursIntoAnOutageTheEstimateFollowsItsReferenceWithTheRatesHeld) {
     FakeNotifications server;
     if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
     auto store = start();
     ASSERT_NEAR(store->quotes().value("WFUND").price, 110, 1e-9);
-    ASSERT_FALSE(store->quotes().value("WFUND").stale);
     ASSERT_EQ(store->menuBarText(), "World Fund 110.00 +0.83%");
 
     ecbDown = true;
     clock.advance(2 * 3600);
+    finnhub.quote("URTH", 132, 120);
+    store->addAlert(below(125));
     awaitTask(store->refresh());
-    const Quote held = store->quotes().value("WFUND");
-    EXPECT_NEAR(held.price, 110, 1e-9);
-    EXPECT_TRUE(held.estimated);
-    EXPECT_TRUE(held.stale);
-    EXPECT_EQ(store->menuBarText(), "World Fund \u2248110.00 +0.83%");
-    EXPECT_TRUE(store->alerts().at(0).active);
-
-    store->addAlert(below(120));
-    clock.advance(600);
-    awaitTask(store->refresh());
-    EXPECT_TRUE(store->quotes().value("WFUND").stale);
-    EXPECT_TRUE(store->alerts().at(1).active);
-    drain(200);
-    EXPECT_TRUE(server.received().isEmpty());
-
-    ecbDown = false;
-    clock.advance(600);
-    awaitTask(store->refresh());
-    EXPECT_FALSE(store->quotes().value("WFUND").stale);
-    EXPECT_EQ(store->menuBarText(), "World Fund 110.00 +0.83%");
+    const Quote q = store->quotes().value("WFUND");
+    EXPECT_NEAR(q.price, 120, 1e-9);
+    EXPECT_TRUE(q.estimated);
+    EXPECT_FALSE(q.stale);
+    EXPECT_EQ(store->menuBarText(), "World Fund 120.00 +10.00%");
     EXPECT_TRUE(store->alerts().at(0).active);
     EXPECT_FALSE(store->alerts().at(1).active);
     ASSERT_TRUE(server.waitFor(1));
-    EXPECT_EQ(server.received().at(0).body, "Price fell below €120.00");
+    EXPECT_EQ(server.received().at(0).body, "Price fell below €125.00");
 }
