@@ -336,7 +336,9 @@ TEST_F(GoogleCardTest, SignInWaitsOutARefreshThatAnnouncesSeveralChangesAtOnce) 
         throw MarketError(MarketError::unsupported);
     };
     store = std::make_unique<Store>(slow);
-    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    // A refresh to its end first: the one the start queued finds it running
+    // and is dropped, so the connection's refresh is the one that runs.
+    awaitTask(store->refresh());
     store->setItems({Item{"AAPL", "Apple", true, false, {}}, Item{"SAP.DE", "SAP", true, false, {}}});
     DataSourceView view(*store, false);
     present(view, 420);
