@@ -4,31 +4,11 @@
 // under the main column beside it or beyond the window, and its close button
 // closes it.
 #include <set>
-#include <sstream>
 
-#include "desktop/desktop_test.h"
-#include "text/translation.h"
+#include "desktop/language_case.h"
 
 namespace {
-class DetailInALanguage : public DesktopTest, public ::testing::WithParamInterface<std::string> {
-protected:
-    static QString language() { return QString::fromStdString(GetParam()); }
-
-    // An English text as the application shows it in this case's language.
-    static QString shown(const QString& english) {
-        Languages::setLang(language());
-        const QString text = t(english);
-        Languages::setLang(QStringLiteral("en"));
-        return text;
-    }
-};
-
-std::string describe(const Control& c) {
-    std::ostringstream out;
-    out << c.role.toStdString() << " \"" << c.name.toStdString() << "\" at " << c.extents.left() << ".."
-        << c.extents.right();
-    return out.str();
-}
+class DetailInALanguage : public LanguageCase {};
 }  // namespace
 
 TEST_P(DetailInALanguage, ALongExchangeNameKeepsThePageInsideTheSidePanel) {

@@ -2,10 +2,8 @@
 // show the buttons that move them on without any scrolling, and in each of
 // the application's languages the intro card with its key form open fits
 // its column, none of it under the scroll bar or cut at the card's edge.
-#include <sstream>
 
-#include "desktop/desktop_test.h"
-#include "text/translation.h"
+#include "desktop/language_case.h"
 
 namespace {
 class FirstStart : public DesktopTest {
@@ -38,31 +36,7 @@ TEST_F(FirstStart, TheIntroAndThenTheStarterPickerShowTheirButtonsWithoutScrolli
 }
 
 namespace {
-std::vector<std::string> languageCodes() {
-    std::vector<std::string> codes;
-    for (const Languages::Language& l : Languages::languages()) codes.push_back(l.code.toStdString());
-    return codes;
-}
-
-class IntroInEachLanguage : public DesktopTest, public ::testing::WithParamInterface<std::string> {
-protected:
-    static QString language() { return QString::fromStdString(GetParam()); }
-
-    // An English text as the application shows it in this case's language.
-    static QString shown(const char* english) {
-        Languages::setLang(language());
-        const QString text = t(QString::fromUtf8(english));
-        Languages::setLang(QStringLiteral("en"));
-        return text;
-    }
-};
-
-std::string describe(const Control& c) {
-    std::ostringstream out;
-    out << c.role.toStdString() << " \"" << c.name.toStdString() << "\" at " << c.extents.left() << ".."
-        << c.extents.right();
-    return out.str();
-}
+class IntroInEachLanguage : public LanguageCase {};
 }  // namespace
 
 TEST_P(IntroInEachLanguage, TheCardAndItsKeyFormFitTheColumn) {

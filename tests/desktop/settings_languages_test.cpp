@@ -2,30 +2,12 @@
 // of its languages: every control of the page lies inside the side panel,
 // none under the main column beside it, where no click reaches it.
 #include <set>
-#include <sstream>
 
-#include "desktop/desktop_test.h"
-#include "text/translation.h"
+#include "desktop/language_case.h"
 
 namespace {
-std::vector<std::string> languageCodes() {
-    std::vector<std::string> codes;
-    for (const Languages::Language& l : Languages::languages()) codes.push_back(l.code.toStdString());
-    return codes;
-}
-
-class SettingsInEachLanguage : public DesktopTest, public ::testing::WithParamInterface<std::string> {
+class SettingsInEachLanguage : public LanguageCase {
 protected:
-    static QString language() { return QString::fromStdString(GetParam()); }
-
-    // An English text as the application shows it in this case's language.
-    static QString shown(const char* english) {
-        Languages::setLang(language());
-        const QString text = t(QString::fromUtf8(english));
-        Languages::setLang(QStringLiteral("en"));
-        return text;
-    }
-
     // Right to left the main column is mirrored: its gear at the bottom left.
     QPoint settingsButton() const {
         const QRect p = desktop->panel()->geometry;
@@ -49,12 +31,6 @@ protected:
     std::set<QString> before_;
 };
 
-std::string describe(const Control& c) {
-    std::ostringstream out;
-    out << c.role.toStdString() << " \"" << c.name.toStdString() << "\" at " << c.extents.left() << ".."
-        << c.extents.right();
-    return out.str();
-}
 }  // namespace
 
 TEST_P(SettingsInEachLanguage, EveryControlOfThePageLiesInsideTheSidePanel) {

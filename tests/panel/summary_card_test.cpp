@@ -24,19 +24,25 @@ QAction* entry(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
+// The summary card in its frame, as the panel shows it.
+template <class StoreT>
+SummaryCard* showInCard(ViewState& view, StoreT& store, std::unique_ptr<Card>& frame, int height) {
+    frame = std::make_unique<Card>(Card::Fill::faint);
+    auto* layout = new QVBoxLayout(frame.get());
+    layout->setContentsMargins(10, 10, 10, 10);
+    auto* card = new SummaryCard(view, store, frame.get());
+    layout->addWidget(card);
+    frame->resize(352, height);
+    frame->show();
+    return card;
+}
+
 class SummaryCardTest : public PricedStoreTest {
 protected:
     void SetUp() override {
         PricedStoreTest::SetUp();
         view = std::make_unique<ViewState>(*store);
-        // In its card, as the panel shows it.
-        frame = std::make_unique<Card>(Card::Fill::faint);
-        auto* layout = new QVBoxLayout(frame.get());
-        layout->setContentsMargins(10, 10, 10, 10);
-        card = new SummaryCard(*view, *store, frame.get());
-        layout->addWidget(card);
-        frame->resize(352, 110);
-        frame->show();
+        card = showInCard(*view, *store, frame, 110);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
     void TearDown() override {
@@ -189,13 +195,7 @@ protected:
         store = makeStore();
         store->setActivePortfolio("main");
         view = std::make_unique<ViewState>(*store);
-        frame = std::make_unique<Card>(Card::Fill::faint);
-        auto* layout = new QVBoxLayout(frame.get());
-        layout->setContentsMargins(10, 10, 10, 10);
-        card = new SummaryCard(*view, *store, frame.get());
-        layout->addWidget(card);
-        frame->resize(352, 130);
-        frame->show();
+        card = showInCard(*view, *store, frame, 130);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame.get()));
     }
     void TearDown() override {

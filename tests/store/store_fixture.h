@@ -4,6 +4,7 @@
 // one.
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QHash>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -39,6 +40,26 @@ inline Item favorite(const QString& symbol, const QString& name = {}) {
 
 inline Item holding(const QString& symbol, QMap<QString, Position> positions, bool fav = false) {
     return Item{symbol, symbol, fav, false, std::move(positions)};
+}
+
+// Writes the CSV as holdings.csv in `dir`, hands it to the store's import
+// and waits for its report; empty when none came in time.
+inline QString importHoldings(Store& store, const QTemporaryDir& dir, const QByteArray& csv, int ms = 60000) {
+    QFile file(dir.filePath(QStringLiteral("holdings.csv")));
+    if (!file.open(QIODevice::WriteOnly)) return {};
+    file.write(csv);
+    file.close();
+    store.importFiles({file.fileName()});
+    if (!spinUntil([&] { return store.importMessage().has_value(); }, ms)) return {};
+    return *store.importMessage();
+}
+
+// The store's position of the symbol in the portfolio "main".
+inline std::optional<Position> mainPosition(const Store& store, const QString& symbol) {
+    for (const Item& item : store.items())
+        if (item.symbol == symbol && item.positions.contains(QStringLiteral("main")))
+            return item.positions.value(QStringLiteral("main"));
+    return std::nullopt;
 }
 
 // Answers from tables the test fills; counts what was asked. Its answers come

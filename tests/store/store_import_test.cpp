@@ -395,9 +395,18 @@ TEST_F(StoreImportTest, HoldingsWithAbsurdFiguresAreRefused) {
 }
 
 namespace {
-// Finnhub as the data source, behind its rate limit; OpenFIGI finds nothing
-// and CoinGecko lists a coin under every share's ticker ("ROKU-USD Roku
-// Token"), as it does for many.
+// OpenFIGI finds nothing and CoinGecko lists a coin under every share's
+// ticker ("ROKU-USD Roku Token"), as it does for many.
+void coinForEveryName(Market::Sources& sources) {
+    sources.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
+    sources.geckoSearch = asTask([](const QString& query) {
+        return QList<SearchResult>{{query + "-USD", query + " Token", "CRYPTOCURRENCY", "CoinGecko"}};
+    });
+    sources.geckoQuote = asTask([](const QString&) { return quoteOf(0.01, 0.01); });
+    sources.geckoPrefetch = asTask([](const QStringList&) {});
+}
+
+// Finnhub as the data source, behind its rate limit.
 class FinnhubImport : public StoreImportTest {
 protected:
     void serve(int perWindow, std::chrono::milliseconds window) {
@@ -412,12 +421,7 @@ protected:
             if (account == QLatin1String("finnhub")) return QStringLiteral("test-key");
             return std::nullopt;
         };
-        sources.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
-        sources.geckoSearch = asTask([](const QString& query) {
-            return QList<SearchResult>{{query + "-USD", query + " Token", "CRYPTOCURRENCY", "CoinGecko"}};
-        });
-        sources.geckoQuote = asTask([](const QString&) { return quoteOf(0.01, 0.01); });
-        sources.geckoPrefetch = asTask([](const QStringList&) {});
+        coinForEveryName(sources);
         Market::setSources(sources);
         store = std::make_unique<Store>(MarketAccess::real());
     }
@@ -427,20 +431,8 @@ protected:
         if (finnhub) qputenv("VENDANE_FINNHUB_URL", previous_);
     }
     // Imports the file and waits for its report.
-    QString import(const QByteArray& csv, int ms = 60000) {
-        QFile file(dir.filePath("holdings.csv"));
-        if (!file.open(QIODevice::WriteOnly)) return {};
-        file.write(csv);
-        file.close();
-        store->importFiles({file.fileName()});
-        if (!spinUntil([&] { return store->importMessage().has_value(); }, ms)) return {};
-        return *store->importMessage();
-    }
-    std::optional<Position> position(const QString& symbol) const {
-        for (const Item& item : store->items())
-            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
-        return std::nullopt;
-    }
+    QString import(const QByteArray& csv, int ms = 60000) { return importHoldings(*store, dir, csv, ms); }
+    std::optional<Position> position(const QString& symbol) const { return mainPosition(*store, symbol); }
 
     QTemporaryDir dir;
     std::unique_ptr<FakeFinnhub> finnhub;
@@ -527,12 +519,7 @@ protected:
             if (account == kAccount) return kRefresh;
             return std::nullopt;
         };
-        sources.figiSearch = asTask([](const QString&) { return QList<SearchResult>(); });
-        sources.geckoSearch = asTask([](const QString& query) {
-            return QList<SearchResult>{{query + "-USD", query + " Token", "CRYPTOCURRENCY", "CoinGecko"}};
-        });
-        sources.geckoQuote = asTask([](const QString&) { return quoteOf(0.01, 0.01); });
-        sources.geckoPrefetch = asTask([](const QStringList&) {});
+        coinForEveryName(sources);
         Market::setSources(sources);
         store = std::make_unique<Store>(MarketAccess::real());
     }
@@ -544,20 +531,8 @@ protected:
         GoogleSheet::shared().reset();
         GoogleSheet::shared().setSleep({});
     }
-    QString import(const QByteArray& csv) {
-        QFile file(dir.filePath("holdings.csv"));
-        if (!file.open(QIODevice::WriteOnly)) return {};
-        file.write(csv);
-        file.close();
-        store->importFiles({file.fileName()});
-        if (!spinUntil([&] { return store->importMessage().has_value(); }, 60000)) return {};
-        return *store->importMessage();
-    }
-    std::optional<Position> position(const QString& symbol) const {
-        for (const Item& item : store->items())
-            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
-        return std::nullopt;
-    }
+    QString import(const QByteArray& csv) { return importHoldings(*store, dir, csv); }
+    std::optional<Position> position(const QString& symbol) const { return mainPosition(*store, symbol); }
 
     inline static const QString kAccount = QStringLiteral("google.refresh");
     inline static const QString kRefresh = QStringLiteral("1//0rt-stored");

@@ -97,21 +97,9 @@ protected:
     }
 
     // Imports the file and waits for its report.
-    QString import(const QByteArray& csv) {
-        QFile file(dir.filePath("holdings.csv"));
-        if (!file.open(QIODevice::WriteOnly)) return {};
-        file.write(csv);
-        file.close();
-        store->importFiles({file.fileName()});
-        if (!spinUntil([&] { return store->importMessage().has_value(); }, 60000)) return {};
-        return *store->importMessage();
-    }
+    QString import(const QByteArray& csv) { return importHoldings(*store, dir, csv); }
 
-    std::optional<Position> position(const QString& symbol) const {
-        for (const Item& item : store->items())
-            if (item.symbol == symbol && item.positions.contains("main")) return item.positions.value("main");
-        return std::nullopt;
-    }
+    std::optional<Position> position(const QString& symbol) const { return mainPosition(*store, symbol); }
 
     FakeEodhd eodhd;
     FakeFinnhub finnhub;
