@@ -103,6 +103,16 @@ TEST_F(StoreImportTest, DroppedFilesEndInTheStoreTheBannerAndAnEscapedNotice) {
               "Imported positions: 2\n" + note + " &lt;b&gt;Fish &amp; Chips&lt;/b&gt;");
 }
 
+namespace {
+// A backup that holds SAP alone, written in the folder; its path, or empty.
+QString sapBackup(const QTemporaryDir& dir) {
+    QFile backup(dir.filePath("backup.json"));
+    if (!backup.open(QIODevice::WriteOnly)) return {};
+    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
+    return backup.fileName();
+}
+}  // namespace
+
 // With a config folder that cannot be written, what an import brought is in
 // use but would be gone at the next start: the report says so first.
 TEST_F(StoreImportTest, AnImportThatCannotBeSavedSaysSo) {
@@ -110,16 +120,14 @@ TEST_F(StoreImportTest, AnImportThatCannotBeSavedSaysSo) {
     if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
     auto store = makeStore();
     QTemporaryDir dir;
-    QFile backup(dir.filePath("backup.json"));
-    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
-    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
-    backup.close();
+    const QString backup = sapBackup(dir);
+    ASSERT_FALSE(backup.isEmpty());
     QFile blocker(dir.filePath("config"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     Prefs::shared().setPath(dir.filePath("config/preferences.json"));  // its folder is a file
 
-    store->importFiles({backup.fileName()});
+    store->importFiles({backup});
     ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
     EXPECT_EQ(*store->importMessage(), "Not saved: the preferences file could not be written.\nImported.");
     EXPECT_TRUE(store->isFavorite("SAP.DE"));
@@ -140,10 +148,8 @@ TEST_F(StoreImportTest, TheReportStopsSayingNotSavedOnceTheWriteLands) {
     if (!server.ready()) GTEST_SKIP() << "no dbus-daemon";
     auto store = makeStore();
     QTemporaryDir dir;
-    QFile backup(dir.filePath("backup.json"));
-    ASSERT_TRUE(backup.open(QIODevice::WriteOnly));
-    backup.write(R"({"items": [{"symbol": "SAP.DE", "name": "SAP"}], "bar": [], "portfolios": [], "alerts": []})");
-    backup.close();
+    const QString backup = sapBackup(dir);
+    ASSERT_FALSE(backup.isEmpty());
     const QString blocker = dir.filePath("full");
     QFile full(blocker);
     ASSERT_TRUE(full.open(QIODevice::WriteOnly));
@@ -151,7 +157,7 @@ TEST_F(StoreImportTest, TheReportStopsSayingNotSavedOnceTheWriteLands) {
     env.prefs().retrySoon();
     Prefs::shared().setPath(blocker + "/preferences.json");  // under a file: nothing can be written
 
-    store->importFiles({backup.fileName()});
+    store->importFiles({backup});
     ASSERT_TRUE(spinUntil([&] { return store->importMessage().has_value(); }));
     EXPECT_EQ(*store->importMessage(), "Not saved: the preferences file could not be written.\nImported.");
     ASSERT_TRUE(server.waitFor(1));
