@@ -196,9 +196,9 @@ QCoro::Task<std::optional<double>> ECB::rate(QString code) {
 }
 
 QCoro::Task<std::optional<double>> ECB::convert(double amount, QString from, QString to) {
+    if (const auto within = MinorUnits::withinBase(amount, from, to)) co_return within;
     const MinorUnits::Unit s = MinorUnits::major(from);
     const MinorUnits::Unit t = MinorUnits::major(to);
-    if (s.base == t.base) co_return s.factor * amount / t.factor;
 
     auto loading = daysOrNothing();
     const auto list = co_await loading;

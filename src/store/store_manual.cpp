@@ -12,17 +12,9 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-// ECB conversion; nothing on any failure.
-QCoro::Task<std::optional<double>> convertQuietly(std::shared_ptr<const MarketAccess> access, double amount,
-                                                 QString from, QString to) {
-    std::optional<double> converted;
-    try {
-        auto converting = access->convert(amount, from, to);
-        converted = co_await converting;
-    } catch (...) {
-    }
-    if (converted && !std::isfinite(*converted)) converted.reset();
-    co_return converted;
+// A conversion that gave no finite amount gave nothing.
+std::optional<double> finite(std::optional<double> amount) {
+    return amount && std::isfinite(*amount) ? amount : std::nullopt;
 }
 }  // namespace
 
@@ -54,8 +46,10 @@ QCoro::Task<bool> Store::setManual(QString symbol, double price, std::optional<Q
             Q_EMIT quotesChanged();
         }
         if (refQuote->estimated) co_return false;
-        auto converting = convertQuietly(access, refQuote->price, refQuote->currency, currency);
-        const std::optional<double> converted = co_await converting;
+        // Converted as the estimates will be: through the store's own rates.
+        auto converting = convert(refQuote->price, refQuote->currency, currency);
+        const std::optional<double> result = co_await converting;
+        const std::optional<double> converted = finite(result);
         if (!self || !converted) co_return false;
         record.ref = ref;
         record.refPrice = converted;
@@ -109,11 +103,12 @@ QCoro::Task<std::optional<Quote>> Store::estimate(QString symbol) {
         // The store's own rates: one failed download of the reference rates
         // costs no conversion that the rates held can make.
         auto convertingNow = convert(r.price, r.currency, m.currency);
-        std::optional<double> now = co_await convertingNow;
-        if (!self || !now || !std::isfinite(*now)) co_return std::nullopt;
+        const std::optional<double> nowResult = co_await convertingNow;
+        const std::optional<double> now = finite(nowResult);
+        if (!self || !now) co_return std::nullopt;
         auto convertingBefore = convert(r.previousClose, r.currency, m.currency);
-        std::optional<double> before = co_await convertingBefore;
-        if (before && !std::isfinite(*before)) before.reset();
+        const std::optional<double> beforeResult = co_await convertingBefore;
+        const std::optional<double> before = finite(beforeResult);
         if (!self || !before) co_return std::nullopt;
         price = m.price * *now / *m.refPrice;
         previous = m.price * *before / *m.refPrice;

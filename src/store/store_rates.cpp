@@ -40,9 +40,7 @@ QCoro::Task<std::optional<double>> Store::convert(double amount, QString from, Q
     // Within one base currency ("GBp" and "GBP") no rate is needed; across
     // currencies the rates held serve, and only a missing one is fetched, so
     // a failed download costs no conversion the table can make.
-    const MinorUnits::Unit source = MinorUnits::major(from);
-    const MinorUnits::Unit target = MinorUnits::major(to);
-    if (source.base == target.base) co_return (source.factor * amount) / target.factor;
+    if (const auto within = MinorUnits::withinBase(amount, from, to)) co_return within;
     QPointer<Store> self(this);
     auto loadingFrom = ensureRate(from, false);
     co_await loadingFrom;

@@ -57,9 +57,7 @@ std::optional<double> StoreView::rate(const QString& currency) const {
 }
 
 std::optional<double> StoreView::toDisplay(double amount, const QString& currency) const {
-    const MinorUnits::Unit from = MinorUnits::major(currency);
-    const MinorUnits::Unit to = MinorUnits::major(displayCurrency());
-    if (from.base == to.base) return amount * from.factor / to.factor;
+    if (const auto within = MinorUnits::withinBase(amount, currency, displayCurrency())) return within;
     return convertAt(amount, rate(currency), rate(displayCurrency()));
 }
 

@@ -26,3 +26,10 @@ QString MinorUnits::canonical(const QString& code) {
     if (const Minor* m = find(code)) return QString::fromLatin1(m->canonical);
     return code;
 }
+
+std::optional<double> MinorUnits::withinBase(double amount, const QString& from, const QString& to) {
+    const Unit source = major(from);
+    const Unit target = major(to);
+    if (source.base != target.base) return std::nullopt;
+    return source.factor * amount / target.factor;
+}

@@ -2,6 +2,7 @@
 // Currencies quoted in hundredths of another: pence ("GBp", the exchanges'
 // "GBX"), South African cents ("ZAc", "ZAC") and Israeli agorot ("ILA").
 #include <QString>
+#include <optional>
 
 namespace MinorUnits {
 struct Unit {
@@ -15,4 +16,7 @@ Unit major(const QString& code);
 // The spelling shown and stored: "GBX" becomes "GBp", "ZAC" becomes "ZAc";
 // every other code stays as it is.
 QString canonical(const QString& code);
+// The amount in `to` when both codes are of one base currency ("GBp" and
+// "GBP"), which needs no exchange rate; nothing across currencies.
+std::optional<double> withinBase(double amount, const QString& from, const QString& to);
 }  // namespace MinorUnits
