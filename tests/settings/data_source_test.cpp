@@ -470,7 +470,9 @@ TEST_F(GoogleCardTest, ARevokedAccessOffersTheSignInAgainAfterEveryRefresh) {
     Market::issue.set(std::nullopt);
     google.listings["AAPL"] = QJsonObject{{"price", 190.5}, {"closeyest", 188.0}, {"currency", "USD"}};
     store = std::make_unique<Store>(live);
-    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    // A refresh to its end first, as before the other sign-in: the start's
+    // queued one is dropped, and the connection's refresh brings the sheet's.
+    awaitTask(store->refresh());
     store->setItems({Item{"AAPL", "Apple", true, false, {}}});
     DataSourceView view(*store, false);
     present(view, 420);
