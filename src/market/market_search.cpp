@@ -113,16 +113,16 @@ QCoro::Task<Market::KeyTest> Market::test(DataProvider provider, QString key) {
     try {
         QCoro::Task<Quote> asking;
         if (provider == DataProvider::finnhub)
-            asking = Finn::quote(probe, key);
+            asking = Finn::probe(probe, key);
         else
-            asking = EOD::quote(probe, key);
+            asking = EOD::probe(probe, key);
         co_await asking;
     } catch (const MarketError& e) {
         result = KeyTest{true, e};
-    } catch (const TransportError&) {
-        result = KeyTest{false, std::nullopt};
     } catch (const std::exception&) {
-        result = KeyTest{true, MarketError(MarketError::unsupported)};
+        // No word of the provider on the key: no connection, a page in its
+        // place, or an error object that names no problem of the key.
+        result = KeyTest{false, std::nullopt};
     }
     co_return result;
 }

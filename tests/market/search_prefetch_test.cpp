@@ -3,6 +3,15 @@
 #include "sources/gecko.h"
 #include "support/await.h"
 #include "support/as_task.h"
+#include "support/fake_eodhd.h"
+#include "support/web_pages.h"
+
+namespace Market {
+void PrintTo(const KeyTest& t, std::ostream* os) {
+    *os << (t.reached ? "reached" : "not reached");
+    if (t.error) *os << ", " << t.error->message().toStdString();
+}
+}  // namespace Market
 
 namespace {
 using SearchRouting = MarketTest;
@@ -197,7 +206,8 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
         {401, R"({"error":"Invalid API key"})", {true, MarketError(MarketError::invalidKey)}},
         {403, R"({"error":"no access"})", {true, MarketError(MarketError::notInPlan)}},
         {429, R"({"error":"limit"})", {true, MarketError(MarketError::limit)}},
-        {200, "<html>Sign in to the hotel wifi</html>", {true, MarketError(MarketError::unsupported)}},
+        // A hotel's sign-in page is not the provider's word on the key.
+        {200, "<html>Sign in to the hotel wifi</html>", {false, std::nullopt}},
         // A server error says nothing about the key.
         {503, "{}", {false, std::nullopt}},
     };
@@ -214,4 +224,67 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
     // Neither the banner nor the day's samples are touched.
     EXPECT_EQ(Market::issue.get(), std::nullopt);
     EXPECT_THROW(Market::localDay(QStringLiteral("AAPL")), MarketError);
+}
+
+// Only an answer in the provider's own form judges the key: a page in its
+// place, whatever its status, leaves the key untested, as a refused
+// connection does, while the provider's own refusals and its word that the
+// probe is outside the plan still count.
+TEST_F(KeyTest, APageInThePlaceOfTheProviderLeavesTheKeyUntested) {
+    const Market::KeyTest works{};
+    const Market::KeyTest untested{false, std::nullopt};
+    const auto judged = [](MarketError::Case c) { return Market::KeyTest{true, MarketError(c)}; };
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string type;
+        Market::KeyTest expected;
+    };
+    std::vector<Case> cases;
+    for (const WebPage& page : kWebPages) cases.push_back({page.name, page.status, page.body, "text/html", untested});
+    const std::vector<Case> more = {
+        {"nginx 403", 403, "<html><head><title>403 Forbidden</title></head><body><h1>403 Forbidden</h1></body></html>",
+         "text/html", untested},
+        {"page on 401", 401, "<html><body>Authorization Required</body></html>", "text/html", untested},
+        {"page on 404", 404, "<html><body><h1>404 Not Found</h1></body></html>", "text/html", untested},
+        {"page on 429", 429, "<!DOCTYPE html><html><body>You are being rate limited</body></html>", "text/html",
+         untested},
+        {"page after a byte-order mark", 200, "\xEF\xBB\xBF \n<html><body>Sign in</body></html>", "text/html",
+         untested},
+        {"page sent as JSON", 200, "<html><body>Sign in</body></html>", "application/json", untested},
+        {"plain text", 200, "Sign in at http://portal.example/", "text/plain", untested},
+        {"empty", 200, "", "text/plain", untested},
+        // An error object that names no status says nothing of the key.
+        {"error object", 400, R"({"error":"Bad request"})", "application/json", untested},
+        // The provider's own answers.
+        {"wrong key", 401, R"({"error":"Invalid API key"})", "application/json", judged(MarketError::invalidKey)},
+        {"wrong key in text", 401, "Unauthenticated", "text/html; charset=UTF-8", judged(MarketError::invalidKey)},
+        {"not in plan", 403, R"({"error":"You don't have access to this resource."})", "application/json",
+         judged(MarketError::notInPlan)},
+        {"not in plan in text", 403, "Forbidden", "text/plain", judged(MarketError::notInPlan)},
+        {"limit", 429, R"({"error":"API limit reached."})", "application/json", judged(MarketError::limit)},
+        {"no price for the probe", 200, R"({"code":"AAPL.US","close":"NA","c":0,"pc":0,"t":0})", "application/json",
+         judged(MarketError::unsupported)},
+        {"a price", 200, R"({"code":"AAPL.US","close":187.5,"previousClose":185,"c":187.5,"pc":185})",
+         "application/json", works},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+
+    for (const DataProvider provider : Provider::allCases) {
+        FakeService& service = provider == DataProvider::finnhub ? finn : eod;
+        const char* path = provider == DataProvider::finnhub ? "/api/v1/quote" : "/api/real-time/AAPL.US";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Provider::rawValue(provider).toStdString() + ": " + c.name);
+            service.reply("GET", path, c.status, c.body, c.type);
+            const Market::KeyTest result = awaitTask(Market::test(provider, QStringLiteral("k")));
+            EXPECT_EQ(result, c.expected);
+        }
+    }
+    // A page that speaks of a limit is no spent quota of EODHD's.
+    eod.reply("GET", "/api/real-time/AAPL.US", 402, "<html><body>Daily limit of this network reached</body></html>",
+              "text/html");
+    EXPECT_EQ(awaitTask(Market::test(DataProvider::eodhd, QStringLiteral("k"))), untested);
+    eod.reply("GET", "/api/real-time/AAPL.US", 402, FakeEodhd::kQuotaSpent, "text/plain");
+    EXPECT_EQ(awaitTask(Market::test(DataProvider::eodhd, QStringLiteral("k"))), judged(MarketError::limit));
 }

@@ -145,6 +145,28 @@ TEST_F(DataSourceTest, AnUnreachableProviderLeavesTheKeyUntested) {
     EXPECT_EQ(refreshes.count(), 0);
 }
 
+// A captive portal's or a proxy's page in the provider's place says nothing
+// about the key: nothing is stored and the provider is not chosen again.
+TEST_F(DataSourceTest, APageInThePlaceOfTheProviderLeavesTheKeyUntested) {
+    for (DataProvider provider : Provider::allCases) {
+        const QString account = Provider::rawValue(provider);
+        for (const WebPage& page : kWebPages) {
+            SCOPED_TRACE(account.toStdString() + " " + page.name);
+            clearKeys();
+            DataSourceView view(*store, false);
+            present(view, 420);
+            choose(view, provider);
+            QSignalSpy chosen(store.get(), &Store::dataProviderChanged);
+            saveKey(view, pageKey(page));
+            EXPECT_EQ(statusText(view), "Provider not reachable; the key was not tested");
+            EXPECT_FALSE(view.model()->ok());
+            EXPECT_EQ(Keychain::get(account), std::nullopt);
+            EXPECT_EQ(part<QLineEdit>(view, "keyField")->text(), pageKey(page));
+            EXPECT_EQ(chosen.count(), 0);
+        }
+    }
+}
+
 TEST_F(DataSourceTest, AKeyringThatRefusesTheKeyIsSaidSoAndTheKeyStaysInTheField) {
     DataSourceModel::Keyring refusing = DataSourceModel::Keyring::system();
     std::atomic<int> writes = 0;
