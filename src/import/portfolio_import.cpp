@@ -87,6 +87,12 @@ Failure judged(const std::exception_ptr& failure) {
 // A position whose figures stay within bounds, also at the listing's price.
 bool sound(const Position& p, std::optional<double> price) { return p.sound() && (!price || p.soundAt(*price)); }
 
+// What a holding of a transaction export is written under without listing:
+// its identifier, a coin its pair.
+QString ownSymbol(const QString& id, const Tx::Hold& hold) {
+    return (hold.crypto ? id + QLatin1Char('-') + hold.currency : id).toUpper();
+}
+
 // Removes from portfolio `pid` the position that a row without listing left
 // under `own`, once the row is held on `symbol`: an ISIN is never a
 // listing's symbol, and any other identifier only when it is known to stand
@@ -448,8 +454,10 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         bool matched = false;  // the row has its listing, quoted or not
         bool fresh = false;    // the quote came from a source just now
         bool learnt = false;
-        // A listing found for the identifier before is not looked up again.
-        if (const auto known = own.isEmpty() ? std::nullopt : host_->listingOf(own)) {
+        // A listing found for the identifier before is not looked up again;
+        // a symbol the row gives is asked first, as always.
+        const auto known = own.isEmpty() ? std::nullopt : host_->listingOf(own);
+        if (known && !symbol) {
             auto quoting = quoteKnown(*known);
             const auto k = co_await quoting;
             if (gone()) co_return {};
@@ -462,7 +470,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         }
         // A source that could not say leaves the row under its own
         // identifier: never another listing found instead, only one the
-        // application holds.
+        // application knows.
         if (!matched) {
             try {
                 auto resolving = find(symbol, isin, name);
@@ -481,8 +489,9 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             if (gone()) co_return {};
             QList<Portfolio> scratch;
             const auto held =
-                open ? heldListing(symbol, name.value_or(QString()), portfolioID(v(portfolioCol), scratch), own)
-                     : std::nullopt;
+                !open   ? std::nullopt
+                : known ? known
+                        : heldListing(symbol, name.value_or(QString()), portfolioID(v(portfolioCol), scratch), own);
             if (held) {
                 listing = Listing{*held, name};
                 quote = host_->heldQuote(*held);
@@ -754,7 +763,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         // coin stays a coin: its ticker is never looked up as a share's.
         newRow();
         const QString pair = id + QLatin1Char('-') + hold.currency;
-        const QString own = (hold.crypto ? pair : id).toUpper();
+        const QString own = ownSymbol(id, hold);
         std::optional<Listing> candidate;
         std::optional<Quote> quote;
         std::optional<Unanswered> open;
@@ -881,8 +890,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         named.insert(w.symbol);
     }
     for (const QString& id : replay.order) {
-        const QString own =
-            (replay.holds.value(id).crypto ? id + QLatin1Char('-') + replay.holds.value(id).currency : id).toUpper();
+        const QString own = ownSymbol(id, replay.holds.value(id));
         named.insert(own);
         if (const auto known = host_->listingOf(own)) named.insert(*known);
     }

@@ -47,7 +47,7 @@ private:
     void markUnderWay();
     // Adds what an import found to the stored identifiers.
     void rememberListings(const QHash<QString, QString>& listings);
-    // The most identifiers kept beyond those of listings in use.
+    // Past this many identifiers only those of listings in use are kept.
     static constexpr qsizetype kMaxListings = 1000;
 
     Store& store_;

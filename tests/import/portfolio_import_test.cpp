@@ -885,3 +885,31 @@ TEST_F(ImportTest, AnIsinResolvedBeforeIsNotLookedUpAgain) {
     EXPECT_FALSE(host.item("US0378331005"));
     EXPECT_EQ(host.log, QStringList{"quote AAPL"});
 }
+
+// A row found on its listing takes away what an import without answers left
+// under its identifier: an ISIN whatever its shares, a name in capitals
+// only when it holds the same shares; a listing that only shares the name's
+// letters keeps its position.
+TEST_F(ImportTest, AFoundRowTakesAwayOnlyItsOwnLeftover) {
+    hit("US0378331005", "AAPL");
+    hit("Apple", "AAPL");
+    hit("SAP", "SAP.DE");
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD");
+    host.quoteTable["SAP.DE"] = FakeHost::at(120);
+    const struct {
+        const char* csv;
+        Item before;
+        bool left;
+    } cases[] = {
+        {"ISIN,Shares\nUS0378331005,3\n", Item{"US0378331005", "Apple", false, false, {{"main", Position{2, 150.0}}}},
+         false},
+        {"Name,Shares\nApple,3\n", Item{"APPLE", "Apple", false, false, {{"main", Position{3, 150.0}}}}, false},
+        {"Name,Shares\nSAP,3\n", Item{"SAP", "SAP SE ADR", false, false, {{"main", Position{5, 130.0}}}}, true},
+    };
+    for (const auto& c : cases) {
+        host.itemList = {c.before};
+        EXPECT_EQ(csv(c.csv), "Imported positions: 1") << c.csv;
+        EXPECT_EQ(position(c.before.symbol).has_value(), c.left) << c.csv;
+        EXPECT_EQ(host.item(c.before.symbol) != nullptr, c.left) << c.csv;
+    }
+}
