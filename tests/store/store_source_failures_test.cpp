@@ -349,6 +349,8 @@ TEST_F(ReImport, WithoutAnswersEachHoldingStaysOnItsListing) {
             store->setItems({});
             EXPECT_EQ(reImport(f.csv, Sources::answering), f.report);
             EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+            EXPECT_EQ(Settings::importedListings.get(),
+                      (QJsonObject{{"US0378331005", "AAPL"}, {"US5949181045", "MSFT"}}));
 
             // Started again while the services are out of reach: what the
             // first import found is in the preferences, not in memory.
