@@ -488,10 +488,10 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             }
             if (gone()) co_return {};
             QList<Portfolio> scratch;
-            const auto held =
-                !open   ? std::nullopt
-                : known ? known
-                        : heldListing(symbol, name.value_or(QString()), portfolioID(v(portfolioCol), scratch), own);
+            const auto held = !open             ? std::nullopt
+                              : known && symbol ? known
+                                                : heldListing(symbol, name.value_or(QString()),
+                                                              portfolioID(v(portfolioCol), scratch), own);
             if (held) {
                 listing = Listing{*held, name};
                 quote = host_->heldQuote(*held);
