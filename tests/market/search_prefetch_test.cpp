@@ -129,8 +129,7 @@ struct Failing {
 constexpr Failing kFailing[] = {
     {0, "", ""},
     {500, R"({"error":"Internal Server Error"})", "application/json"},
-    {502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>",
-     "text/html"},
+    {502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
 };
 
 // OpenFIGI and CoinGecko as their own clients reach them, on 127.0.0.1.
@@ -156,8 +155,9 @@ protected:
                 service.reply(method, path, 200, answered);
         };
         serve(figi, "POST", "/v3/search", figiWay, R"({"data":[]})");
-        serve(gecko, "GET", "/api/v3/search", geckoWay,
-              R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+        serve(
+            gecko, "GET", "/api/v3/search", geckoWay,
+            R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
         serve(finn, "GET", "/api/v1/search", finnWay, R"({"count":0,"result":[]})");
     }
 
