@@ -70,10 +70,10 @@ QList<QJsonObject> rows(const QJsonValue& answer) {
     return out;
 }
 
-// The rows of a history answer. Anything but an array of objects (a
-// service's error object among them) is a failed request, never an empty
-// history; an empty array is one.
-QList<QJsonObject> historyRows(const QJsonValue& answer) {
+// The rows of a history or search answer. Anything but an array of objects
+// (a service's error object among them) is a failed request, never an empty
+// list; an empty array is one.
+QList<QJsonObject> listRows(const QJsonValue& answer) {
     QList<QJsonObject> out = rows(answer);
     if (!answer.isArray() || (out.isEmpty() && !answer.toArray().isEmpty()))
         throw ParseError(QStringLiteral("not a list of rows"));
@@ -88,7 +88,7 @@ QCoro::Task<QList<PricePoint>> intraday(QString code, QString range, QString key
     auto asking = ask(EOD::url(path("/intraday/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
-    for (const QJsonObject& row : historyRows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const auto t = Net::number(row, QStringLiteral("timestamp"));
         const auto c = Net::number(row, kClose);
         const auto time = t ? Market::epoch(*t) : std::nullopt;
@@ -105,7 +105,7 @@ QCoro::Task<QList<PricePoint>> daily(QString code, QString range, QString key) {
     auto asking = ask(EOD::url(path("/eod/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
-    for (const QJsonObject& row : historyRows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const auto date = readDay(row.value(QStringLiteral("date")));
         auto close = Net::number(row, QStringLiteral("adjusted_close"));
         if (!close) close = Net::number(row, kClose);
@@ -195,7 +195,7 @@ QCoro::Task<QList<SearchResult>> EOD::search(QString text, QString key) {
     const QJsonValue answer = co_await asking;
     QList<SearchResult> results;
     QList<QPair<QString, SymbolInfo::Entry>> learned;
-    for (const QJsonObject& row : rows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const QJsonValue code = row.value(QStringLiteral("Code"));
         const QJsonValue exchange = row.value(QStringLiteral("Exchange"));
         if (!code.isString() || !exchange.isString()) continue;

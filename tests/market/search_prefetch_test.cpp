@@ -1,9 +1,12 @@
+#include <optional>
+
 #include "market_fixture.h"
 #include "sources/figi.h"
 #include "sources/gecko.h"
-#include "support/await.h"
 #include "support/as_task.h"
+#include "support/await.h"
 #include "support/fake_eodhd.h"
+#include "support/point_at.h"
 #include "support/web_pages.h"
 
 namespace Market {
@@ -122,6 +125,104 @@ TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
     EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
     qunsetenv("VENDANE_OPENFIGI_URL");
     qunsetenv("VENDANE_COINGECKO_URL");
+}
+
+namespace {
+// One way a service fails: refusing the connection (status 0) or answering
+// with a server error and this body.
+struct Failing {
+    int status;
+    const char* body;
+    const char* type;
+};
+constexpr Failing kFailing[] = {
+    {0, "", ""},
+    {500, R"({"error":"Internal Server Error"})", "application/json"},
+    {502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
+};
+
+// OpenFIGI and CoinGecko as their own clients reach them, on 127.0.0.1.
+class KeylessSearch : public MarketTest {
+protected:
+    KeylessSearch() {
+        FIGI::clearCache();
+        Gecko::clearCaches();
+        fakes.figiSearch = nullptr;
+        fakes.geckoSearch = nullptr;
+        install();
+        provider("finnhub");
+        key("finnhub", "k");
+    }
+    // OpenFIGI, CoinGecko and Finnhub fail as told, or (null) answer: CoinGecko
+    // with one coin, the others with nothing found.
+    void answer(const Failing* figiWay, const Failing* geckoWay, const Failing* finnWay) {
+        const auto serve = [](FakeService& service, const char* method, const char* path, const Failing* way,
+                              const char* answered) {
+            if (way)
+                service.reply(method, path, way->status, way->body, way->type);
+            else
+                service.reply(method, path, 200, answered);
+        };
+        serve(figi, "POST", "/v3/search", figiWay, R"({"data":[]})");
+        serve(
+            gecko, "GET", "/api/v3/search", geckoWay,
+            R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+        serve(finn, "GET", "/api/v1/search", finnWay, R"({"count":0,"result":[]})");
+    }
+
+    FakeService figi;
+    FakeService gecko;
+    PointAt figiAt{"VENDANE_OPENFIGI_URL", figi.url()};
+    PointAt geckoAt{"VENDANE_COINGECKO_URL", gecko.url()};
+};
+}  // namespace
+
+// A search that no source answered is a failure, never "nothing found";
+// where one answered, what it found stands.
+TEST_F(KeylessSearch, NoSourceAnsweringIsAFailure) {
+    const auto amazon = [] { return awaitTask(Market::search(QStringLiteral("amazon"))); };
+    const SearchResult coin{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"};
+    for (const Failing& way : kFailing) {
+        SCOPED_TRACE(way.status);
+        // Refused: nothing listens where the services are.
+        std::optional<PointAt> nowhere[3];
+        if (!way.status) {
+            nowhere[0].emplace("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
+            nowhere[1].emplace("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
+            nowhere[2].emplace("VENDANE_FINNHUB_URL", "http://127.0.0.1:9");
+        }
+        answer(&way, &way, &way);
+        EXPECT_ANY_THROW(amazon());
+        drop("finnhub");  // OpenFIGI and CoinGecko alone
+        EXPECT_ANY_THROW(amazon());
+        key("finnhub", "k");
+        if (!way.status) continue;
+
+        // One source answers: its hits, or its empty answer, stand.
+        answer(&way, nullptr, &way);
+        EXPECT_EQ(amazon(), QList<SearchResult>{coin});
+        answer(&way, &way, nullptr);
+        EXPECT_TRUE(amazon().isEmpty());
+        answer(nullptr, &way, &way);
+        EXPECT_TRUE(amazon().isEmpty());
+    }
+    answer(nullptr, nullptr, nullptr);
+    EXPECT_EQ(amazon(), QList<SearchResult>{coin});
+}
+
+TEST_F(SearchRouting, AnEodhdSearchThatFailedIsThrown) {
+    key("eodhd", "k");
+    const Failing ways[] = {
+        kFailing[2],
+        {200, R"({"error":"Invalid API token"})", "application/json"},
+        {429, R"({"message":"Too Many Requests"})", "application/json"},
+    };
+    for (const Failing& way : ways) {
+        eod.reply("GET", "/api/search/amazon", way.status, way.body, way.type);
+        EXPECT_ANY_THROW(awaitTask(Market::search(QStringLiteral("amazon")))) << way.status << " " << way.body;
+    }
+    eod.reply("GET", "/api/search/amazon", 200, "[]");
+    EXPECT_TRUE(awaitTask(Market::search(QStringLiteral("amazon"))).isEmpty());
 }
 
 TEST_F(Prefetch, SendsTheSymbolsNoKeyServesAndTheirAlternates) {
