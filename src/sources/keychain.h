@@ -59,9 +59,10 @@ std::optional<QString> get(const QString& account);
 // only.
 bool set(const std::optional<QString>& value, const QString& account);
 
-// What the keyring holds for the account: once a write that failed has been
-// read back, or at once (the copy's value) when no such write waits. Await
-// it on the GUI thread; never wait on it there.
+// What the keyring holds for the account: while a write is under way, and
+// after one failed until the keyring has been read back, the future waits
+// for that; otherwise it is ready with the copy's value. Await it on the GUI
+// thread; never wait on it there.
 QFuture<std::optional<QString>> held(const QString& account);
 
 // Asks the keyring itself, past the copy; blocks on D-Bus (at most answerMs).
