@@ -88,10 +88,10 @@ std::optional<T> within(Clock::time_point until, std::function<T(GCancellable*)>
 QByteArray keyringOwner(GCancellable* cancellable) {
     GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
     if (!bus) return {};
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
-        g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1,
-        cancellable, nullptr);
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetNameOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                    G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
     g_object_unref(bus);
     if (!reply) return {};
     const gchar* name = nullptr;
@@ -346,9 +346,9 @@ bool Keychain::set(const std::optional<QString>& value, const QString& account) 
         // a failure leaves the earlier secret as it was.
         QByteArray secret = trimmed.toUtf8();
         const QByteArray label = "Vendane: " + name;
-        const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                           secret.constData(), cancellable, &error, "account",
-                                                           name.constData(), nullptr);
+        const gboolean stored =
+            secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+                                       cancellable, &error, "account", name.constData(), nullptr);
         secret.fill('\0');
         return ok(error) && stored;
     };
