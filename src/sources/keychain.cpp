@@ -161,8 +161,8 @@ struct Copy {
     QHash<QString, std::optional<QString>> values;
     // Per account, how many writes have begun.
     QHash<QString, quint64> writes;
-    // Accounts whose last write failed and whose keyring has not been read
-    // back since; finished with what it holds.
+    // Accounts with a write under way, or whose last write failed and has
+    // not been read back since; finished with what the keyring holds.
     QHash<QString, std::shared_ptr<QPromise<std::optional<QString>>>> unsettled;
 };
 
@@ -171,10 +171,11 @@ Copy& copy() {
     return *c;
 }
 
-void remember(const QString& account, const std::optional<QString>& value, bool overwrite) {
+// A reading's value, kept unless the account is known already.
+void remember(const QString& account, const std::optional<QString>& value) {
     Copy& c = copy();
     std::lock_guard guard(c.mutex);
-    if (overwrite || !c.values.contains(account)) c.values.insert(account, value);
+    if (!c.values.contains(account)) c.values.insert(account, value);
 }
 
 // A write begins: until it succeeds or the keyring is read back, the account
@@ -256,7 +257,7 @@ QFuture<void> Keychain::load() {
             // The keyring that did not answer one look-up would not answer
             // the next either.
             if (!(answered = found.answered)) break;
-            remember(account, found.value, false);
+            remember(account, found.value);
         }
         Copy& c = copy();
         {
@@ -324,7 +325,7 @@ std::optional<QString> Keychain::get(const QString& account) {
     // An account outside the application's own three: read once, then kept.
     const Lookup found = lookup(account, answerBy());
     if (!found.answered) return std::nullopt;
-    remember(account, found.value, false);
+    remember(account, found.value);
     std::lock_guard guard(c.mutex);
     return c.values.value(account);
 }
