@@ -105,7 +105,7 @@ QByteArray keyringOwner(GCancellable* cancellable) {
 // nor the one that took its place: when another daemon holds the name, the
 // next conversation starts a new connection. Conversations still running keep
 // the old one.
-void followKeyring(GCancellable* cancellable) {
+void followDaemon(GCancellable* cancellable) {
     static std::mutex mutex;
     static QByteArray known;
     const QByteArray owner = keyringOwner(cancellable);
@@ -125,7 +125,7 @@ Lookup lookup(const QString& account, Clock::time_point until) {
     ++calls;
     const QByteArray name = account.toUtf8();
     const auto found = within<Lookup>(until, [name](GCancellable* cancellable) {
-        followKeyring(cancellable);
+        followDaemon(cancellable);
         GError* error = nullptr;
         gchar* secret =
             secret_password_lookup_sync(schema(), cancellable, &error, "account", name.constData(), nullptr);
@@ -336,7 +336,7 @@ bool Keychain::set(const std::optional<QString>& value, const QString& account) 
     const quint64 generation = beginWrite(account);
     ++calls;
     const auto write = [name, trimmed](GCancellable* cancellable) {
-        followKeyring(cancellable);
+        followDaemon(cancellable);
         GError* error = nullptr;
         if (trimmed.isEmpty()) {
             // FALSE without an error only means there was nothing to delete.
