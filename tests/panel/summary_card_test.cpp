@@ -193,8 +193,7 @@ TEST_F(SummaryCardTest, MenusRefilledOnEveryChangeHoldOnlyTheirEntries) {
 
     // Each refresh of the prices fills both menus anew.
     for (int i = 0; i < 20; ++i) store->setQuote("H", priced(10 + i, 10));
-    for (qsizetype m = 0; m < 2; ++m)
-        EXPECT_EQ(menus[m]->findChildren<QObject*>().size(), held[m]) << "menu " << m;
+    for (qsizetype m = 0; m < 2; ++m) EXPECT_EQ(menus[m]->findChildren<QObject*>().size(), held[m]) << "menu " << m;
 
     // The entries still check one at a time.
     for (QMenu* menu : menus) {
