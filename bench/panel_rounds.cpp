@@ -5,6 +5,15 @@
 // after the first round, after the last and 10 s later at rest, and the
 // growth. Target: under 1 MB of growth after the first round, threads flat.
 //
+// `bench_panel_rounds combined [rounds] [warm-up]` runs combined rounds
+// instead, with 300 favorites (4 held) refreshed every 15 s from a fake
+// Finnhub that answers one request in ten with a server error: the panel
+// opened, one of 6 favorites' detail opened and closed, Settings opened,
+// scrolled and closed, one of 8 searches typed and cleared, the Portfolio
+// tab and back, the panel closed. The warm-up (8 rounds unless given) fills
+// every cache those can fill; the figures are taken after it. Either mode
+// then names the classes whose number of live QObjects changed.
+//
 // The fake services run in a child process, so that their threads and heap
 // are not counted. Runs on the offscreen platform unless another is set.
 #include <QApplication>
@@ -15,9 +24,18 @@
 #include <QJsonArray>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
 #include <QUrlQuery>
 #include <cstdio>
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <unordered_set>
 #include <cstdlib>
+#include <memory>
+#include <string_view>
 #include <malloc.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -30,6 +48,7 @@
 #include "panel_bench.h"
 #include "platform/memory.h"
 #include "platform/prefs.h"
+#include "panel/search_area.h"
 #include "shell/panel_window.h"
 #include "sources/ecb.h"
 #include "sources/symbol_info.h"
@@ -40,8 +59,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-constexpr int kFavorites = 100;
-int pages = kFavorites;  // how many different favorites the rounds open
+int favorites = 100;
+constexpr int kHeld = 4;  // favorites with a position
+int pages = 100;          // how many different favorites the rounds open
+// What combined rounds open and type, in turn.
+constexpr int kCombinedPages = 6;
+const char* const kQueries[] = {"apple", "micro", "bank", "nestle", "tesla", "gold", "energy", "swiss"};
 
 // The fake EODHD and ECB: quotes, intraday and daily closes up to today,
 // no dividends, a small fundamentals record.
@@ -80,7 +103,19 @@ void serve(int portOut) {
         res.set_content(body + "]", "application/json");
     });
     eod.reply("GET", "^/api/div/.*", 200, "[]");
-    eod.reply("GET", "^/api/search/.*", 200, "[]");
+    // A handful of hits per query, named after it.
+    eod.on("GET", "^/api/search/.*", [](const httplib::Request& req, httplib::Response& res) {
+        const std::string query = req.path.substr(std::string("/api/search/").size());
+        std::string body = "[";
+        for (int i = 0; i < 6; ++i) {
+            if (i) body += ',';
+            body += R"({"Code":")" + query.substr(0, 4) + std::to_string(i) + R"(","Exchange":")" +
+                    (i % 2 ? "XETRA" : "US") + R"(","Name":")" + query + " Holding " + std::to_string(i) +
+                    R"(","Type":"Common Stock","Country":"USA","Currency":"USD","ISIN":"US000000000)" +
+                    std::to_string(i) + R"("})";
+        }
+        res.set_content(body + "]", "application/json");
+    });
     eod.reply("GET", "^/api/fundamentals/.*", 200,
               R"({"General":{"Name":"Company"},"Highlights":{"MarketCapitalization":1000000000,"PERatio":20},)"
               R"("Valuation":{"ForwardPE":18},"Technicals":{"Beta":1.1}})");
@@ -91,11 +126,101 @@ void serve(int portOut) {
   <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.10"/><Cube currency="CHF" rate="0.95"/></Cube></Cube>
 </gesmes:Envelope>)",
               "text/xml");
-    const int ports[2] = {eod.port(), ecb.port()};
+    // Finnhub, as the combined rounds use it, with one answer in ten a
+    // server error.
+    FakeService finn(8);
+    auto served = std::make_shared<std::atomic<int>>(0);
+    const auto failing = [served](httplib::Response& res) {
+        if (++*served % 10) return false;
+        res.status = 503;
+        res.set_content("<html><body><h1>503 Service Temporarily Unavailable</h1></body></html>", "text/html");
+        return true;
+    };
+    const auto closeOf = [](const std::string& symbol) {
+        return 100 + double(std::hash<std::string>()(symbol) % 900) / 10;
+    };
+    finn.on("GET", "/api/v1/quote", [=](const httplib::Request& req, httplib::Response& res) {
+        if (failing(res)) return;
+        const double close = closeOf(req.get_param_value("symbol"));
+        res.set_content(R"({"c":)" + std::to_string(close + double(std::rand() % 100) / 100) + R"(,"pc":)" +
+                            std::to_string(close * 0.99) + R"(,"o":100,"h":110,"l":95,"d":1,"dp":1,"t":)" +
+                            std::to_string(QDateTime::currentSecsSinceEpoch() - 60) + "}",
+                        "application/json");
+    });
+    finn.on("GET", "/api/v1/stock/candle", [=](const httplib::Request& req, httplib::Response& res) {
+        if (failing(res)) return;
+        const qint64 from = std::atoll(req.get_param_value("from").c_str());
+        const qint64 to = std::atoll(req.get_param_value("to").c_str());
+        const int n = to - from > 86400 * 400 ? 2500 : 250;
+        std::string closes, times;
+        for (int i = 0; i < n; ++i) {
+            if (i) closes += ',', times += ',';
+            closes += std::to_string(90 + (i % 23));
+            times += std::to_string(from + (to - from) * i / (n - 1));
+        }
+        res.set_content(R"({"s":"ok","c":[)" + closes + R"(],"t":[)" + times + "]}", "application/json");
+    });
+    finn.on("GET", "/api/v1/stock/metric", [=](const httplib::Request& req, httplib::Response& res) {
+        if (failing(res)) return;
+        res.set_content(R"({"metric":{"52WeekHigh":120,"52WeekLow":80,"beta":1.1,"peTTM":20,"epsTTM":5},)"
+                        R"("metricType":"all","symbol":")" +
+                            req.get_param_value("symbol") + R"(","series":{}})",
+                        "application/json");
+    });
+    finn.on("GET", "/api/v1/stock/profile2", [=](const httplib::Request& req, httplib::Response& res) {
+        if (failing(res)) return;
+        res.set_content(R"({"country":"US","currency":"USD","exchange":"NASDAQ NMS - GLOBAL MARKET","name":"Company",)"
+                        R"("ticker":")" +
+                            req.get_param_value("symbol") + R"(","marketCapitalization":150000})",
+                        "application/json");
+    });
+    finn.on("GET", "/api/v1/search", [=](const httplib::Request& req, httplib::Response& res) {
+        if (failing(res)) return;
+        const std::string query = req.get_param_value("q");
+        std::string body = R"({"count":6,"result":[)";
+        for (int i = 0; i < 6; ++i) {
+            if (i) body += ',';
+            body += R"({"description":")" + query + " holding " + std::to_string(i) + R"(","displaySymbol":")" +
+                    query.substr(0, 3) + std::to_string(i) + R"(","symbol":")" + query.substr(0, 3) +
+                    std::to_string(i) + (i % 2 ? ".DE" : "") + R"(","type":"Common Stock"})";
+        }
+        res.set_content(body + "]}", "application/json");
+    });
+    const int ports[3] = {eod.port(), ecb.port(), finn.port()};
     if (write(portOut, ports, sizeof ports) != sizeof ports) _exit(1);
     close(portOut);
     // Serves until the parent ends it.
     for (;;) pause();
+}
+
+// The live QObjects, through Qt's hooks for debugging tools (as GammaRay
+// uses them): what is still referenced yet grows shows here by class.
+extern "C" Q_DECL_IMPORT quintptr qtHookData[];
+enum Hook { addQObject = 3, removeQObject = 4 };
+std::mutex liveMutex;
+std::unordered_set<QObject*>& live() {
+    static auto* objects = new std::unordered_set<QObject*>;
+    return *objects;
+}
+void added(QObject* o) {
+    std::lock_guard lock(liveMutex);
+    live().insert(o);
+}
+void removed(QObject* o) {
+    std::lock_guard lock(liveMutex);
+    live().erase(o);
+}
+void countObjects() {
+    qtHookData[addQObject] = reinterpret_cast<quintptr>(&added);
+    qtHookData[removeQObject] = reinterpret_cast<quintptr>(&removed);
+}
+// Live objects by class name, and "(all)".
+std::map<std::string, int> census() {
+    std::lock_guard lock(liveMutex);
+    std::map<std::string, int> out;
+    for (QObject* o : live()) ++out[o->metaObject()->className()];
+    out["(all)"] = int(live().size());
+    return out;
 }
 
 struct Figures {
@@ -137,6 +262,7 @@ Figures measure() {
         }
     }
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+    malloc_trim(0);
     const struct mallinfo2 m = mallinfo2();
     f.heapMb = double(m.uordblks + m.hblkhd) / (1024 * 1024);
     f.heapFreeMb = double(m.fordblks) / (1024 * 1024);
@@ -191,11 +317,68 @@ void round(PanelWindow& panel, ContentView& view, int n) {
     // Closed a moment, as between two uses.
     spinFor(PanelWindow::restMs + 50);
 }
+
+// One combined round: every part of the panel in turn, as a user who keeps
+// the application open for weeks goes through it.
+void combinedRound(PanelWindow& panel, ContentView& view, int n) {
+    PaintProbe panelPaint(&view);
+    panel.open(QRectF());
+    panelPaint.waitForPaint();
+
+    const int page = n % kCombinedPages;
+    view.open(u"S%1"_s.arg(page, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(page), false);
+    if (auto* detail = qobject_cast<DetailView*>(view.sidePage())) {
+        spinUntil([&] { return detail->loader().state().extrasDone && !detail->loader().state().loadingChart; }, 5000);
+        PaintProbe pagePaint(detail->chart());
+        detail->chart()->update();
+        pagePaint.waitForPaint();
+    }
+    view.setSide(std::nullopt, false);
+    spinFor(20);
+
+    view.state().toggleSettings();
+    spinFor(50);
+    if (view.sidePage()) {
+        if (auto* scroll = view.sidePage()->findChild<QScrollArea*>()) {
+            QScrollBar* bar = scroll->verticalScrollBar();
+            for (int y = 0; y <= bar->maximum(); y += 120) {
+                bar->setValue(y);
+                spin();
+            }
+            bar->setValue(bar->maximum());
+            spinFor(20);
+        }
+    }
+    view.state().toggleSettings();
+    spinFor(20);
+
+    QLineEdit* field = view.searchField()->edit();
+    QTest::keyClicks(field, QString::fromLatin1(kQueries[n % std::size(kQueries)]));
+    spinUntil([&] { return !view.store().searching() && !view.store().results().isEmpty(); }, 5000);
+    spinFor(20);
+    field->clear();
+    spinFor(20);
+
+    view.state().setTab(Tab::portfolio);
+    spinFor(20);
+    view.state().setTab(Tab::favorites);
+    spinFor(20);
+
+    panel.dismiss();
+    spinFor(PanelWindow::restMs + 50);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bool combined = argc > 1 && std::string_view(argv[1]) == "combined";
+    if (combined) --argc, ++argv;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
-    if (argc > 2) pages = std::clamp(std::atoi(argv[2]), 1, kFavorites);
+    int warmUp = 1;
+    if (combined)
+        warmUp = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
+    else if (argc > 2)
+        pages = std::clamp(std::atoi(argv[2]), 1, favorites);
+    if (combined) favorites = 300;
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return 1;
     const pid_t server = fork();
@@ -205,30 +388,32 @@ int main(int argc, char** argv) {
         serve(pipeEnds[1]);
     }
     close(pipeEnds[1]);
-    int ports[2] = {0, 0};
+    int ports[3] = {0, 0, 0};
     if (read(pipeEnds[0], ports, sizeof ports) != sizeof ports) return 1;
     close(pipeEnds[0]);
 
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home;
     qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
-    for (const char* name :
-         {"VENDANE_FINNHUB_URL", "VENDANE_COINGECKO_URL", "VENDANE_OPENFIGI_URL", "VENDANE_GOOGLE_AUTH_URL",
-          "VENDANE_GOOGLE_TOKEN_URL", "VENDANE_SHEETS_URL", "VENDANE_UPDATE_URL"})
+    for (const char* name : {"VENDANE_COINGECKO_URL", "VENDANE_OPENFIGI_URL", "VENDANE_GOOGLE_AUTH_URL",
+                             "VENDANE_GOOGLE_TOKEN_URL", "VENDANE_SHEETS_URL", "VENDANE_UPDATE_URL"})
         qputenv(name, "http://127.0.0.1:9");
     qputenv("VENDANE_EODHD_URL", "http://127.0.0.1:" + QByteArray::number(ports[0]));
     qputenv("VENDANE_ECB_URL", "http://127.0.0.1:" + QByteArray::number(ports[1]));
+    qputenv("VENDANE_FINNHUB_URL", "http://127.0.0.1:" + QByteArray::number(ports[2]));
 
+    countObjects();
     QApplication app(argc, argv);
     Prefs::shared().setPath(home.path() + u"/preferences.json"_s);
-    Prefs::shared().setText(u"dataProvider"_s, u"eodhd"_s);
-    Prefs::shared().setNumber(u"interval"_s, 30);
+    // Combined rounds: Finnhub by key, refreshed every 15 s.
+    Prefs::shared().setText(u"dataProvider"_s, combined ? u"finnhub"_s : u"eodhd"_s);
+    Prefs::shared().setNumber(u"interval"_s, combined ? 15 : 30);
     ECB::clearCache();
     SymbolInfo::reload();
     Languages::setLang(u"en"_s);
     Market::Sources sources;
     sources.secret = [](const QString& account) -> std::optional<QString> {
-        if (account == u"eodhd") return u"KEY"_s;
+        if (account == u"eodhd" || account == u"finnhub") return u"KEY"_s;
         return std::nullopt;
     };
     Market::setSources(sources);
@@ -238,8 +423,12 @@ int main(int argc, char** argv) {
         Store store(MarketAccess::real());
         store.startPlatform();
         QList<Item> items;
-        for (int i = 0; i < kFavorites; ++i)
-            items.append(Item{u"S%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(i), true, false, {}});
+        const QString portfolio = store.portfolios().isEmpty() ? QString() : store.portfolios().first().id;
+        for (int i = 0; i < favorites; ++i) {
+            Item item{u"S%1"_s.arg(i, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(i), true, false, {}};
+            if (i < kHeld && !portfolio.isEmpty()) item.positions.insert(portfolio, Position{10.0 + i, 90.0});
+            items.append(item);
+        }
         store.setItems(items);
         spinUntil([&] { return !store.loading(); }, 10000);
 
@@ -247,17 +436,29 @@ int main(int argc, char** argv) {
         auto* view = new ContentView(store);
         panel.setPanel(view);
 
-        std::printf("%d rounds, %d favorites, pages of %d of them\n", rounds, kFavorites, pages);
+        if (combined)
+            std::printf("%d combined rounds after %d to warm up, %d favorites, %d of them held\n", rounds, warmUp,
+                        favorites, kHeld);
+        else
+            std::printf("%d rounds, %d favorites, pages of %d of them\n", rounds, favorites, pages);
         std::printf("%-22s %12s %13s %8s %15s %15s\n", "", "resident MB", "anonymous MB", "threads", "heap in use MB",
                     "heap free MB");
         QElapsedTimer clock;
         clock.start();
-        round(panel, *view, 0);
+        const auto once = [&](int n) { combined ? combinedRound(panel, *view, n) : round(panel, *view, n); };
+        for (int n = 0; n < warmUp; ++n) once(n);
+        // Between refreshes: replies in flight are no growth.
+        spinUntil([&] { return !store.loading(); }, 10000);
         const Figures first = measure();
-        print("after round 1", first);
-        for (int n = 1; n < rounds; ++n) round(panel, *view, n);
+        std::map<std::string, int> before = census();
+        print(qPrintable(u"after round %1"_s.arg(warmUp)), first);
+        const int total = combined ? warmUp + rounds : rounds;
+        for (int n = warmUp; n < total; ++n) once(n);
+        spinUntil([&] { return !store.loading(); }, 10000);
         const Figures last = measure();
-        print(qPrintable(u"after round %1"_s.arg(rounds)), last);
+        print(qPrintable(u"after round %1"_s.arg(total)), last);
+        for (const auto& [name, count] : census())
+            if (count != before[name]) std::printf("  %-40s %6d -> %d\n", name.c_str(), before[name], count);
         const double seconds = clock.elapsed() / 1000.0;
         spinFor(10000);
         print("10 s later", measure());

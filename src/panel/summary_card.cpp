@@ -25,7 +25,6 @@
 #include "ui/icons.h"
 #include "ui/literal_text.h"
 
-
 namespace {
 QLabel* label(int px, QFont::Weight weight, bool dim, QWidget* parent) {
     auto* l = new QLabel(parent);
@@ -53,6 +52,7 @@ SummaryCard::SummaryCard(ViewState& view, Store& store, QWidget* parent) : QFram
     auto* menuCell = new QGridLayout;
     menuCell->setContentsMargins(0, 0, 0, 0);
     portfolioMenu_ = new QMenu(this);
+    portfolioGroup_ = new QActionGroup(portfolioMenu_);
     portfolio_ = new MenuButton(portfolioMenu_, false, this);
     portfolio_->setFont(Tone::sized(font(), 12, QFont::DemiBold));
     rename_ = new QLineEdit(this);
@@ -96,6 +96,7 @@ SummaryCard::SummaryCard(ViewState& view, Store& store, QWidget* parent) : QFram
     auto* right = new QVBoxLayout;
     right->setSpacing(2);
     metricMenu_ = new QMenu(this);
+    metricGroup_ = new QActionGroup(metricMenu_);
     metricButton_ = new MenuButton(metricMenu_, true, this);
     metricButton_->setFont(Tone::sized(font(), 11));
     metricButton_->setForegroundRole(QPalette::PlaceholderText);
@@ -124,9 +125,9 @@ SummaryCard::SummaryCard(ViewState& view, Store& store, QWidget* parent) : QFram
     for (auto signal : {&ViewState::renamingChanged, &ViewState::confirmDeleteChanged, &ViewState::rowMetricChanged})
         connect(&view_, signal, this, &SummaryCard::sync);
 
-    for (auto signal : {&Store::quotesChanged, &Store::fxChanged, &Store::portfoliosChanged,
-                        &Store::activePortfolioChanged, &Store::hiddenChanged, &Store::dividendsChanged,
-                        &Store::displayCurrencyChanged, &Store::itemsChanged})
+    for (auto signal :
+         {&Store::quotesChanged, &Store::fxChanged, &Store::portfoliosChanged, &Store::activePortfolioChanged,
+          &Store::hiddenChanged, &Store::dividendsChanged, &Store::displayCurrencyChanged, &Store::itemsChanged})
         connect(&store_, signal, this, &SummaryCard::sync);
     relabel();
 }
@@ -186,14 +187,14 @@ bool SummaryCard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SummaryCard::fillPortfolioMenu() {
+    // Clearing deletes the entries, which leave the group; the group stays.
     portfolioMenu_->clear();
-    auto* group = new QActionGroup(portfolioMenu_);
     const QList<Summary::Choice> choices = Summary::choices(store_);
     for (qsizetype i = 0; i < choices.size(); ++i) {
         QAction* a = portfolioMenu_->addAction(literalText(choices[i].name));
         a->setCheckable(true);
         a->setChecked(choices[i].id == store_.activePortfolio());
-        group->addAction(a);
+        portfolioGroup_->addAction(a);
         const QString id = choices[i].id;
         connect(a, &QAction::triggered, this, [this, id] { store_.setActivePortfolio(id); });
         if (i == 0) portfolioMenu_->addSeparator();
@@ -205,12 +206,11 @@ void SummaryCard::fillPortfolioMenu() {
 
 void SummaryCard::fillMetricMenu() {
     metricMenu_->clear();
-    auto* group = new QActionGroup(metricMenu_);
     for (int m = 0; m < 4; ++m) {
         QAction* a = metricMenu_->addAction(Summary::metricName(m, store_.displayCurrency()));
         a->setCheckable(true);
         a->setChecked(m == view_.rowMetric());
-        group->addAction(a);
+        metricGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, m] { view_.setRowMetric(m); });
     }
 }
@@ -232,8 +232,8 @@ void SummaryCard::sync() {
     confirmButton_->setVisible(confirming);
     renameButton_->setVisible(!confirming);
     deleteButton_->setVisible(!confirming);
-    renameButton_->setIcon(Icons::icon(renaming ? QStringLiteral("checkmark") : QStringLiteral("pencil"),
-                                       StockRow::secondary(palette())));
+    renameButton_->setIcon(
+        Icons::icon(renaming ? QStringLiteral("checkmark") : QStringLiteral("pencil"), StockRow::secondary(palette())));
     renameButton_->setEnabled(target);
     deleteButton_->setEnabled(target);
     warning_->setVisible(confirming);
@@ -252,8 +252,8 @@ void SummaryCard::sync() {
     const Summary::Figure figure = Summary::depotMetric(store_, metric);
     figure_->setText(figure.text);
     QPalette pal = figure_->palette();
-    pal.setColor(QPalette::WindowText, !figure.value ? StockRow::secondary(palette())
-                                                     : (*figure.value >= 0 ? Color::up() : Color::down()));
+    pal.setColor(QPalette::WindowText,
+                 !figure.value ? StockRow::secondary(palette()) : (*figure.value >= 0 ? Color::up() : Color::down()));
     figure_->setPalette(pal);
 }
 

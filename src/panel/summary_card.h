@@ -7,6 +7,7 @@
 #include <QString>
 
 class QAbstractButton;
+class QActionGroup;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -65,6 +66,8 @@ private:
     Store& store_;
     MenuButton* portfolio_;
     QMenu* portfolioMenu_;
+    // One group per menu for all its fillings: its entries check exclusively.
+    QActionGroup* portfolioGroup_;
     QLineEdit* rename_;
     HoverButton* renameButton_;
     HoverButton* deleteButton_;
@@ -77,5 +80,6 @@ private:
     QLabel* incomplete_;
     MenuButton* metricButton_;
     QMenu* metricMenu_;
+    QActionGroup* metricGroup_;
     QLabel* figure_;
 };

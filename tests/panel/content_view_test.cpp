@@ -146,8 +146,8 @@ TEST_F(ContentViewTest, PanelWindowHostsTheViewAndEscapeClosesItLast) {
 TEST_F(ContentViewTest, PicturesWithLongNamesAndManyRows) {
     QList<SearchResult> hits;
     for (int i = 0; i < 30; ++i)
-        hits.append({QString("LONG%1").arg(i), QString("Vereinigte Internationale Beteiligungsgesellschaft Nummer %1").arg(i),
-                     "EQUITY", "US"});
+        hits.append({QString("LONG%1").arg(i),
+                     QString("Vereinigte Internationale Beteiligungsgesellschaft Nummer %1").arg(i), "EQUITY", "US"});
     env.eodhd.search("long", hits);
     for (int i = 0; i < 12; ++i) {
         const QString symbol = QString("^I%1").arg(i);
@@ -178,4 +178,35 @@ TEST_F(ContentViewTest, PicturesWithLongNamesAndManyRows) {
         view.state().setSide(std::nullopt, false);
         view.cancelSearch();
     }
+}
+
+TEST_F(ContentViewTest, RoundsOfUseLeaveAsManyObjectsAsTheFirst) {
+    Item held{"MSFT", "Microsoft", true, false, {}};
+    held.positions.insert(store->activePortfolio(), Position{10, 300});
+    store->update(held);
+    ContentView view(*store);
+    show(view);
+    // A detail page, Settings, the Portfolio tab and back, and new prices,
+    // as a user and the refresh go through them again and again.
+    const auto round = [&](int n) {
+        view.open("MSFT", "Microsoft", false);
+        drain();
+        view.setSide(std::nullopt, false);
+        view.state().toggleSettings();
+        drain();
+        view.state().toggleSettings();
+        view.state().setTab(Tab::portfolio);
+        Quote quote;
+        quote.price = 300 + n;
+        quote.previousClose = 300;
+        quote.currency = "USD";
+        store->setQuote("MSFT", quote);
+        view.state().setTab(Tab::favorites);
+        drain();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    round(0);
+    const qsizetype first = view.findChildren<QObject*>().size();
+    for (int n = 1; n <= 5; ++n) round(n);
+    EXPECT_EQ(view.findChildren<QObject*>().size(), first);
 }

@@ -184,6 +184,30 @@ TEST_F(SummaryCardTest, DeleteAsksFirstAndTheMenuSwitchesPortfolios) {
     EXPECT_TRUE(view->side()->isSettings());
 }
 
+TEST_F(SummaryCardTest, MenusRefilledOnEveryChangeHoldOnlyTheirEntries) {
+    store->addPortfolio("Second");
+    add(held("H", 2, 10, store->activePortfolio()), priced(10, 10));
+    QMenu* const menus[] = {card->portfolioMenu(), card->metricMenu()};
+    QList<qsizetype> held;
+    for (QMenu* menu : menus) held << menu->findChildren<QObject*>().size();
+
+    // Each refresh of the prices fills both menus anew.
+    for (int i = 0; i < 20; ++i) store->setQuote("H", priced(10 + i, 10));
+    for (qsizetype m = 0; m < 2; ++m) EXPECT_EQ(menus[m]->findChildren<QObject*>().size(), held[m]) << "menu " << m;
+
+    // The entries still check one at a time.
+    for (QMenu* menu : menus) {
+        for (QAction* a : menu->actions())
+            if (a->isCheckable() && !a->isChecked()) {
+                a->trigger();
+                break;
+            }
+        qsizetype checked = 0;
+        for (QAction* a : menu->actions()) checked += a->isChecked();
+        EXPECT_EQ(checked, 1);
+    }
+}
+
 namespace {
 // The card while the ECB does not answer: no rate is known but the euro's.
 class SummaryCardWithoutRates : public PanelTest {
