@@ -88,6 +88,8 @@ public:
     void setSleep(Sleep sleep);
     // How many symbols wait for the next fetch.
     int queued() const;
+    // A fetch is under way.
+    bool fetching() const { return inflight_ != nullptr; }
 
     // The 16 cells of a symbol on sheet row `row`: symbol and ticker as
     // literal text, then one formula per attribute.

@@ -488,6 +488,11 @@ namespace {
 class StoreOverGoogle : public StoreRefresh {
 protected:
     StoreOverGoogle() {
+        // A fetch an earlier test left in flight fails against its gone fake
+        // and pauses the sheet in real time: it lands first, then the pause
+        // goes.
+        EXPECT_TRUE(spinUntil([] { return !GoogleSheet::shared().fetching(); }));
+        GoogleSheet::shared().reachable();
         GoogleSheet::shared().setSleep([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
         EXPECT_TRUE(Keychain::set(kRefresh, kAccount));
         google.acceptRefresh(kRefresh.toStdString());
