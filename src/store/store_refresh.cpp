@@ -238,7 +238,9 @@ QCoro::Task<> Store::refreshCycle() {
     co_await dividends;
 }
 
-void Store::fetchQuote(const QString& symbol) { fetchQuoteTask(symbol); }
+void Store::fetchQuote(const QString& symbol) {
+    fetchQuoteTask(symbol);
+}
 
 QCoro::Task<> Store::fetchQuoteTask(QString symbol) {
     QPointer<Store> self(this);
