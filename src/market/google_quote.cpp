@@ -83,6 +83,7 @@ QCoro::Task<Quote> Market::googleDirect(QString symbol) {
     q.time = row.time;
     q.estimated = false;
     if (row.received.isValid()) q.received = row.received;
+    q.overdue = row.overdue;
     co_return q;
 }
 

@@ -215,7 +215,7 @@ void OnboardingCards::refresh() {
     banner_->setVisible(banner);
     if (banner) {
         bannerIcon_->setIcon(Onboarding::bannerIcon(issue->kind()), Tone::Kind::orange);
-        bannerText_->setText(t(issue->message()));
+        bannerText_->setText(Onboarding::bannerText(*issue, Onboarding::pricesShown(store)));
         bannerSettings_->setVisible(Onboarding::bannerOffersSettings(issue->kind()));
     }
     starter_->setVisible(Onboarding::showStarter(state.introDone(), state.tab(), state.starterDone()));

@@ -31,4 +31,7 @@ struct Quote {
     // An estimate kept from an earlier refresh because its reference or the
     // rate to convert it cannot be had now: the last figure, not today's.
     bool stale = false;
+    // Served from what the source kept because reading it again fell due and
+    // could not be done (the source backs off): an old price, not news.
+    bool overdue = false;
 };

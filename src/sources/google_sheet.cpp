@@ -103,9 +103,11 @@ QCoro::Task<GoogleSheet::Row> GoogleSheet::row(QString symbol) {
     const QDateTime now = Clock::now();
     lastUsed_[symbol] = now;
     const bool cached = cache_.count(symbol) > 0;
+    bool overdue = false;
     if (!(cached && fresh({symbol}))) {
         if (before(now, blockedUntil_)) {
             if (!cached) throw MarketError(blockedBy_);
+            overdue = true;
         } else {
             pending_.insert(symbol);
             auto loading = load();
@@ -115,7 +117,8 @@ QCoro::Task<GoogleSheet::Row> GoogleSheet::row(QString symbol) {
     const auto it = cache_.find(symbol);
     if (it == cache_.end() || !it->second.price) throw MarketError(MarketError::unsupported);
     // A copy: QCoro moves out of what co_return names, and this is the cache.
-    const Row found = it->second;
+    Row found = it->second;
+    found.overdue = overdue;
     co_return found;
 }
 
@@ -129,10 +132,8 @@ QCoro::Task<> GoogleSheet::prefetch(QStringList symbols) {
     const bool allCached =
         std::all_of(wanted.begin(), wanted.end(), [this](const QString& s) { return cache_.count(s) > 0; });
     if (allCached && fresh(wanted)) co_return;
-    if (before(now, blockedUntil_)) {
-        if (!allCached) throw MarketError(blockedBy_);
-        co_return;
-    }
+    // The rows kept are still served, but they were not read again.
+    if (before(now, blockedUntil_)) throw MarketError(blockedBy_);
     for (const QString& s : wanted) pending_.insert(s);
     auto loading = load();
     co_await loading;

@@ -47,6 +47,9 @@ public:
         std::optional<double> low52;
         // When the sheet was read; a cached row keeps the time of that read.
         QDateTime received;
+        // Handed out from the cache while backed off, although it was due to
+        // be read again.
+        bool overdue = false;
     };
     using Rows = std::map<QString, Row>;
     // How the object pauses; tests replace it to control the timing.
@@ -66,10 +69,13 @@ public:
     // The symbol's row, always with a price. MarketError unsupported (no
     // Google ticker, no price), busy or googleUnreachable (backed off,
     // nothing cached), or the fetch's error; a fetch that got no answer
-    // fails with googleUnreachable.
+    // fails with googleUnreachable. Backed off, a cached row that is no
+    // longer fresh is handed out marked overdue.
     QCoro::Task<Row> row(QString symbol);
     // Makes the rows of these symbols present and fresh with one fetch.
-    // Symbols without a Google ticker are ignored.
+    // Symbols without a Google ticker are ignored. Backed off, it fails with
+    // what holds it back unless every row is cached and fresh: rows it cannot
+    // read again are no success.
     QCoro::Task<> prefetch(QStringList symbols);
     // The browser link of the spreadsheet, none while there is none.
     std::optional<QUrl> sheetURL() const;
@@ -82,6 +88,8 @@ public:
     void setSleep(Sleep sleep);
     // How many symbols wait for the next fetch.
     int queued() const;
+    // A fetch is under way.
+    bool fetching() const { return inflight_ != nullptr; }
 
     // The 16 cells of a symbol on sheet row `row`: symbol and ticker as
     // literal text, then one formula per attribute.

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/group.h"
 #include "platform/memory.h"
+#include "market/routing.h"
 #include "sources/errors.h"
 #include "sources/keychain.h"
 #include "sources/net.h"
@@ -24,6 +25,10 @@ struct Outcome {
     // No answer at all: the service could not be reached or answered
     // something unreadable.
     bool unanswered = false;
+    // The source has a problem of its own (a limit, a pause, a rejected key
+    // or connection): it said nothing about the listing. Without any source
+    // for the symbol, nothing was due.
+    bool troubled = false;
 };
 
 QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QString symbol) {
@@ -34,9 +39,13 @@ QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QStrin
         co_return Outcome{symbol, Clean::quote(quote)};
     } catch (const MarketError& e) {
         kind = e.kind();
-    } catch (...) {
-    }
-    co_return Outcome{symbol, std::nullopt, kind == MarketError::unsupported, kind == MarketError::noSource, !kind};
+    } catch (...) {}
+    co_return Outcome{symbol,
+                      std::nullopt,
+                      kind == MarketError::unsupported,
+                      kind == MarketError::noSource,
+                      !kind,
+                      kind && Market::recorded(*kind) && kind != MarketError::noSource};
 }
 
 // Only an answer that came in this refresh is news: a quote a source served
@@ -130,21 +139,30 @@ QCoro::Task<> Store::refreshCycle() {
     QSet<QString> noSource;
     bool answered = false;
     bool unanswered = false;
+    // Prices shown that were due to be read again and were not: their source
+    // gave no answer, or served what it kept while it backs off. `silent`
+    // are those that got no answer at all.
+    QSet<QString> notReadAgain;
+    QSet<QString> silent;
     for (qsizetype i = 0; i < outcomes.size(); ++i) {
         const std::optional<Outcome>& outcome = outcomes[i];
+        const bool shown = quotes_.contains(symbols[i]);
         // A request cut off at the phase's end passes like a dropped one.
-        if (!outcome) {
+        if (!outcome || outcome->unanswered) {
             unanswered = true;
-            continue;
+            if (shown) silent.insert(symbols[i]);
         }
+        if (!outcome) continue;
         if (outcome->quote) {
             fetched.insert(outcome->symbol, *outcome->quote);
             answered = answered || answeredSince(*outcome->quote, started);
+            if (outcome->quote->overdue) silent.insert(outcome->symbol);
         }
+        if (outcome->troubled && shown) notReadAgain.insert(outcome->symbol);
         if (outcome->unsupported) unsupported.insert(outcome->symbol);
         if (outcome->noSource) noSource.insert(outcome->symbol);
-        unanswered = unanswered || outcome->unanswered;
     }
+    notReadAgain.unite(silent);
 
     for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) quotes_.insert(it.key(), it.value());
     Q_EMIT quotesChanged();
@@ -196,10 +214,11 @@ QCoro::Task<> Store::refreshCycle() {
     co_await gatheringRates;
     if (!self) co_return;
 
-    // "Updated" means a source answered for a tracked quote in this refresh:
-    // one whose every request failed, or whose quotes all came from what the
-    // sources kept from before, leaves the time of the last one that did.
-    if (answered || symbols.isEmpty()) {
+    // "Updated" means a source answered for a tracked quote in this refresh
+    // and every price shown that was due was read again: one whose quotes all
+    // came from what the sources kept from before, or that left a price shown
+    // unread, leaves the time of the last one that did.
+    if ((answered || symbols.isEmpty()) && notReadAgain.isEmpty()) {
         lastUpdate_ = Clock::now();
         Q_EMIT lastUpdateChanged();
     }
@@ -208,9 +227,11 @@ QCoro::Task<> Store::refreshCycle() {
     // that is the problem to show, not that there is no source.
     if (dataIssue_ == MarketError(MarketError::noSource) && !Keychain::loaded())
         dataIssue_ = MarketError(MarketError::keyringUnread);
-    // Nothing answered and something could not be reached: the prices shown
-    // are old, and the user is told so.
-    if (!dataIssue_ && !answered && unanswered) dataIssue_ = MarketError(MarketError::unreachable);
+    // Nothing answered and something could not be reached, or prices shown
+    // could not be read again: what is shown is old, and the user is told so
+    // for as long as it lasts.
+    if (!dataIssue_ && ((!answered && unanswered) || !silent.isEmpty()))
+        dataIssue_ = MarketError(MarketError::unreachable);
     Q_EMIT dataIssueChanged();
     checkAlerts();
     auto dividends = loadDividends();

@@ -68,6 +68,26 @@ TEST(Onboarding, BannerSymbolAndButtonPerIssue) {
     }
 }
 
+// Sources that do not answer: the prices shown are old when there are some,
+// and none is spoken of when there are none (a first start).
+TEST(Onboarding, BannerTextSpeaksOfPricesOnlyWhenSomeAreShown) {
+    const struct {
+        MarketError::Case issue;
+        bool pricesShown;
+        const char* text;
+    } cases[] = {
+        {MarketError::unreachable, false, "The data sources are not answering. Vendane keeps trying."},
+        {MarketError::unreachable, true,
+         "The data sources are not answering. The prices shown are from the last update; Vendane keeps trying."},
+        {MarketError::googleUnreachable, false,
+         "Google could not be reached. Vendane will try again in a few minutes."},
+        {MarketError::busy, true, "Google is briefly limiting requests. Quotes will update again in a minute."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Onboarding::bannerText(c.issue, c.pricesShown), QString::fromUtf8(c.text))
+            << c.issue << " " << c.pricesShown;
+}
+
 TEST(Onboarding, WhichCardsShow) {
     EXPECT_TRUE(Onboarding::showIntro(false));
     EXPECT_FALSE(Onboarding::showBanner(false, MarketError(MarketError::limit)));  // the intro comes first
@@ -275,6 +295,25 @@ TEST_F(OnboardingTest, AGoogleThatDoesNotAnswerIsAskedOnceAndTheBannerSaysSo) {
         savePanelShot(view.get(), dark ? "google-unreachable-dark" : "google-unreachable-light");
     }
     Keychain::set(std::nullopt, QStringLiteral("google.refresh"));
+}
+
+// A first start with every source failing: nothing was ever priced, and the
+// banner does not speak of prices shown.
+TEST_F(OnboardingTest, AFirstStartWithEverySourceFailingSpeaksOfNoPrices) {
+    Prefs::shared().setBool("introDone", true);
+    Prefs::shared().setBool("starterDone", true);
+    Prefs::shared().setJson("bar", QJsonArray{*Item{"^GSPC", "S&P 500", true, false, {}}.toJson(),
+                                              *Item{"AAPL", "Apple", true, false, {}}.toJson()});
+    env.eodhd.failAll(503, "<html><body>Service Unavailable</body></html>", "text/html");
+    start();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->refresh();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    ASSERT_TRUE(store->quotes().isEmpty());
+    ASSERT_EQ(store->dataIssue(), MarketError(MarketError::unreachable));
+    EXPECT_TRUE(cards()->banner()->isVisible());
+    EXPECT_EQ(cards()->bannerText()->text(), "The data sources are not answering. Vendane keeps trying.");
+    savePanelShot(view.get(), "first-start-sources-failing");
 }
 
 TEST_F(OnboardingTest, LoginSwitchShowsTheRealStatus) {

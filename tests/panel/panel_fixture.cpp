@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 
+#include "market/market.h"
 #include "market/market_sources.h"
 #include "platform/prefs.h"
 #include "text/translation.h"
@@ -42,6 +43,8 @@ PanelEnv::PanelEnv() {
         return std::nullopt;
     };
     Market::setSources(sources);
+    // The problem an earlier test left is not this one's.
+    Market::issue.set(std::nullopt);
 }
 
 PanelEnv::~PanelEnv() {

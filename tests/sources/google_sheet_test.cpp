@@ -239,17 +239,22 @@ TEST_F(GoogleSheetTest, RateLimitBacksOffWithJitter) {
     // Once blocked time is over, a success ends the back-off ...
     clock.set(failedAt.addSecs(901 + 20));
     limited = false;
-    EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);
+    const GoogleSheet::Row read = awaitTask(sheet.row("AAPL"));
+    EXPECT_EQ(read.price, 104.0);
+    EXPECT_FALSE(read.overdue);
     // ... so that the next limit starts again at 60 s, during which the stale
-    // cached row is still served.
+    // cached row is still served, marked as not read again, and a prefetch
+    // that cannot read it again says why.
     limited = true;
     clock.advance(1800 + 21);
     failedAt = clock.now();
     EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::busy);
     clock.set(failedAt.addMSecs(60 * 1000 + jitterMs - 1));
     const size_t sent = calls().size();
-    EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);
-    EXPECT_NO_THROW(awaitTask(sheet.prefetch({"AAPL"})));
+    const GoogleSheet::Row kept = awaitTask(sheet.row("AAPL"));
+    EXPECT_EQ(kept.price, 104.0);
+    EXPECT_TRUE(kept.overdue);
+    EXPECT_EQ(caseOf([&] { awaitTask(sheet.prefetch({"AAPL"})); }), MarketError::busy);
     EXPECT_EQ(calls().size(), sent);
     // A reset forgets the rows but not the back-off.
     sheet.reset();

@@ -15,6 +15,7 @@
 #include "sources/google_sheet.h"
 #include "sources/keychain.h"
 #include "sources/net.h"
+#include "sources/sym.h"
 #include "store_fixture.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
@@ -487,6 +488,11 @@ namespace {
 class StoreOverGoogle : public StoreRefresh {
 protected:
     StoreOverGoogle() {
+        // A fetch an earlier test left in flight fails against its gone fake
+        // and pauses the sheet in real time: it lands first, then the pause
+        // goes.
+        EXPECT_TRUE(spinUntil([] { return !GoogleSheet::shared().fetching(); }));
+        GoogleSheet::shared().reachable();
         GoogleSheet::shared().setSleep([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
         EXPECT_TRUE(Keychain::set(kRefresh, kAccount));
         google.acceptRefresh(kRefresh.toStdString());
@@ -590,4 +596,63 @@ TEST_F(StoreOverGoogle, CachedRowsServedWhileGoogleDoesNotAnswerLeaveTheUpdateTi
     EXPECT_EQ(store->quotes().value("AAPL").price, 191.0);
     EXPECT_EQ(store->lastUpdate(), clock.now());
     EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
+// Google stops answering after the rows were read, while another source
+// (CoinGecko) answers every refresh. Each refresh of the pause that follows,
+// the rows shown are the ones read before: the banner stays for all of them
+// and the update time stays at the last read, until Google answers again.
+TEST_F(StoreOverGoogle, AnOutageAfterARowsReadStaysSaidAndTheUpdateTimeStays) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(14, 45), Qt::UTC));  // New York and Xetra trading
+    const std::string sap = Sym::toGoogle("SAP.DE")->toStdString();
+    google.listings["MSFT"] = QJsonObject{{"price", 410.0}, {"closeyest", 405.0}, {"currency", "USD"}};
+    google.listings[sap] = QJsonObject{{"price", 180.0}, {"closeyest", 178.0}, {"currency", "EUR"}};
+    Market::Sources sources = Market::sources();
+    sources.geckoPrefetch = [](const QStringList&) -> QCoro::Task<> { co_return; };
+    sources.geckoQuote = [](const QString&) -> QCoro::Task<Quote> {
+        Quote q;
+        q.price = q.previousClose = 60000;
+        q.currency = QStringLiteral("USD");
+        q.received = Clock::now();
+        co_return q;
+    };
+    Market::setSources(sources);
+    auto store = std::make_unique<Store>(access());
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({favorite("AAPL"), favorite("MSFT"), favorite("SAP.DE"), favorite("BTC-USD")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    awaitTask(store->refresh());
+    ASSERT_EQ(store->quotes().value("SAP.DE").price, 180.0);
+
+    const struct {
+        int status;
+        MarketError::Case issue;
+    } cases[] = {
+        {503, MarketError::googleUnreachable},
+        {429, MarketError::busy},
+        {400, MarketError::unreachable},  // the tab renamed: no back-off
+    };
+    for (const auto& c : cases) {
+        const QDateTime read = clock.now();
+        ASSERT_EQ(store->lastUpdate(), read) << c.status;
+        ASSERT_EQ(store->dataIssue(), std::nullopt) << c.status;
+        google.failSheets([status = c.status](const httplib::Request&) { return status; });
+        // The rows fall due, then a refresh every 15 s within the pause.
+        clock.advance(200);
+        for (int i = 0; i < 4; ++i) {
+            awaitTask(store->refresh());
+            EXPECT_EQ(store->dataIssue(), MarketError(c.issue)) << c.status << " refresh " << i;
+            EXPECT_EQ(store->lastUpdate(), read) << c.status << " refresh " << i;
+            EXPECT_EQ(store->quotes().value("AAPL").price, 190.5) << c.status;
+            clock.advance(15);
+        }
+        // Google answers again once the pause is over.
+        google.failSheets({});
+        clock.advance(100);
+        awaitTask(store->refresh());
+        EXPECT_EQ(store->lastUpdate(), clock.now()) << c.status;
+        EXPECT_EQ(store->dataIssue(), std::nullopt) << c.status;
+    }
 }

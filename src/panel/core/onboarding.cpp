@@ -1,5 +1,9 @@
 #include "panel/core/onboarding.h"
 
+#include <algorithm>
+
+#include "text/translation.h"
+
 const QList<CatalogEntry>& Onboarding::popular() {
     static const QList<CatalogEntry> rows{
         {QStringLiteral("AAPL"), QStringLiteral("Apple")},
@@ -32,4 +36,16 @@ bool Onboarding::bannerOffersSettings(MarketError::Case issue) {
     // answer comes back by itself; Vendane tries again in both cases.
     return issue != MarketError::busy && issue != MarketError::sourceBusy && issue != MarketError::keyringUnread &&
            issue != MarketError::unreachable && issue != MarketError::googleUnreachable;
+}
+
+QString Onboarding::bannerText(const MarketError& issue, bool pricesShown) {
+    if (issue.kind() == MarketError::unreachable && !pricesShown)
+        return t(QStringLiteral("The data sources are not answering. Vendane keeps trying."));
+    return t(issue.message());
+}
+
+bool Onboarding::pricesShown(const StoreView& store) {
+    const auto priced = [&store](const Item& i) { return store.quotes().contains(i.symbol); };
+    return std::any_of(store.items().cbegin(), store.items().cend(), priced) ||
+           std::any_of(store.indices().cbegin(), store.indices().cend(), priced);
 }

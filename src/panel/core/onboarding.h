@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "panel/core/view_state.h"
+#include "store/store_view.h"
 #include "sources/errors.h"
 #include "records/catalog.h"
 
@@ -19,6 +20,12 @@ inline bool showBanner(bool introDone, const std::optional<MarketError>& issue) 
 inline bool showStarter(bool introDone, Tab tab, bool starterDone) {
     return introDone && tab == Tab::favorites && !starterDone;
 }
+
+// The banner's text, translated. Sources that do not answer before any
+// price came speak of no prices shown.
+QString bannerText(const MarketError& issue, bool pricesShown);
+// A row or tile of the lists shows a price.
+bool pricesShown(const StoreView& store);
 
 // The banner's symbol: an hourglass for a wait, a key for everything else.
 QString bannerIcon(MarketError::Case issue);
