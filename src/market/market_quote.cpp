@@ -13,11 +13,12 @@ using Source = std::function<QCoro::Task<Quote>(const QString&)>;
 bool isPair(const QString& symbol) { return symbol.endsWith(QLatin1String("=X")); }
 
 // A source asked first (or as a fallback): its problems are recorded.
-QCoro::Task<Quote> recording(Source source, QString symbol) {
+QCoro::Task<Quote> recording(Source source, QString symbol, QString name) {
     std::optional<MarketError> failure;
     try {
         auto asking = source(symbol);
         Quote q = co_await asking;
+        q.source = name;
         co_return q;
     } catch (const MarketError& e) {
         failure = e;
@@ -34,6 +35,7 @@ QCoro::Task<Quote> keyed(Setup setup, QString symbol) {
     try {
         auto asking = setup.withKey(&Finn::quote, &EOD::quote, symbol);
         Quote q = co_await asking;
+        q.source = setup.finnhub() ? QStringLiteral("finnhub") : QStringLiteral("eodhd");
         Market::issue.set(std::nullopt);
         co_return q;
     } catch (const MarketError& e) {
@@ -41,12 +43,12 @@ QCoro::Task<Quote> keyed(Setup setup, QString symbol) {
     }
     if (failure->kind() != MarketError::invalidKey) {
         if (isPair(symbol)) {
-            auto fallback = recording(setup.sources.ecbQuote, symbol);
+            auto fallback = recording(setup.sources.ecbQuote, symbol, QStringLiteral("ecb"));
             Quote q = co_await fallback;
             co_return q;
         }
         if (setup.google()) {
-            auto fallback = recording(setup.sources.googleQuote, symbol);
+            auto fallback = recording(setup.sources.googleQuote, symbol, QStringLiteral("google"));
             Quote q = co_await fallback;
             co_return q;
         }
@@ -57,7 +59,7 @@ QCoro::Task<Quote> keyed(Setup setup, QString symbol) {
 
 QCoro::Task<Quote> route(Setup setup, QString symbol) {
     if (isPair(symbol) && (!setup.key || setup.finnhub())) {
-        auto asking = recording(setup.sources.ecbQuote, symbol);
+        auto asking = recording(setup.sources.ecbQuote, symbol, QStringLiteral("ecb"));
         Quote q = co_await asking;
         co_return q;
     }
@@ -67,7 +69,7 @@ QCoro::Task<Quote> route(Setup setup, QString symbol) {
             Quote q = co_await asking;
             co_return q;
         }
-        auto asking = recording(setup.sources.geckoQuote, symbol);
+        auto asking = recording(setup.sources.geckoQuote, symbol, QStringLiteral("coingecko"));
         Quote q = co_await asking;
         // CoinGecko answers again: its rate-limit banner has had its day.
         Market::issue.with([](std::optional<MarketError>& i) {
@@ -81,7 +83,7 @@ QCoro::Task<Quote> route(Setup setup, QString symbol) {
         co_return q;
     }
     if (setup.google()) {
-        auto asking = recording(setup.sources.googleQuote, symbol);
+        auto asking = recording(setup.sources.googleQuote, symbol, QStringLiteral("google"));
         Quote q = co_await asking;
         co_return q;
     }

@@ -34,4 +34,8 @@ struct Quote {
     // Served from what the source kept because reading it again fell due and
     // could not be done (the source backs off): an old price, not news.
     bool overdue = false;
+    // The source that gave it ("finnhub", "eodhd", "google", "coingecko",
+    // "ecb"), in memory only: one request of a source that failed is told
+    // from a source that is out.
+    QString source = QString();
 };

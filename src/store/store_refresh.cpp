@@ -162,6 +162,15 @@ QCoro::Task<> Store::refreshCycle() {
         if (outcome->unsupported) unsupported.insert(outcome->symbol);
         if (outcome->noSource) noSource.insert(outcome->symbol);
     }
+    // A request of a source that answered the others failed on its own and
+    // comes again with the next refresh; only the prices of a source that
+    // answered none of them were not read again.
+    QSet<QString> answering;
+    for (const Quote& q : std::as_const(fetched))
+        if (answeredSince(q, started) && !q.overdue) answering.insert(q.source);
+    const auto ofAnswering = [&](const QString& symbol) { return answering.contains(quotes_.value(symbol).source); };
+    silent.removeIf(ofAnswering);
+    notReadAgain.removeIf(ofAnswering);
     notReadAgain.unite(silent);
 
     for (auto it = fetched.cbegin(); it != fetched.cend(); ++it) quotes_.insert(it.key(), it.value());

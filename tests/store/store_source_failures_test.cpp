@@ -227,6 +227,50 @@ TEST_F(SourceFailures, ALimitThatEndsWithinAMinuteIsToldAsBrief) {
     }
 }
 
+// One request of a source that answered the others failed on its own: the
+// next refresh asks again, the update time moves and no banner says the
+// sources are silent. A source that answered none of the prices shown is out:
+// the time holds and the banner says so.
+TEST_F(SourceFailures, OneRequestLostIsNoOutageOfItsSource) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));  // New York trading
+    const QStringList symbols{"AAPL", "MSFT", "NVDA"};
+    QJsonArray items;
+    for (const QString& s : symbols) {
+        finnhub.quote(s, 100, 99);
+        items.append(*favorite(s).toJson());
+    }
+    Prefs::shared().setJson("items", items);
+    start("finnhub");
+    refresh();
+    ASSERT_EQ(store->quotes().size(), symbols.size());
+    ASSERT_EQ(store->dataIssue(), std::nullopt);
+
+    const struct {
+        QStringList dropped;
+        bool outage;
+    } cases[] = {{{"MSFT"}, false}, {symbols, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dropped.join(',').toStdString());
+        for (const QString& s : c.dropped) finnhub.drop(s);
+        const std::optional<QDateTime> before = store->lastUpdate();
+        clock.advance(30);
+        refresh();
+        if (c.outage) {
+            EXPECT_EQ(store->lastUpdate(), before);
+            EXPECT_EQ(store->dataIssue(), MarketError(MarketError::unreachable));
+        } else {
+            EXPECT_EQ(store->lastUpdate(), clock.now());
+            EXPECT_EQ(store->dataIssue(), std::nullopt);
+        }
+        EXPECT_EQ(store->quotes().size(), symbols.size());
+        for (const QString& s : c.dropped) finnhub.drop(s, false);
+        clock.advance(30);
+        refresh();
+        EXPECT_EQ(store->lastUpdate(), clock.now());
+        EXPECT_EQ(store->dataIssue(), std::nullopt);
+    }
+}
+
 namespace {
 // Apple and Microsoft by ISIN, as OpenFIGI maps them and Finnhub quotes them.
 const char* const kTransactions =
