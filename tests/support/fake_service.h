@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,6 +31,27 @@ void drip(httplib::Response& res, std::atomic<int>& sent);
 // An answer whose connection drops after its head: the body it announces
 // never comes.
 void hangUp(httplib::Response& res);
+
+// Requests a fake keeps waiting: a service that has not answered yet. Each
+// waits until release() or end() (or, as a guard, two minutes).
+class Hold {
+public:
+    // Waits; false when the hold ended instead of being released.
+    bool wait();
+    // Lets every waiting request and every later one go on.
+    void release();
+    // Lets them go as the fake ends: nothing more is answered.
+    void end();
+    // Requests waiting now.
+    int waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool released_ = false;
+    bool ended_ = false;
+};
 
 class FakeService {
 public:
