@@ -15,6 +15,7 @@
 #include "support/fake_eodhd.h"
 #include "support/fake_finnhub.h"
 #include "support/fake_service.h"
+#include "support/paying_listings.h"
 
 namespace {
 class StoreDividends : public StoreTest {
@@ -375,36 +376,17 @@ TEST_F(SourcedDividends, QuotesComeEveryRefreshWhateverTheDividendRequestsDo) {
     for (const Case& c : cases) {
         SCOPED_TRACE(QString("%1, %2, %3 holdings").arg(c.provider).arg(c.status).arg(c.holdings).toStdString());
         const bool finn = c.provider == std::string("finnhub");
-        FakeFinnhub finnhub(1 << 30);
-        FakeEodhd eodhd;
-        QStringList symbols;
-        for (int i = 0; i < c.holdings; ++i) {
-            const QString symbol = QString("S%1").arg(i);
-            symbols << symbol;
-            finnhub.quote(symbol, 100, 99);
-            finnhub.dividend(symbol, 1);
-            eodhd.quote(symbol, 100, 99);
-            eodhd.dividends(symbol, {0.5, 0.5});
-        }
-        finnhub.holdDividends(c.status);
-        eodhd.holdDividends(c.status);
-        const auto dividendRequests = [&] {
-            std::vector<std::string> asked;
-            if (finn) {
-                for (const RecordedRequest& r : finnhub.requests())
-                    if (r.path == "/api/v1/stock/metric") asked.push_back(r.param("symbol"));
-            } else {
-                for (const RecordedRequest& r : eodhd.requests())
-                    if (r.path.starts_with("/api/div/")) asked.push_back(r.path);
-            }
-            return asked;
-        };
+        PayingListings listings(c.holdings);
+        listings.holdDividends(c.status);
+        const QStringList& symbols = listings.symbols;
+        const auto dividendRequests = [&] { return listings.dividendRequests(finn); };
 
         // The first refresh ends while its first dividend request waits.
-        use(c.provider, finn ? finnhub.url() : eodhd.url());
+        use(c.provider, finn ? listings.finnhub.url() : listings.eodhd.url());
         start(symbols);
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(spinUntil([&] { return (finn ? finnhub.dividendsWaiting() : eodhd.dividendsWaiting()) > 0; }));
+        ASSERT_TRUE(spinUntil(
+            [&] { return (finn ? listings.finnhub.dividendsWaiting() : listings.eodhd.dividendsWaiting()) > 0; }));
         EXPECT_TRUE(store->dividendsPending());
 
         // Every refresh brings every quote and "updated", and ends.
@@ -426,8 +408,7 @@ TEST_F(SourcedDividends, QuotesComeEveryRefreshWhateverTheDividendRequestsDo) {
             store.reset();
             continue;
         }
-        finnhub.releaseDividends();
-        eodhd.releaseDividends();
+        listings.releaseDividends();
         awaitDividends();
         if (c.status == 503) {
             // A passing failure ends a load and is asked again later; one

@@ -115,7 +115,8 @@ FakeEodhd::FakeEodhd() {
 
 FakeEodhd::~FakeEodhd() { held_.end(); }
 
-void FakeEodhd::holdDividends(int status) {
+void FakeEodhd::holdDividends(int status, std::chrono::milliseconds patience) {
+    held_.setPatience(patience);
     std::lock_guard lock(mutex_);
     heldStatus_ = status;
 }

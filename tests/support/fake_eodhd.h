@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -34,11 +35,12 @@ public:
     // The next dividend request is answered with this status and a
     // gateway's HTML page.
     void failDividendsOnce(int status);
-    // From now on every dividend request waits until releaseDividends(),
-    // then is answered with this status (a server error with a gateway's
-    // page, a refusal with "Forbidden"); 0: never answered, its connection silent until the client
-    // gives up or the fake ends.
-    void holdDividends(int status);
+    // From now on every dividend request waits until releaseDividends() or
+    // for `patience`, then is answered with this status (a server error with
+    // a gateway's page, a refusal with "Forbidden"); 0: never answered, its
+    // connection silent until the client gives up (or the wait or the fake
+    // ends).
+    void holdDividends(int status, std::chrono::milliseconds patience = std::chrono::minutes(2));
     void releaseDividends();
     // Dividend requests waiting now.
     int dividendsWaiting() const { return held_.waiting(); }

@@ -102,7 +102,8 @@ void FakeFinnhub::answerFailure(httplib::Response& res, int status) {
                     "text/html");
 }
 
-void FakeFinnhub::holdDividends(int status) {
+void FakeFinnhub::holdDividends(int status, std::chrono::milliseconds patience) {
+    held_.setPatience(patience);
     std::lock_guard lock(mutex_);
     heldStatus_ = status;
 }

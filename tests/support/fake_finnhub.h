@@ -42,11 +42,11 @@ public:
     // otherwise.
     void failOnce(const std::string& path, int status);
     // From now on every request for the basic financials (which carry the
-    // dividends) waits until releaseDividends(), then is answered with this
-    // status: 403 with Finnhub's "no access" body, a 5xx with a gateway's
-    // page; 0: never answered, its connection silent until the client gives
-    // up or the fake ends.
-    void holdDividends(int status);
+    // dividends) waits until releaseDividends() or for `patience`, then is
+    // answered with this status: 403 with Finnhub's "no access" body, a 5xx
+    // with a gateway's page; 0: never answered, its connection silent until
+    // the client gives up (or the wait or the fake ends).
+    void holdDividends(int status, std::chrono::milliseconds patience = std::chrono::minutes(2));
     void releaseDividends();
     // Requests for the basic financials waiting now.
     int dividendsWaiting() const { return held_.waiting(); }

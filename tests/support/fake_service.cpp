@@ -134,9 +134,14 @@ void drip(httplib::Response& res, std::atomic<int>& sent) {
 bool Hold::wait() {
     std::unique_lock lock(mutex_);
     ++waiting_;
-    changed_.wait_for(lock, std::chrono::minutes(2), [this] { return released_ || ended_; });
+    changed_.wait_for(lock, patience_, [this] { return released_ || ended_; });
     --waiting_;
     return !ended_;
+}
+
+void Hold::setPatience(std::chrono::milliseconds patience) {
+    std::lock_guard lock(mutex_);
+    patience_ = patience;
 }
 
 void Hold::release() {

@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -33,11 +34,13 @@ void drip(httplib::Response& res, std::atomic<int>& sent);
 void hangUp(httplib::Response& res);
 
 // Requests a fake keeps waiting: a service that has not answered yet. Each
-// waits until release() or end() (or, as a guard, two minutes).
+// waits until release() or end(), or until it has waited `patience`.
 class Hold {
 public:
-    // Waits; false when the hold ended instead of being released.
+    // Waits; false when the hold ended instead of being released or
+    // running out of patience.
     bool wait();
+    void setPatience(std::chrono::milliseconds patience);
     // Lets every waiting request and every later one go on.
     void release();
     // Lets them go as the fake ends: nothing more is answered.
@@ -49,6 +52,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     int waiting_ = 0;
+    std::chrono::milliseconds patience_ = std::chrono::minutes(2);
     bool released_ = false;
     bool ended_ = false;
 };
