@@ -3,6 +3,7 @@
 // store implements it; tests give an in-memory one. Every member runs on the
 // GUI thread.
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ struct ImportChange {
     QList<Item> items;               // the whole item list
     std::optional<QString> activePortfolio;
     std::optional<QString> displayCurrency;
+    // For the identifier a row without listing is written under (an ISIN,
+    // a WKN, a name in capitals), the listing a source found for it.
+    QHash<QString, QString> listings;
 };
 
 class ImportHost {
@@ -33,6 +37,11 @@ public:
     virtual QList<Portfolio> portfolios() const = 0;
     virtual QString activePortfolio() const = 0;
     virtual QString displayCurrency() const = 0;
+    // The quote the application holds for a symbol, if any.
+    virtual std::optional<Quote> heldQuote(const QString& symbol) const = 0;
+    // The listing an earlier import found for an identifier that a row
+    // without listing would be written under; none when none did.
+    virtual std::optional<QString> listingOf(const QString& identifier) const = 0;
 
     // Puts an import's change in place and saves it, in one step: an import
     // stopped before it leaves the lists as they were.

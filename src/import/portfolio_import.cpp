@@ -13,6 +13,7 @@
 
 #include "sources/errors.h"
 #include "sources/instrument_type.h"
+#include "sources/sym.h"
 #include "sources/symbol_info.h"
 #include "text/minor_units.h"
 #include "text/number_parse.h"
@@ -85,6 +86,29 @@ Failure judged(const std::exception_ptr& failure) {
 
 // A position whose figures stay within bounds, also at the listing's price.
 bool sound(const Position& p, std::optional<double> price) { return p.sound() && (!price || p.soundAt(*price)); }
+
+// What a holding of a transaction export is written under without listing:
+// its identifier, a coin its pair.
+QString ownSymbol(const QString& id, const Tx::Hold& hold) {
+    return (hold.crypto ? id + QLatin1Char('-') + hold.currency : id).toUpper();
+}
+
+// Removes from portfolio `pid` the position that a row without listing left
+// under `own`, once the row is held on `symbol`: an ISIN is never a
+// listing's symbol, and any other identifier only when it is known to stand
+// for the listing or holds the same shares. An entry left with nothing goes.
+void dropLeftover(QList<Item>& items, const QString& own, const QString& pid, const QString& symbol,
+                  const Position& position, const ImportHost& host) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        Item& item = items[i];
+        if (item.symbol != own || !item.positions.contains(pid)) continue;
+        if (!Sym::isISIN(own) && host.listingOf(own) != symbol && item.positions.value(pid).shares != position.shares)
+            return;
+        item.positions.remove(pid);
+        if (!item.favorite && !item.held()) items.removeAt(i);
+        return;
+    }
+}
 
 // The entry of that symbol in the list, appended as a new one when missing.
 Item& entryOf(QList<Item>& items, const QString& symbol, const QString& name) {
@@ -287,6 +311,38 @@ QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
     co_return std::nullopt;
 }
 
+QCoro::Task<std::optional<PortfolioImport::Known>> PortfolioImport::quoteKnown(QString symbol) {
+    const auto alive = std::weak_ptr(alive_);
+    std::optional<Quote> quote;
+    try {
+        auto quoting = tryQuote(symbol);
+        quote = co_await quoting;
+        if (!quote) co_return std::nullopt;
+    } catch (Unanswered) {
+        if (alive.expired()) co_return std::nullopt;
+        co_return Known{symbol, host_->heldQuote(symbol), false};
+    }
+    co_return Known{symbol, quote, true};
+}
+
+std::optional<QString> PortfolioImport::heldListing(const std::optional<QString>& symbol, const QString& name,
+                                                    const QString& pid, const QString& own) const {
+    const QList<Item> items = host_->items();
+    if (symbol && symbol->toUpper() != own)
+        for (const Item& item : items)
+            if (item.symbol.compare(*symbol, Qt::CaseInsensitive) == 0) return item.symbol;
+    if (name.isEmpty()) return std::nullopt;
+    // Two holdings of that name leave it open which one the row is.
+    std::optional<QString> found;
+    for (const Item& item : items) {
+        if (item.symbol == own || !(item.positions.value(pid).shares > 0)) continue;
+        if (item.name.compare(name, Qt::CaseInsensitive) != 0) continue;
+        if (found) return std::nullopt;
+        found = item.symbol;
+    }
+    return found;
+}
+
 QCoro::Task<QList<SearchResult>> PortfolioImport::searchFor(QString query) {
     const auto alive = std::weak_ptr(alive_);
     for (int waited = 0;; ++waited) {
@@ -338,6 +394,8 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         std::optional<SymbolInfo::Entry> info;  // a row without listing
         std::optional<Unanswered> open;         // why it has none, when no source could say
         std::optional<Figure> doubt;            // a buy figure that could not be read
+        QString own;                            // what the row without listing is written under
+        bool learnt = false;                    // a source found the listing for `own`
     };
     QList<Resolved> resolved;
     QStringList refused;
@@ -387,28 +445,62 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             resolved.append(std::move(r));
         };
 
-        // A source that could not say leaves the row under its own
-        // identifier: never another listing found instead.
+        const auto identifier = isin ? isin : symbol ? symbol : name;
+        const QString own = identifier ? identifier->toUpper() : QString();
         newRow();
         std::optional<Listing> listing;
         std::optional<Quote> quote;
         std::optional<Unanswered> open;
-        try {
-            auto resolving = find(symbol, isin, name);
-            listing = co_await resolving;
+        bool matched = false;  // the row has its listing, quoted or not
+        bool fresh = false;    // the quote came from a source just now
+        bool learnt = false;
+        // A listing found for the identifier before is not looked up again;
+        // a symbol the row gives is asked first, as always.
+        const auto known = own.isEmpty() ? std::nullopt : host_->listingOf(own);
+        if (known && !symbol) {
+            auto quoting = quoteKnown(*known);
+            const auto k = co_await quoting;
             if (gone()) co_return {};
-            // The row's own symbol was quoted just now: that answer serves.
-            if (listing) {
-                auto quoting = tryQuote(listing->symbol);
-                quote = co_await quoting;
+            if (k) {
+                listing = Listing{k->symbol, name};
+                quote = k->quote;
+                matched = true;
+                fresh = k->fresh;
             }
-        } catch (Unanswered why) {
-            open = why;
-            listing.reset();
         }
-        if (gone()) co_return {};
-        if (listing && quote) {
-            host_->putQuote(listing->symbol, *quote);
+        // A source that could not say leaves the row under its own
+        // identifier: never another listing found instead, only one the
+        // application knows.
+        if (!matched) {
+            try {
+                auto resolving = find(symbol, isin, name);
+                listing = co_await resolving;
+                if (gone()) co_return {};
+                // The row's own symbol was quoted just now: that answer serves.
+                if (listing) {
+                    auto quoting = tryQuote(listing->symbol);
+                    quote = co_await quoting;
+                }
+                matched = fresh = learnt = listing && quote;
+            } catch (Unanswered why) {
+                open = why;
+                listing.reset();
+            }
+            if (gone()) co_return {};
+            QList<Portfolio> scratch;
+            const auto held = !open             ? std::nullopt
+                              : known && symbol ? known
+                                                : heldListing(symbol, name.value_or(QString()),
+                                                              portfolioID(v(portfolioCol), scratch), own);
+            if (held) {
+                listing = Listing{*held, name};
+                quote = host_->heldQuote(*held);
+                matched = true;
+                open.reset();
+            }
+        }
+        if (matched) {
+            if (fresh) host_->putQuote(listing->symbol, *quote);
             double quantity = 0;
             if (shares) {
                 quantity = *shares;
@@ -416,6 +508,10 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 const auto value = parseNumber(*v(valueCol));
                 if (!value) {
                     unreadable.append(label);
+                    continue;
+                }
+                if (!quote) {
+                    noPrice.append(label);
                     continue;
                 }
                 const auto amount = co_await host_->convert(*value, host_->displayCurrency(), quote->currency);
@@ -431,9 +527,12 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 if (quote->price > 0) quantity = *amount / quote->price;
             }
             if (!(quantity > 0)) continue;
-            const QString newName = listing->name ? *listing->name : quote->name ? *quote->name : listing->symbol;
+            const QString newName = listing->name          ? *listing->name
+                                    : quote && quote->name ? *quote->name
+                                                           : listing->symbol;
             take({label, v(portfolioCol), listing->symbol, newName, Position{quantity, buyPrice(quantity)},
-                  quote->price, std::nullopt, std::nullopt, std::nullopt});
+                  quote ? std::optional(quote->price) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, own,
+                  learnt});
             continue;
         }
 
@@ -446,12 +545,11 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                 noPrice.append(label);
         }
         if (!shares || !(*shares > 0)) continue;
-        const auto identifier = isin ? isin : symbol ? symbol : name;
         if (!identifier) continue;
         const QString shownName = name ? *name : label;
-        take({label, v(portfolioCol), identifier->toUpper(), shownName, Position{*shares, buyPrice(*shares)},
-              std::nullopt, SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}, open,
-              std::nullopt});
+        take({label, v(portfolioCol), own, shownName, Position{*shares, buyPrice(*shares)}, std::nullopt,
+              SymbolInfo::Entry{host_->displayCurrency(), shownName, u"EQUITY"_s, u""_s}, open, std::nullopt, own,
+              false});
     }
 
     // Then every row in one step, into the lists as they are now: what the
@@ -478,6 +576,13 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         change.newPortfolios = added;
         if (r.info && !SymbolInfo::get(r.symbol)) SymbolInfo::remember(r.symbol, *r.info);
         entryOf(change.items, r.symbol, r.name).positions.insert(pid, position);
+        if (!r.info && !r.own.isEmpty() && r.own != r.symbol) {
+            if (r.learnt) change.listings.insert(r.own, r.symbol);
+            // What an import without answers wrote under the row's
+            // identifier is now held on the listing.
+            if (!written.contains(r.own + QLatin1Char('\n') + pid))
+                dropLeftover(change.items, r.own, pid, r.symbol, position, *host_);
+        }
         ++count;
         if (r.info) withoutPrice.add(r.label, r.open);
         if (r.doubt) (*r.doubt == Figure::unsure ? unsure : withoutBuyPrice).append(r.label);
@@ -636,14 +741,17 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         QString symbol;
         QString name;
         Position position;
-        std::optional<Quote> quote;
+        std::optional<Quote> quote;  // a source's, just now
         std::optional<SymbolInfo::Entry> info;
         std::optional<Unanswered> open;
         bool noRate = false;  // its buy price could not be converted
+        bool learnt = false;  // a source found the listing for the identifier
     };
     QList<Written> written;
     QStringList refused = replay.refused;
     const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
+    ImportChange change;
+    const QString pid = portfolioID(depot, change.newPortfolios);
 
     // Resolve every listing first; the depot changes in one step afterwards.
     for (const QString& id : replay.order) {
@@ -655,32 +763,60 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         // coin stays a coin: its ticker is never looked up as a share's.
         newRow();
         const QString pair = id + QLatin1Char('-') + hold.currency;
+        const QString own = ownSymbol(id, hold);
         std::optional<Listing> candidate;
         std::optional<Quote> quote;
         std::optional<Unanswered> open;
-        try {
-            if (hold.crypto) {
-                const auto quoted = co_await tryQuote(pair);
+        bool matched = false;  // the holding has its listing, quoted or not
+        bool fresh = false;    // the quote came from a source just now
+        bool learnt = false;
+        // A listing found for the identifier before is not looked up again.
+        if (const auto known = hold.crypto ? std::nullopt : host_->listingOf(own)) {
+            auto quoting = quoteKnown(*known);
+            const auto k = co_await quoting;
+            if (gone()) co_return {};
+            if (k) {
+                candidate = Listing{k->symbol, nonEmpty(hold.name)};
+                quote = k->quote;
+                matched = true;
+                fresh = k->fresh;
+            }
+        }
+        if (!matched) {
+            try {
+                if (hold.crypto) {
+                    const auto quoted = co_await tryQuote(pair);
+                    if (gone()) co_return {};
+                    if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
+                } else {
+                    const auto quoted = co_await tryQuote(id);
+                    if (gone()) co_return {};
+                    if (quoted)
+                        candidate = Listing{id, nonEmpty(hold.name)};
+                    else
+                        candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+                }
                 if (gone()) co_return {};
-                if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
-            } else {
-                const auto quoted = co_await tryQuote(id);
-                if (gone()) co_return {};
-                if (quoted)
-                    candidate = Listing{id, nonEmpty(hold.name)};
-                else
-                    candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+                if (candidate) quote = co_await tryQuote(candidate->symbol);
+                matched = fresh = learnt = candidate && quote;
+            } catch (Unanswered why) {
+                open = why;
+                candidate.reset();
             }
             if (gone()) co_return {};
-            if (candidate) quote = co_await tryQuote(candidate->symbol);
-        } catch (Unanswered why) {
-            open = why;
-            candidate.reset();
+            // No source could say: the depot's holding of that name is the
+            // one the row stands for.
+            const auto held = open && !hold.crypto ? heldListing(std::nullopt, hold.name, pid, own) : std::nullopt;
+            if (held) {
+                candidate = Listing{*held, nonEmpty(hold.name)};
+                quote = host_->heldQuote(*held);
+                matched = true;
+                open.reset();
+            }
         }
-        if (gone()) co_return {};
-        if (candidate && quote) {
+        if (matched) {
             QString symbol = candidate->symbol;
-            if (tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
+            if (fresh && tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
                 const QString base = symbol.left(symbol.size() - 3);
                 for (const char* suffix : {".SG", ".DU"}) {
                     const QString alternative = base + QLatin1String(suffix);
@@ -703,17 +839,21 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                     }
                 }
             }
+            // Without a quote the listing's currency is what its source
+            // told before, if anything.
+            const auto info = quote ? std::nullopt : SymbolInfo::get(symbol);
+            const QString currency = quote ? quote->currency : info ? info->currency : QString();
             std::optional<double> buyPrice;
-            if (hold.cost > 0)
-                buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, quote->currency);
+            if (hold.cost > 0 && !currency.isEmpty())
+                buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, currency);
             if (gone()) co_return {};
-            const QString name = candidate->name ? *candidate->name : quote->name ? *quote->name : symbol;
-            if (!sound(Position{hold.shares, buyPrice}, quote->price)) {
+            const QString name = candidate->name ? *candidate->name : quote && quote->name ? *quote->name : symbol;
+            if (!sound(Position{hold.shares, buyPrice}, quote ? std::optional(quote->price) : std::nullopt)) {
                 refused.append(id);
                 continue;
             }
-            written.append({id, symbol, name, Position{hold.shares, buyPrice}, quote, std::nullopt, std::nullopt,
-                            hold.cost > 0 && !buyPrice});
+            written.append({id, symbol, name, Position{hold.shares, buyPrice}, fresh ? quote : std::nullopt,
+                            std::nullopt, std::nullopt, hold.cost > 0 && !buyPrice, learnt && own != symbol});
         } else {
             const QString name = hold.name.isEmpty() ? id : hold.name;
             const std::optional<double> buyPrice =
@@ -726,13 +866,11 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             // a coin once its source answers again.
             const QString type =
                 hold.crypto ? QString(InstrumentType::cryptocurrency) : QString(InstrumentType::equity);
-            written.append({id, (hold.crypto ? pair : id).toUpper(), name, Position{hold.shares, buyPrice},
-                            std::nullopt, SymbolInfo::Entry{hold.currency, name, type, u""_s}, open, false});
+            written.append({id, own, name, Position{hold.shares, buyPrice}, std::nullopt,
+                            SymbolInfo::Entry{hold.currency, name, type, u""_s}, open, false, false});
         }
     }
 
-    ImportChange change;
-    const QString pid = portfolioID(depot, change.newPortfolios);
     int count = 0;
     // A listing whose buy price the depot holds and this import cannot
     // convert keeps its position as it was: a failed rate never erases it.
@@ -743,10 +881,23 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             if (item.symbol == w.symbol && item.positions.contains(pid) && item.positions.value(pid).buyPrice)
                 kept.insert(w.symbol, item.positions.value(pid));
     }
+    // A holding no source could answer may stand for any position of the
+    // depot that no other holding of the file names: those stay as they are.
+    bool unanswered = false;
+    QSet<QString> named;
+    for (const Written& w : written) {
+        unanswered = unanswered || (w.info && w.open);
+        named.insert(w.symbol);
+    }
+    for (const QString& id : replay.order) {
+        const QString own = ownSymbol(id, replay.holds.value(id));
+        named.insert(own);
+        if (const auto known = host_->listingOf(own)) named.insert(*known);
+    }
     for (Item item : host_->items()) {
         if (kept.contains(item.symbol))
             item.positions.insert(pid, kept.value(item.symbol));
-        else
+        else if (!unanswered || named.contains(item.symbol))
             item.positions.remove(pid);
         if (item.favorite || item.held()) change.items.append(item);
     }
@@ -771,6 +922,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         if (w.quote) host_->putQuote(w.symbol, *w.quote);
         if (w.info && !SymbolInfo::get(w.symbol)) SymbolInfo::remember(w.symbol, *w.info);
         entryOf(change.items, w.symbol, w.name).positions.insert(pid, position);
+        if (w.learnt) change.listings.insert(w.id.toUpper(), w.symbol);
         ++count;
         added.insert(w.id);
         if (w.info) withoutPrice.add(w.name, w.open);

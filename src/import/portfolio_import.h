@@ -90,6 +90,21 @@ private:
     QCoro::Task<bool> askAgain(std::exception_ptr failure, int waited);
     // A new row: its look-ups start afresh.
     void newRow() { quoted_.clear(); }
+    // A listing the application knows, with its quote: the source's (fresh)
+    // when it answers, else the one held, if any. Nothing when the source
+    // does not know the symbol.
+    struct Known {
+        QString symbol;
+        std::optional<Quote> quote;
+        bool fresh = false;
+    };
+    QCoro::Task<std::optional<Known>> quoteKnown(QString symbol);
+    // The listing the application holds that a row no source could answer
+    // stands for: the entry of the symbol the row gives beside the
+    // identifier `own` it would be written under, else the one entry of the
+    // row's name holding shares in portfolio `pid`.
+    std::optional<QString> heldListing(const std::optional<QString>& symbol, const QString& name, const QString& pid,
+                                       const QString& own) const;
 
     ImportHost* host_;
     // The quotes of the current row's look-ups, a failed one as none.

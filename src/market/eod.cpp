@@ -48,11 +48,12 @@ std::chrono::seconds untilMidnightUtc() {
 }
 
 // Net::json with EODHD's own status for a spent quota.
-QCoro::Task<QJsonValue> ask(QByteArray url) {
+QCoro::Task<QJsonValue> ask(QByteArray url, Net::Form form = Net::Form::any) {
     Net::Request request;
     request.url = std::move(url);
     auto sending = Net::send(std::move(request));
     const Net::Response response = co_await sending;
+    if (form == Net::Form::own) Net::refuseForeign(response);
     if (quotaSpent(response))
         throw MarketError(MarketError::limit, Net::retryAfter(response).value_or(untilMidnightUtc()));
     co_return Net::answer(response);
@@ -69,10 +70,10 @@ QList<QJsonObject> rows(const QJsonValue& answer) {
     return out;
 }
 
-// The rows of a history answer. Anything but an array of objects (a
-// service's error object among them) is a failed request, never an empty
-// history; an empty array is one.
-QList<QJsonObject> historyRows(const QJsonValue& answer) {
+// The rows of a history or search answer. Anything but an array of objects
+// (a service's error object among them) is a failed request, never an empty
+// list; an empty array is one.
+QList<QJsonObject> listRows(const QJsonValue& answer) {
     QList<QJsonObject> out = rows(answer);
     if (!answer.isArray() || (out.isEmpty() && !answer.toArray().isEmpty()))
         throw ParseError(QStringLiteral("not a list of rows"));
@@ -87,7 +88,7 @@ QCoro::Task<QList<PricePoint>> intraday(QString code, QString range, QString key
     auto asking = ask(EOD::url(path("/intraday/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
-    for (const QJsonObject& row : historyRows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const auto t = Net::number(row, QStringLiteral("timestamp"));
         const auto c = Net::number(row, kClose);
         const auto time = t ? Market::epoch(*t) : std::nullopt;
@@ -104,7 +105,7 @@ QCoro::Task<QList<PricePoint>> daily(QString code, QString range, QString key) {
     auto asking = ask(EOD::url(path("/eod/", code), key, params));
     const QJsonValue answer = co_await asking;
     QList<PricePoint> points;
-    for (const QJsonObject& row : historyRows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const auto date = readDay(row.value(QStringLiteral("date")));
         auto close = Net::number(row, QStringLiteral("adjusted_close"));
         if (!close) close = Net::number(row, kClose);
@@ -121,9 +122,10 @@ QByteArray EOD::url(const QByteArray& path, const QString& key, const Query::Ite
     return Endpoint::base(Endpoint::eodhd) + "/api" + path + '?' + Query::join(items);
 }
 
-QCoro::Task<QJsonObject> EOD::realtime(QString symbol, QString key) {
+namespace {
+QCoro::Task<QJsonObject> realtimeIn(QString symbol, QString key, Net::Form form) {
     const QString code = Sym::toEOD(symbol);
-    auto asking = ask(url(path("/real-time/", code), key));
+    auto asking = ask(EOD::url(path("/real-time/", code), key), form);
     const QJsonValue answer = co_await asking;
     Market::refuseServiceError(answer);
     const QJsonObject record = answer.toObject();
@@ -131,8 +133,8 @@ QCoro::Task<QJsonObject> EOD::realtime(QString symbol, QString key) {
     co_return record;
 }
 
-QCoro::Task<Quote> EOD::quote(QString symbol, QString key) {
-    auto asking = realtime(symbol, key);
+QCoro::Task<Quote> quoteIn(QString symbol, QString key, Net::Form form) {
+    auto asking = realtimeIn(symbol, key, form);
     const QJsonObject r = co_await asking;
     const auto stamp = Net::number(r, QStringLiteral("timestamp"));
     std::optional<QDateTime> time;
@@ -140,6 +142,19 @@ QCoro::Task<Quote> EOD::quote(QString symbol, QString key) {
     const Quote quote =
         Market::listingQuote(symbol, *Net::number(r, kClose), Net::number(r, QStringLiteral("previousClose")), time);
     co_return quote;
+}
+}  // namespace
+
+QCoro::Task<QJsonObject> EOD::realtime(QString symbol, QString key) {
+    return realtimeIn(std::move(symbol), std::move(key), Net::Form::any);
+}
+
+QCoro::Task<Quote> EOD::quote(QString symbol, QString key) {
+    return quoteIn(std::move(symbol), std::move(key), Net::Form::any);
+}
+
+QCoro::Task<Quote> EOD::probe(QString symbol, QString key) {
+    return quoteIn(std::move(symbol), std::move(key), Net::Form::own);
 }
 
 QCoro::Task<QList<PricePoint>> EOD::history(QString symbol, QString range, QString key) {
@@ -180,7 +195,7 @@ QCoro::Task<QList<SearchResult>> EOD::search(QString text, QString key) {
     const QJsonValue answer = co_await asking;
     QList<SearchResult> results;
     QList<QPair<QString, SymbolInfo::Entry>> learned;
-    for (const QJsonObject& row : rows(answer)) {
+    for (const QJsonObject& row : listRows(answer)) {
         const QJsonValue code = row.value(QStringLiteral("Code"));
         const QJsonValue exchange = row.value(QStringLiteral("Exchange"));
         if (!code.isString() || !exchange.isString()) continue;

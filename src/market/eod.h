@@ -22,6 +22,9 @@ QByteArray url(const QByteArray& path, const QString& key, const Query::Items& p
 // otherwise.
 QCoro::Task<QJsonObject> realtime(QString symbol, QString key);
 QCoro::Task<Quote> quote(QString symbol, QString key);
+// The quote as a key test reads it: anything but EODHD's own answer (a web
+// page in its place, whatever its status) is a TransportError.
+QCoro::Task<Quote> probe(QString symbol, QString key);
 // Range codes "1d" and "5d" ask for intraday rows, the others for daily
 // (monthly for "max") rows; ids 0..n-1 in the provider's order.
 QCoro::Task<QList<PricePoint>> history(QString symbol, QString range, QString key);

@@ -92,9 +92,10 @@ QByteArray Finn::url(const QByteArray& path, const QString& key, const Query::It
     return Endpoint::base(Endpoint::finnhub) + "/api/v1" + path + '?' + Query::join(items);
 }
 
-QCoro::Task<Quote> Finn::quote(QString symbol, QString key) {
-    const QString mapped = sym(symbol);
-    auto asking = Net::json(url("/quote", key, {{kSymbol, mapped}}));
+namespace {
+QCoro::Task<Quote> quoteIn(QString symbol, QString key, Net::Form form) {
+    const QString mapped = Finn::sym(symbol);
+    auto asking = Net::json(Finn::url("/quote", key, {{kSymbol, mapped}}), form);
     const QJsonValue answer = co_await asking;
     Market::refuseServiceError(answer);
     const QJsonObject q = answer.toObject();
@@ -105,6 +106,15 @@ QCoro::Task<Quote> Finn::quote(QString symbol, QString key) {
     if (stamp) time = Market::epoch(*stamp);
     const Quote quote = Market::listingQuote(symbol, *price, Net::number(q, QStringLiteral("pc")), time);
     co_return quote;
+}
+}  // namespace
+
+QCoro::Task<Quote> Finn::quote(QString symbol, QString key) {
+    return quoteIn(std::move(symbol), std::move(key), Net::Form::any);
+}
+
+QCoro::Task<Quote> Finn::probe(QString symbol, QString key) {
+    return quoteIn(std::move(symbol), std::move(key), Net::Form::own);
 }
 
 QCoro::Task<QList<PricePoint>> Finn::history(QString symbol, QString range, QString key) {

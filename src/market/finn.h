@@ -22,6 +22,9 @@ QString sym(const QString& symbol);
 QByteArray url(const QByteArray& path, const QString& key, const Query::Items& params = {});
 
 QCoro::Task<Quote> quote(QString symbol, QString key);
+// The quote as a key test reads it: anything but Finnhub's own answer (a web
+// page in its place, whatever its status) is a TransportError.
+QCoro::Task<Quote> probe(QString symbol, QString key);
 // Candles for a range code; ids 0..n-1 in the provider's order. An answer
 // without both arrays (such as {"s":"no_data"}) throws notInPlan.
 QCoro::Task<QList<PricePoint>> history(QString symbol, QString range, QString key);

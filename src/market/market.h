@@ -31,7 +31,8 @@ QCoro::Task<Quote> quote(QString symbol);
 
 // EODHD hits when EODHD is chosen with its key (its errors pass through);
 // otherwise OpenFIGI (or Finnhub when OpenFIGI finds nothing and a Finnhub key
-// is stored) followed by CoinGecko, never failing.
+// is stored) followed by CoinGecko. A source that fails adds nothing; only
+// when none of them answered is a failure thrown.
 QCoro::Task<QList<SearchResult>> search(QString query);
 // The same, for a caller that must not take a failure for "nothing found":
 // when OpenFIGI (and Finnhub) failed without a hit, their failure is thrown.
@@ -41,13 +42,13 @@ QCoro::Task<QList<SearchResult>> lookup(QString query);
 // they are quoted one by one. Never throws.
 QCoro::Task<> prefetch(QStringList symbols);
 
-// What a key test found out. Only an answer of the provider says anything
-// about the key: without one (no connection, time-out, TLS failure) the key
-// counts as not tested.
+// What a key test found out. Only an answer in the provider's own form says
+// anything about the key: without one (no connection, time-out, TLS failure,
+// a server error, a captive portal's or a proxy's page in its place, an error
+// object that names no status) the key counts as not tested.
 struct KeyTest {
     bool reached = true;
-    // The provider's problem; absent when the key works. An answer that could
-    // not be read counts as unsupported.
+    // The provider's problem; absent when the key works.
     std::optional<MarketError> error;
 
     bool works() const { return reached && !error; }

@@ -38,16 +38,23 @@ QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
     auto crypto = kept(setup.sources.geckoSearch(query), &coinFailure);
     auto identifiers = kept(setup.sources.figiSearch(query), &failure);
     QList<SearchResult> hits = co_await identifiers;
+    // OpenFIGI or Finnhub answered, whatever they found.
+    bool answered = !failure;
     if (hits.isEmpty() && setup.finnhub() && setup.key) {
         std::exception_ptr finnhubFailure;
         auto finnhub = kept(Finn::search(query, *setup.key), &finnhubFailure);
         hits = co_await finnhub;
-        if (finnhubFailure) failure = finnhubFailure;
+        if (finnhubFailure)
+            failure = finnhubFailure;
+        else
+            answered = true;
     }
     const QList<SearchResult> coins = co_await crypto;
     if (strict && hits.isEmpty() && failure) std::rethrow_exception(failure);
     // Nothing found where CoinGecko did not answer is no "nothing found".
     if (strict && hits.isEmpty() && coins.isEmpty() && coinFailure) std::rethrow_exception(coinFailure);
+    // Where no source answered, an empty list would claim that none knows the query.
+    if (!answered && coinFailure) std::rethrow_exception(failure);
     hits.append(coins);
     co_return hits;
 }
@@ -113,16 +120,16 @@ QCoro::Task<Market::KeyTest> Market::test(DataProvider provider, QString key) {
     try {
         QCoro::Task<Quote> asking;
         if (provider == DataProvider::finnhub)
-            asking = Finn::quote(probe, key);
+            asking = Finn::probe(probe, key);
         else
-            asking = EOD::quote(probe, key);
+            asking = EOD::probe(probe, key);
         co_await asking;
     } catch (const MarketError& e) {
         result = KeyTest{true, e};
-    } catch (const TransportError&) {
-        result = KeyTest{false, std::nullopt};
     } catch (const std::exception&) {
-        result = KeyTest{true, MarketError(MarketError::unsupported)};
+        // No word of the provider on the key: no connection, a page in its
+        // place, or an error object that names no problem of the key.
+        result = KeyTest{false, std::nullopt};
     }
     co_return result;
 }

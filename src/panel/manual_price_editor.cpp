@@ -115,6 +115,8 @@ ManualPriceEditor::ManualPriceEditor(Store& store, ViewState& view, const Item& 
     resultLayout_->setContentsMargins(0, 0, 0, 0);
     resultLayout_->setSpacing(0);
     layout->addWidget(resultBox_);
+    searchNotice_ = wrapping(QString(), 11, this);
+    layout->addWidget(searchNotice_);
 
     failure_ = wrapping(t(QStringLiteral("No quote for this reference. Please choose another one.")), 11, this);
     QPalette red = failure_->palette();
@@ -202,6 +204,8 @@ void ManualPriceEditor::sync() {
             results_.append(b);
         }
     resultBox_->setVisible(!results_.isEmpty());
+    searchNotice_->setText(form_->searchNotice());
+    searchNotice_->setVisible(!searchNotice_->text().isEmpty());
     failure_->setVisible(form_->failed());
     remove_->setVisible(form_->removable());
     save_->setEnabled(form_->canSave());

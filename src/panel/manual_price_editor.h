@@ -35,6 +35,7 @@ public:
     QComboBox* picker() const { return picker_; }
     QLineEdit* searchField() const { return search_; }
     QList<QAbstractButton*> resultButtons() const { return results_; }
+    QLabel* searchNotice() const { return searchNotice_; }
     QLabel* failureLine() const { return failure_; }
     QPushButton* saveButton() const { return save_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -61,6 +62,7 @@ private:
     QWidget* resultBox_;
     QVBoxLayout* resultLayout_;
     QList<QAbstractButton*> results_;
+    QLabel* searchNotice_;
     QLabel* failure_;
     QPushButton* remove_;
     QPushButton* cancel_;

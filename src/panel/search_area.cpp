@@ -255,6 +255,8 @@ SearchArea::SearchArea(ContentView& view, QWidget* parent) : QWidget(parent), vi
     auto* none = new ToneLabel(QString(), 13, QFont::Normal, Tone::Kind::secondary);
     none->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     none->setContentsMargins(0, 30, 0, 0);
+    // A failure says more than "No results": it wraps within the panel.
+    none->setWordWrap(true);
     noResults_ = none;
     resultsColumn->addWidget(noResults_);
     results_ = new SearchResultsModel(this);
@@ -287,7 +289,6 @@ void SearchArea::refresh() {
     title_->setText(SearchModel::modeTitle(view_.store(), target, state.barFilter()));
     done_->setText(t(QStringLiteral("Done")));
     done_->setTip(t(QStringLiteral("Done")));
-    noResults_->setText(t(QStringLiteral("No results")));
     const bool empty = state.query().isEmpty();
     scroll_->setVisible(empty);
     resultsBox_->setVisible(!empty);
@@ -306,8 +307,11 @@ void SearchArea::refreshResults() {
 }
 
 void SearchArea::refreshEmpty() {
-    noResults_->setVisible(!view_.state().query().isEmpty() &&
-                           SearchModel::noResults(results_->rowCount(), view_.store().searching()));
+    const Store& store = view_.store();
+    const QString text = SearchModel::emptyText(!view_.state().query().isEmpty(), results_->rowCount(),
+                                                store.searching(), store.searchFailed());
+    noResults_->setText(text);
+    noResults_->setVisible(!text.isEmpty());
 }
 
 void SearchArea::refreshButtons() { results_->setOn(SearchModel::onSymbols(view_.store(), results_->target())); }

@@ -5,6 +5,8 @@
 #include <libsecret/secret.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -36,13 +38,6 @@ QList<QString> ownAccounts() {
             QString::fromLatin1(GoogleAuth::account)};
 }
 
-// One keyring conversation at a time: a replace and a read of the same
-// account never interleave. Waited for only until the caller's own deadline.
-std::timed_mutex& turn() {
-    static std::timed_mutex m;
-    return m;
-}
-
 std::atomic<int> calls{0};
 
 // Drops the error; its text may say which item failed but never holds the
@@ -53,40 +48,72 @@ bool ok(GError* error) {
     return false;
 }
 
-// Cancels the conversations it is handed once its time is up: libsecret's
-// calls wait for an answer as long as D-Bus lets them, which for a hanging
-// daemon is minutes.
-class Deadline {
-public:
-    explicit Deadline(Clock::time_point until) : until_(until), cancellable_(g_cancellable_new()) {
-        watch_ = std::thread([this] {
-            std::unique_lock lock(mutex_);
-            if (!over_.wait_until(lock, until_, [this] { return done_; })) g_cancellable_cancel(cancellable_);
-        });
-    }
-    ~Deadline() {
+// Runs one conversation with the keyring on a thread of its own and waits for
+// it until `until`. One still running then is cancelled and left behind, and
+// nothing waits for it: libsecret may go on waiting (an unlock prompt whose
+// daemon is gone never completes). `late` runs on that thread when a
+// conversation left behind ends after all.
+template <class T>
+std::optional<T> within(Clock::time_point until, std::function<T(GCancellable*)> call,
+                        std::function<void()> late = {}) {
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable ended;
+        std::optional<T> result;
+        bool left = false;
+        GCancellable* cancellable = g_cancellable_new();
+        ~Shared() { g_object_unref(cancellable); }
+    };
+    auto shared = std::make_shared<Shared>();
+    std::thread([shared, call = std::move(call), late = std::move(late)] {
+        T result = call(shared->cancellable);
+        bool left = false;
         {
-            std::lock_guard guard(mutex_);
-            done_ = true;
+            std::lock_guard guard(shared->mutex);
+            shared->result = std::move(result);
+            left = shared->left;
         }
-        over_.notify_all();
-        watch_.join();
-        g_object_unref(cancellable_);
-    }
-    Deadline(const Deadline&) = delete;
-    Deadline& operator=(const Deadline&) = delete;
+        shared->ended.notify_all();
+        if (left && late) late();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    if (shared->ended.wait_until(lock, until, [&shared] { return shared->result.has_value(); })) return shared->result;
+    shared->left = true;
+    lock.unlock();
+    g_cancellable_cancel(shared->cancellable);
+    return std::nullopt;
+}
 
-    Clock::time_point until() const { return until_; }
-    GCancellable* cancellable() const { return cancellable_; }
+// The keyring daemon's name on the bus now, empty when none holds it.
+QByteArray keyringOwner(GCancellable* cancellable) {
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, nullptr);
+    if (!bus) return {};
+    GVariant* reply =
+        g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                    "GetNameOwner", g_variant_new("(s)", "org.freedesktop.secrets"),
+                                    G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable, nullptr);
+    g_object_unref(bus);
+    if (!reply) return {};
+    const gchar* name = nullptr;
+    g_variant_get(reply, "(&s)", &name);
+    QByteArray owner(name);
+    g_variant_unref(reply);
+    return owner;
+}
 
-private:
-    Clock::time_point until_;
-    GCancellable* cancellable_;
-    std::mutex mutex_;
-    std::condition_variable over_;
-    bool done_ = false;
-    std::thread watch_;
-};
+// The keyring connection libsecret keeps follows neither a daemon that ended
+// nor the one that took its place: when another daemon holds the name, the
+// next conversation starts a new connection. Conversations still running keep
+// the old one.
+void followDaemon(GCancellable* cancellable) {
+    static std::mutex mutex;
+    static QByteArray known;
+    const QByteArray owner = keyringOwner(cancellable);
+    std::lock_guard guard(mutex);
+    if (owner.isEmpty() || owner == known) return;
+    if (!known.isEmpty()) secret_service_disconnect();
+    known = owner;
+}
 
 // What one look-up found: whether the keyring answered, and the secret.
 struct Lookup {
@@ -94,29 +121,33 @@ struct Lookup {
     std::optional<QString> value;
 };
 
-Lookup lookup(const QString& account, const Deadline& deadline) {
-    std::unique_lock lock(turn(), std::defer_lock);
-    if (!lock.try_lock_until(deadline.until())) return {};
+Lookup lookup(const QString& account, Clock::time_point until) {
     ++calls;
     const QByteArray name = account.toUtf8();
-    GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(schema(), deadline.cancellable(), &error, "account",
-                                                name.constData(), nullptr);
-    if (!ok(error)) return {};
-    // An item marked as text may still hold bytes that are not UTF-8.
-    if (!secret || !g_utf8_validate(secret, -1, nullptr)) {
-        if (secret) secret_password_free(secret);
-        return {true, std::nullopt};
-    }
-    QString text = QString::fromUtf8(secret);
-    secret_password_free(secret);
-    return {true, text};
+    const auto found = within<Lookup>(until, [name](GCancellable* cancellable) {
+        followDaemon(cancellable);
+        GError* error = nullptr;
+        gchar* secret =
+            secret_password_lookup_sync(schema(), cancellable, &error, "account", name.constData(), nullptr);
+        if (!ok(error)) return Lookup{};
+        // An item marked as text may still hold bytes that are not UTF-8.
+        if (!secret || !g_utf8_validate(secret, -1, nullptr)) {
+            if (secret) secret_password_free(secret);
+            return Lookup{true, std::nullopt};
+        }
+        Lookup read{true, QString::fromUtf8(secret)};
+        secret_password_free(secret);
+        return read;
+    });
+    return found.value_or(Lookup{});
 }
 
 Clock::time_point answerBy() { return Clock::now() + std::chrono::milliseconds(Keychain::answerMs); }
 
 // The secrets in memory. An account is in `values` once the keyring was read
-// for it or written through set(); a later read never overwrites a write.
+// for it or written through set(); a later read never overwrites a write,
+// except the reading back after a failed write (`unsettled`), which takes
+// what the keyring holds unless a newer write has begun.
 struct Copy {
     std::mutex mutex;
     std::condition_variable ended;
@@ -128,6 +159,11 @@ struct Copy {
     Clock::time_point firstBegan;
     QFuture<void> future;
     QHash<QString, std::optional<QString>> values;
+    // Per account, how many writes have begun.
+    QHash<QString, quint64> writes;
+    // Accounts with a write under way, or whose last write failed and has
+    // not been read back since; finished with what the keyring holds.
+    QHash<QString, std::shared_ptr<QPromise<std::optional<QString>>>> unsettled;
 };
 
 Copy& copy() {
@@ -135,17 +171,69 @@ Copy& copy() {
     return *c;
 }
 
-void remember(const QString& account, const std::optional<QString>& value, bool overwrite) {
+// A reading's value, kept unless the account is known already.
+void remember(const QString& account, const std::optional<QString>& value) {
     Copy& c = copy();
     std::lock_guard guard(c.mutex);
-    if (overwrite || !c.values.contains(account)) c.values.insert(account, value);
+    if (!c.values.contains(account)) c.values.insert(account, value);
+}
+
+// A write begins: until it succeeds or the keyring is read back, the account
+// is unsettled.
+quint64 beginWrite(const QString& account) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    if (!c.unsettled.contains(account)) {
+        auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+        promise->start();
+        c.unsettled.insert(account, promise);
+    }
+    return ++c.writes[account];
+}
+
+quint64 writesBegun(const QString& account) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    return c.writes.value(account);
+}
+
+// The keyring holds `value` for the account, as of the `generation`th write:
+// the copy takes it unless a newer write has begun, which settles it itself.
+void settleAt(const QString& account, const std::optional<QString>& value, quint64 generation) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    if (c.writes.value(account) != generation) return;
+    c.values.insert(account, value);
+    if (const auto promise = c.unsettled.take(account)) {
+        promise->addResult(value);
+        promise->finish();
+    }
+}
+
+// Reads the account back after a failed write, again and again until the
+// keyring answers: a write given up may still land when a stalled keyring
+// wakes, and the copy then holds what it holds.
+void readBack(const QString& account) {
+    std::thread([account] {
+        for (;;) {
+            const quint64 generation = writesBegun(account);
+            const Lookup found = lookup(account, answerBy());
+            if (found.answered) return settleAt(account, found.value, generation);
+            if (writesBegun(account) != generation) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(Keychain::againMs));
+        }
+    }).detach();
 }
 }  // namespace
 
-std::optional<QString> Keychain::fromKeyring(const QString& account) {
-    const Deadline deadline(answerBy());
-    return lookup(account, deadline).value;
+QFuture<std::optional<QString>> Keychain::held(const QString& account) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    if (const auto it = c.unsettled.constFind(account); it != c.unsettled.cend()) return (*it)->future();
+    return QtFuture::makeReadyFuture(c.values.value(account));
 }
+
+std::optional<QString> Keychain::fromKeyring(const QString& account) { return lookup(account, answerBy()).value; }
 
 QFuture<void> Keychain::load() {
     Copy& c = copy();
@@ -163,15 +251,13 @@ QFuture<void> Keychain::load() {
     // holds no pool thread, and the pool's tasks may wait for this one.
     std::thread([promise = std::move(promise)]() mutable {
         bool answered = true;
-        {
-            const Deadline deadline(answerBy());
-            for (const QString& account : ownAccounts()) {
-                const Lookup found = lookup(account, deadline);
-                // The keyring that did not answer one look-up would not
-                // answer the next either.
-                if (!(answered = found.answered)) break;
-                remember(account, found.value, false);
-            }
+        const Clock::time_point until = answerBy();
+        for (const QString& account : ownAccounts()) {
+            const Lookup found = lookup(account, until);
+            // The keyring that did not answer one look-up would not answer
+            // the next either.
+            if (!(answered = found.answered)) break;
+            remember(account, found.value);
         }
         Copy& c = copy();
         {
@@ -237,10 +323,9 @@ std::optional<QString> Keychain::get(const QString& account) {
         if (ownAccounts().contains(account) || c.failed) return std::nullopt;
     }
     // An account outside the application's own three: read once, then kept.
-    const Deadline deadline(answerBy());
-    const Lookup found = lookup(account, deadline);
+    const Lookup found = lookup(account, answerBy());
     if (!found.answered) return std::nullopt;
-    remember(account, found.value, false);
+    remember(account, found.value);
     std::lock_guard guard(c.mutex);
     return c.values.value(account);
 }
@@ -248,29 +333,34 @@ std::optional<QString> Keychain::get(const QString& account) {
 bool Keychain::set(const std::optional<QString>& value, const QString& account) {
     const QByteArray name = account.toUtf8();
     const QString trimmed = value ? value->trimmed() : QString();
-    const Deadline deadline(answerBy());
-    std::unique_lock lock(turn(), std::defer_lock);
-    if (!lock.try_lock_until(deadline.until())) return false;
+    const quint64 generation = beginWrite(account);
     ++calls;
-    GError* error = nullptr;
-    if (trimmed.isEmpty()) {
-        // FALSE without an error only means there was nothing to delete.
-        secret_password_clear_sync(schema(), deadline.cancellable(), &error, "account", name.constData(), nullptr);
-        const bool cleared = ok(error);
-        if (cleared) remember(account, std::nullopt, true);
-        return cleared;
+    const auto write = [name, trimmed](GCancellable* cancellable) {
+        followDaemon(cancellable);
+        GError* error = nullptr;
+        if (trimmed.isEmpty()) {
+            // FALSE without an error only means there was nothing to delete.
+            secret_password_clear_sync(schema(), cancellable, &error, "account", name.constData(), nullptr);
+            return ok(error);
+        }
+        // Storing replaces the item with the same attributes in one step, so
+        // a failure leaves the earlier secret as it was.
+        QByteArray secret = trimmed.toUtf8();
+        const QByteArray label = "Vendane: " + name;
+        const gboolean stored =
+            secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), secret.constData(),
+                                       cancellable, &error, "account", name.constData(), nullptr);
+        secret.fill('\0');
+        return ok(error) && stored;
+    };
+    // One given up is read back once it ends, since it may have landed.
+    const std::optional<bool> done = within<bool>(answerBy(), write, [account] { readBack(account); });
+    if (done && *done) {
+        settleAt(account, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), generation);
+        return true;
     }
-    // Storing replaces the item with the same attributes in one step, so a
-    // failure leaves the earlier secret as it was.
-    QByteArray secret = trimmed.toUtf8();
-    const QByteArray label = "Vendane: " + name;
-    const gboolean stored = secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
-                                                       secret.constData(), deadline.cancellable(), &error, "account",
-                                                       name.constData(), nullptr);
-    secret.fill('\0');
-    const bool done = ok(error) && stored;
-    if (done) remember(account, trimmed, true);
-    return done;
+    if (done) readBack(account);
+    return false;
 }
 
 int Keychain::keyringCalls() { return calls.load(); }

@@ -6,8 +6,11 @@
 // copy, so asking for a key costs no D-Bus round trip.
 //
 // A keyring may never answer (a daemon that hangs, an unlock prompt left
-// open): every conversation with it is given up after answerMs, and a
-// reading that failed is tried again when load() is next called.
+// open): every conversation with it is given up after answerMs, and one that
+// is given up holds back none after it. A reading that failed is tried again
+// when load() is next called; after a write that failed, the keyring is read
+// back until it answers, and the copy takes what it holds (a write given up
+// may still land when a stalled keyring wakes).
 #include <QFuture>
 #include <QString>
 #include <optional>
@@ -18,6 +21,9 @@ inline constexpr int answerMs = 8000;
 // How long get() waits for the start's first reading before it goes on
 // without it; a sound keyring answers long before.
 inline constexpr int firstReadingMs = 2000;
+// How long a keyring that did not answer the reading back is left before it
+// is asked again.
+inline constexpr int againMs = 3000;
 
 // Starts a reading of the keyring unless one runs or one has succeeded: a
 // reading that failed starts again. Never blocks. The future finishes when
@@ -47,10 +53,17 @@ std::optional<QString> get(const QString& account);
 // Stores the value trimmed of white space and line breaks, replacing the
 // account's item; an absent or blank value deletes the item. True when the
 // keyring did it (and the copy in memory follows); false when it refused or
-// did not answer within answerMs. A failed write leaves the earlier secret in
-// place, and a secret never goes anywhere but the keyring. Blocks on D-Bus:
-// worker threads only.
+// did not answer within answerMs. A write the keyring refused leaves the
+// earlier secret in place, one given up may still land (see held()), and a
+// secret never goes anywhere but the keyring. Blocks on D-Bus: worker threads
+// only.
 bool set(const std::optional<QString>& value, const QString& account);
+
+// What the keyring holds for the account: while a write is under way, and
+// after one failed until the keyring has been read back, the future waits
+// for that; otherwise it is ready with the copy's value. Await it on the GUI
+// thread; never wait on it there.
+QFuture<std::optional<QString>> held(const QString& account);
 
 // Asks the keyring itself, past the copy; blocks on D-Bus (at most answerMs).
 std::optional<QString> fromKeyring(const QString& account);

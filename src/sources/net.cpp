@@ -343,12 +343,30 @@ void Net::refuseServerError(const Response& response) {
                              QStringLiteral("the service answered HTTP %1").arg(response.status));
 }
 
-QCoro::Task<QJsonValue> Net::json(QByteArray url) {
+QCoro::Task<QJsonValue> Net::json(QByteArray url, Form form) {
     Request request;
     request.url = std::move(url);
     auto sending = send(std::move(request));
     const Response response = co_await sending;
+    if (form == Form::own) refuseForeign(response);
     co_return answer(response);
+}
+
+void Net::refuseForeign(const Response& response) {
+    refuseServerError(response);
+    const TransportError foreign(TransportError::other, QStringLiteral("not the service's own answer"));
+    QByteArrayView body(response.body);
+    if (body.startsWith("\xEF\xBB\xBF")) body = body.sliced(3);
+    // Markup is a page for people, never a JSON service's word.
+    if (body.trimmed().startsWith('<')) throw foreign;
+    // The statuses answer() reads by themselves, whatever the body.
+    for (const int status : {401, 402, 403, 404, 429})
+        if (response.status == status) return;
+    try {
+        parse(response.body);
+    } catch (const ParseError&) {
+        throw foreign;
+    }
 }
 
 QJsonValue Net::answer(const Response& response) {

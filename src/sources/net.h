@@ -76,8 +76,19 @@ void refuseServerError(const Response& response);
 // or seconds when small). Nothing when the answer names neither.
 std::optional<std::chrono::seconds> retryAfter(const Response& response);
 
+// How much of a JSON service's answers a request reads: any answer, or only
+// one in the service's own form (see refuseForeign), as a request that is
+// to say something about a key needs.
+enum class Form { any, own };
+
 // GET, read by answer(). Throws TransportError.
-QCoro::Task<QJsonValue> json(QByteArray url);
+QCoro::Task<QJsonValue> json(QByteArray url, Form form = Form::any);
+
+// Throws TransportError for an answer that is not in a JSON service's own
+// form: a web page at any status (a captive portal's sign-in, a proxy's or a
+// gateway's error page), a 5xx, or a body that is not JSON at a status that
+// answer() does not read by itself.
+void refuseForeign(const Response& response);
 
 // An answer of a JSON service: 401 invalidKey, 402/403 notInPlan, 404
 // unsupported, 429 limit (as MarketError, with the wait it asks for), 5xx

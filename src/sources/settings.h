@@ -43,6 +43,10 @@ inline const Setting<QString> googleClientSecret{"googleClientSecret"};
 // The names of the files an import has yet to do; what a start finds here
 // names an import that the last run ended before it was done.
 inline const Setting<QStringList> importsUnderWay{"importsUnderWay"};
+// For the identifiers import files gave (an ISIN, a WKN, a name in
+// capitals), the symbol of the listing found for each: {"US0378331005":
+// "AAPL"}.
+inline const Setting<QJsonValue> importedListings{"importedListings"};
 
 // Caches kept across launches.
 inline const Setting<QJsonValue> symbolInfo{"symbolInfo"};

@@ -185,6 +185,9 @@ public:
     const QHash<QString, double>& fx() const override { return fx_; }
     const QList<SearchResult>& results() const { return results_; }
     bool searching() const { return searching_; }
+    // No source answered the search whose (empty) results are published;
+    // changes with resultsChanged.
+    bool searchFailed() const { return searchFailed_; }
     bool loading() const override { return loading_; }
     // The held listings' dividends are being asked for (after a refresh's
     // quotes, never holding them).
@@ -403,6 +406,7 @@ private:
     QHash<QString, double> fx_;
     QList<SearchResult> results_;
     bool searching_ = false;
+    bool searchFailed_ = false;
     bool loading_ = false;
     std::optional<QDateTime> lastUpdate_;
     std::optional<MarketError> dataIssue_;

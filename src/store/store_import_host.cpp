@@ -1,5 +1,6 @@
 #include "store/store_import_host.h"
 
+#include <QJsonObject>
 #include <QUuid>
 #include <utility>
 
@@ -21,6 +22,31 @@ QList<Portfolio> StoreImportHost::portfolios() const { return store_.portfolios(
 QString StoreImportHost::activePortfolio() const { return store_.activePortfolio(); }
 QString StoreImportHost::displayCurrency() const { return store_.displayCurrency(); }
 
+std::optional<Quote> StoreImportHost::heldQuote(const QString& symbol) const {
+    const auto it = store_.quotes().constFind(symbol);
+    return it == store_.quotes().cend() ? std::nullopt : std::optional(*it);
+}
+
+std::optional<QString> StoreImportHost::listingOf(const QString& identifier) const {
+    const QJsonValue symbol = Settings::importedListings.get(store_.defaults())[identifier];
+    return symbol.isString() && !symbol.toString().isEmpty() ? std::optional(symbol.toString()) : std::nullopt;
+}
+
+void StoreImportHost::rememberListings(const QHash<QString, QString>& listings) {
+    if (listings.isEmpty()) return;
+    const QJsonValue stored = Settings::importedListings.get(store_.defaults());
+    QJsonObject known = stored.isObject() ? stored.toObject() : QJsonObject();
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) known.insert(it.key(), it.value());
+    // Grown past its bound, it keeps the identifiers of listings still in use.
+    if (known.size() > kMaxListings) {
+        QSet<QString> inUse;
+        for (const Item& item : store_.items()) inUse.insert(item.symbol);
+        for (auto it = known.begin(); it != known.end();)
+            it = inUse.contains(it.value().toString()) ? std::next(it) : known.erase(it);
+    }
+    Settings::importedListings.set(known, store_.defaults());
+}
+
 void StoreImportHost::apply(const ImportChange& change) {
     // The run names its next file (or ends) in this same turn: the mark
     // changes in the write that brings the rows.
@@ -31,6 +57,7 @@ void StoreImportHost::apply(const ImportChange& change) {
     store_.setItems(change.items);
     if (change.activePortfolio) store_.setActivePortfolio(*change.activePortfolio);
     if (change.displayCurrency) store_.setDisplayCurrency(*change.displayCurrency);
+    rememberListings(change.listings);
 }
 
 QStringList StoreImportHost::marketSuffixes() const {

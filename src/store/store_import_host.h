@@ -17,6 +17,8 @@ public:
     QList<Portfolio> portfolios() const override;
     QString activePortfolio() const override;
     QString displayCurrency() const override;
+    std::optional<Quote> heldQuote(const QString& symbol) const override;
+    std::optional<QString> listingOf(const QString& identifier) const override;
     // Every list of the change assigned within one turn of the event loop:
     // the preferences file gets them in one write, with the files still to
     // do.
@@ -43,6 +45,10 @@ public:
 private:
     // Keeps the names of the files still to do in the preferences.
     void markUnderWay();
+    // Adds what an import found to the stored identifiers.
+    void rememberListings(const QHash<QString, QString>& listings);
+    // Past this many identifiers only those of listings in use are kept.
+    static constexpr qsizetype kMaxListings = 1000;
 
     Store& store_;
     QMap<quint64, QStringList> runs_;  // imports under way: their files still to do

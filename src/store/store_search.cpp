@@ -12,6 +12,7 @@ void Store::search(const QString& query) {
     const QString q = trimBlanks(query);
     if (q.isEmpty()) {
         results_.clear();
+        searchFailed_ = false;
         Q_EMIT resultsChanged();
         searching_ = false;
         Q_EMIT searchingChanged();
@@ -30,10 +31,12 @@ QCoro::Task<> Store::searchTask(QString query, quint64 generation) {
     if (!self || generation != searchGeneration_) co_return;
     const auto access = access_;
     QList<SearchResult> hits;
+    bool failed = false;
     try {
         auto searching = access->search(query);
         hits = co_await searching;
     } catch (...) {
+        failed = true;
     }
     if (!self || generation != searchGeneration_) co_return;
     QList<SearchResult> ranked;
@@ -43,6 +46,7 @@ QCoro::Task<> Store::searchTask(QString query, quint64 generation) {
     for (const SearchResult& r : hits)
         if (!inMarket(r)) ranked.append(r);
     results_ = std::move(ranked);
+    searchFailed_ = failed;
     Q_EMIT resultsChanged();
     searching_ = false;
     Q_EMIT searchingChanged();

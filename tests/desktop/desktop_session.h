@@ -86,7 +86,7 @@ public:
     std::string describe() const;
     bool panelShown() const;
     // Waits, spinning the test's event loop, until `done` holds.
-    bool waitFor(const std::function<bool()>& done, int ms = 30000) const;
+    bool waitFor(const std::function<bool()>& done, int ms = 60000) const;
     // Waits until the application has handled everything sent to it so far
     // (input included) and the window manager everything the application
     // asked of it: a ping each way.

@@ -29,6 +29,7 @@ public:
     QList<QPair<quint64, QStringList>> progress;                 // importing() calls
     QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};  // units per euro
     QHash<QString, Quote> stored;
+    QHash<QString, QString> listingTable;  // identifier -> listing found for it
     QStringList log;  // "quote X", "search Y"
     int refreshes = 0;
     int applied = 0;  // changes put in place
@@ -40,12 +41,19 @@ public:
     QList<Portfolio> portfolios() const override { return portfolioList; }
     QString activePortfolio() const override { return active; }
     QString displayCurrency() const override { return currency; }
+    std::optional<Quote> heldQuote(const QString& symbol) const override {
+        return stored.contains(symbol) ? std::optional(stored.value(symbol)) : std::nullopt;
+    }
+    std::optional<QString> listingOf(const QString& identifier) const override {
+        return listingTable.contains(identifier) ? std::optional(listingTable.value(identifier)) : std::nullopt;
+    }
     void apply(const ImportChange& change) override {
         ++applied;
         portfolioList += change.newPortfolios;
         itemList = change.items;
         if (change.activePortfolio) active = *change.activePortfolio;
         if (change.displayCurrency) currency = *change.displayCurrency;
+        listingTable.insert(change.listings);
     }
     QString market() const override { return marketCode; }
     QStringList marketSuffixes() const override { return marketTable.value(marketCode, {QStringLiteral("")}); }

@@ -461,7 +461,9 @@ TEST_F(ImportTest, TradeRepublicSwapsToACloseListing) {
         {105, "EUR", 0, "AAA.DE"},
     };
     for (const auto& c : cases) {
+        // Each a first import: no listing found before for the ISIN.
         host.itemList.clear();
+        host.listingTable.clear();
         host.quoteTable.remove("AAA.SG");
         host.quoteTable.remove("AAA.DU");
         host.quoteTable["AAA.SG"] = FakeHost::at(c.sg, c.sgCurrency);
@@ -835,4 +837,79 @@ TEST_F(ImportTest, FiguresThatCannotBeReadAreNamed) {
     EXPECT_EQ(csv("type,symbol,name,shares\nBuy,AAA,Alpha,(3)\n"),
               QString::fromUtf8("Depot 2024 – Imported positions: 0\n") + unread + " Alpha");
     EXPECT_EQ(position("OLD", host.active), (Position{4, 2.0}));
+}
+
+// A transaction export the sources cannot answer, imported into a depot that
+// holds its securities: a holding named as the depot's is matched to it;
+// one that matches nothing is added under its identifier and named, and the
+// depot's holding it may stand for is kept, not erased.
+TEST_F(ImportTest, HoldingsNoSourceAnswersKeepThePositionsHeld) {
+    const QString depot = "D1";
+    host.portfolioList.append(Portfolio{depot, "Depot 2024"});
+    host.itemList = {Item{"AAPL", "Apple", false, false, {{depot, Position{3, 150.0}}}},
+                     Item{"MSFT", "Microsoft", false, false, {{depot, Position{2, 300.0}}}},
+                     Item{"TSLA", "Tesla Inc.", false, false, {{depot, Position{1, 200.0}}}}};
+    host.stored["AAPL"] = FakeHost::at(190, "USD", "Apple");
+    host.stored["MSFT"] = FakeHost::at(410, "USD", "Microsoft");
+    for (const char* id : {"US0378331005", "US5949181045", "US88160R1014"})
+        host.quoteFailures[id] = {failing(TransportError(TransportError::connection, "refused"))};
+
+    const QString report =
+        csv("type,isin,name,shares,price,currency\n"
+            "Buy,US0378331005,Apple,3,150,USD\nBuy,US5949181045,Microsoft,2,300,USD\n"
+            "Buy,US88160R1014,Tesla,1,200,USD\n");
+    EXPECT_EQ(report, QString::fromUtf8("Depot 2024 – Imported positions: 3\n") + kOutageNote + " Tesla");
+    EXPECT_EQ(position("AAPL", depot), (Position{3, 150.0}));
+    EXPECT_EQ(position("MSFT", depot), (Position{2, 300.0}));
+    EXPECT_EQ(position("TSLA", depot), (Position{1, 200.0}));
+    EXPECT_EQ(position("US88160R1014", depot), (Position{1, 200.0}));
+    EXPECT_FALSE(host.item("US0378331005"));
+    EXPECT_FALSE(host.item("US5949181045"));
+    EXPECT_TRUE(host.log.filter("search").isEmpty());
+}
+
+// An ISIN a source resolved once is matched to its listing without asking
+// any source again; when its quote cannot be had, the position is written
+// all the same, never moved onto the ISIN.
+TEST_F(ImportTest, AnIsinResolvedBeforeIsNotLookedUpAgain) {
+    hit("US0378331005", "AAPL", "EQUITY", "Apple Inc.", "NASDAQ");
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD", "Apple");
+    const char* file = "ISIN,Name,Shares,Buy price\nUS0378331005,Apple,3,150\n";
+    EXPECT_EQ(csv(file), "Imported positions: 1");
+    EXPECT_EQ(host.listingTable, (QHash<QString, QString>{{"US0378331005", "AAPL"}}));
+
+    host.log.clear();
+    host.quoteFailures["AAPL"] = {failing(TransportError(TransportError::timeout, "no data"))};
+    EXPECT_EQ(csv("ISIN,Name,Shares,Buy price\nUS0378331005,Apple,4,150\n"), "Imported positions: 1");
+    EXPECT_EQ(position("AAPL"), (Position{4, 150.0}));
+    EXPECT_FALSE(host.item("US0378331005"));
+    EXPECT_EQ(host.log, QStringList{"quote AAPL"});
+}
+
+// A row found on its listing takes away what an import without answers left
+// under its identifier: an ISIN whatever its shares, a name in capitals
+// only when it holds the same shares; a listing that only shares the name's
+// letters keeps its position.
+TEST_F(ImportTest, AFoundRowTakesAwayOnlyItsOwnLeftover) {
+    hit("US0378331005", "AAPL");
+    hit("Apple", "AAPL");
+    hit("SAP", "SAP.DE");
+    host.quoteTable["AAPL"] = FakeHost::at(190, "USD");
+    host.quoteTable["SAP.DE"] = FakeHost::at(120);
+    const struct {
+        const char* csv;
+        Item before;
+        bool left;
+    } cases[] = {
+        {"ISIN,Shares\nUS0378331005,3\n", Item{"US0378331005", "Apple", false, false, {{"main", Position{2, 150.0}}}},
+         false},
+        {"Name,Shares\nApple,3\n", Item{"APPLE", "Apple", false, false, {{"main", Position{3, 150.0}}}}, false},
+        {"Name,Shares\nSAP,3\n", Item{"SAP", "SAP SE ADR", false, false, {{"main", Position{5, 130.0}}}}, true},
+    };
+    for (const auto& c : cases) {
+        host.itemList = {c.before};
+        EXPECT_EQ(csv(c.csv), "Imported positions: 1") << c.csv;
+        EXPECT_EQ(position(c.before.symbol).has_value(), c.left) << c.csv;
+        EXPECT_EQ(host.item(c.before.symbol) != nullptr, c.left) << c.csv;
+    }
 }

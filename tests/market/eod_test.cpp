@@ -297,7 +297,12 @@ TEST_F(EodTest, SearchMapsRowsAndRemembersThem) {
     EXPECT_EQ(SymbolInfo::get("^GSPC")->currency, "");
     EXPECT_FALSE(SymbolInfo::get("VODB.L"));
 
-    eod.reply("GET", "/api/search/vod", 200, R"({"message":"Invalid request"})");
+    // An error object, or a list of anything but rows, is no "nothing found".
+    for (const char* body : {R"({"message":"Invalid request"})", R"({"error":"x"})", "[1,2]"}) {
+        eod.reply("GET", "/api/search/vod", 200, body);
+        EXPECT_THROW(awaitTask(EOD::search(QStringLiteral("vod"), kKey)), ParseError) << body;
+    }
+    eod.reply("GET", "/api/search/vod", 200, "[]");
     EXPECT_TRUE(awaitTask(EOD::search(QStringLiteral("vod"), kKey)).isEmpty());
 }
 

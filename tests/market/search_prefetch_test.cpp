@@ -1,8 +1,20 @@
+#include <optional>
+
 #include "market_fixture.h"
 #include "sources/figi.h"
 #include "sources/gecko.h"
-#include "support/await.h"
 #include "support/as_task.h"
+#include "support/await.h"
+#include "support/fake_eodhd.h"
+#include "support/point_at.h"
+#include "support/web_pages.h"
+
+namespace Market {
+void PrintTo(const KeyTest& t, std::ostream* os) {
+    *os << (t.reached ? "reached" : "not reached");
+    if (t.error) *os << ", " << t.error->message().toStdString();
+}
+}  // namespace Market
 
 namespace {
 using SearchRouting = MarketTest;
@@ -115,6 +127,104 @@ TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
     qunsetenv("VENDANE_COINGECKO_URL");
 }
 
+namespace {
+// One way a service fails: refusing the connection (status 0) or answering
+// with a server error and this body.
+struct Failing {
+    int status;
+    const char* body;
+    const char* type;
+};
+constexpr Failing kFailing[] = {
+    {0, "", ""},
+    {500, R"({"error":"Internal Server Error"})", "application/json"},
+    {502, "<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad Gateway</h1></body></html>", "text/html"},
+};
+
+// OpenFIGI and CoinGecko as their own clients reach them, on 127.0.0.1.
+class KeylessSearch : public MarketTest {
+protected:
+    KeylessSearch() {
+        FIGI::clearCache();
+        Gecko::clearCaches();
+        fakes.figiSearch = nullptr;
+        fakes.geckoSearch = nullptr;
+        install();
+        provider("finnhub");
+        key("finnhub", "k");
+    }
+    // OpenFIGI, CoinGecko and Finnhub fail as told, or (null) answer: CoinGecko
+    // with one coin, the others with nothing found.
+    void answer(const Failing* figiWay, const Failing* geckoWay, const Failing* finnWay) {
+        const auto serve = [](FakeService& service, const char* method, const char* path, const Failing* way,
+                              const char* answered) {
+            if (way)
+                service.reply(method, path, way->status, way->body, way->type);
+            else
+                service.reply(method, path, 200, answered);
+        };
+        serve(figi, "POST", "/v3/search", figiWay, R"({"data":[]})");
+        serve(
+            gecko, "GET", "/api/v3/search", geckoWay,
+            R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+        serve(finn, "GET", "/api/v1/search", finnWay, R"({"count":0,"result":[]})");
+    }
+
+    FakeService figi;
+    FakeService gecko;
+    PointAt figiAt{"VENDANE_OPENFIGI_URL", figi.url()};
+    PointAt geckoAt{"VENDANE_COINGECKO_URL", gecko.url()};
+};
+}  // namespace
+
+// A search that no source answered is a failure, never "nothing found";
+// where one answered, what it found stands.
+TEST_F(KeylessSearch, NoSourceAnsweringIsAFailure) {
+    const auto amazon = [] { return awaitTask(Market::search(QStringLiteral("amazon"))); };
+    const SearchResult coin{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"};
+    for (const Failing& way : kFailing) {
+        SCOPED_TRACE(way.status);
+        // Refused: nothing listens where the services are.
+        std::optional<PointAt> nowhere[3];
+        if (!way.status) {
+            nowhere[0].emplace("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
+            nowhere[1].emplace("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
+            nowhere[2].emplace("VENDANE_FINNHUB_URL", "http://127.0.0.1:9");
+        }
+        answer(&way, &way, &way);
+        EXPECT_ANY_THROW(amazon());
+        drop("finnhub");  // OpenFIGI and CoinGecko alone
+        EXPECT_ANY_THROW(amazon());
+        key("finnhub", "k");
+        if (!way.status) continue;
+
+        // One source answers: its hits, or its empty answer, stand.
+        answer(&way, nullptr, &way);
+        EXPECT_EQ(amazon(), QList<SearchResult>{coin});
+        answer(&way, &way, nullptr);
+        EXPECT_TRUE(amazon().isEmpty());
+        answer(nullptr, &way, &way);
+        EXPECT_TRUE(amazon().isEmpty());
+    }
+    answer(nullptr, nullptr, nullptr);
+    EXPECT_EQ(amazon(), QList<SearchResult>{coin});
+}
+
+TEST_F(SearchRouting, AnEodhdSearchThatFailedIsThrown) {
+    key("eodhd", "k");
+    const Failing ways[] = {
+        kFailing[2],
+        {200, R"({"error":"Invalid API token"})", "application/json"},
+        {429, R"({"message":"Too Many Requests"})", "application/json"},
+    };
+    for (const Failing& way : ways) {
+        eod.reply("GET", "/api/search/amazon", way.status, way.body, way.type);
+        EXPECT_ANY_THROW(awaitTask(Market::search(QStringLiteral("amazon")))) << way.status << " " << way.body;
+    }
+    eod.reply("GET", "/api/search/amazon", 200, "[]");
+    EXPECT_TRUE(awaitTask(Market::search(QStringLiteral("amazon"))).isEmpty());
+}
+
 TEST_F(Prefetch, SendsTheSymbolsNoKeyServesAndTheirAlternates) {
     google();
     fakes.alternate = [](const QString& s) -> std::optional<QString> {
@@ -197,7 +307,8 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
         {401, R"({"error":"Invalid API key"})", {true, MarketError(MarketError::invalidKey)}},
         {403, R"({"error":"no access"})", {true, MarketError(MarketError::notInPlan)}},
         {429, R"({"error":"limit"})", {true, MarketError(MarketError::limit)}},
-        {200, "<html>Sign in to the hotel wifi</html>", {true, MarketError(MarketError::unsupported)}},
+        // A hotel's sign-in page is not the provider's word on the key.
+        {200, "<html>Sign in to the hotel wifi</html>", {false, std::nullopt}},
         // A server error says nothing about the key.
         {503, "{}", {false, std::nullopt}},
     };
@@ -214,4 +325,67 @@ TEST_F(KeyTest, OnlyAnAnswerOfTheProviderJudgesTheKey) {
     // Neither the banner nor the day's samples are touched.
     EXPECT_EQ(Market::issue.get(), std::nullopt);
     EXPECT_THROW(Market::localDay(QStringLiteral("AAPL")), MarketError);
+}
+
+// Only an answer in the provider's own form judges the key: a page in its
+// place, whatever its status, leaves the key untested, as a refused
+// connection does, while the provider's own refusals and its word that the
+// probe is outside the plan still count.
+TEST_F(KeyTest, APageInThePlaceOfTheProviderLeavesTheKeyUntested) {
+    const Market::KeyTest works{};
+    const Market::KeyTest untested{false, std::nullopt};
+    const auto judged = [](MarketError::Case c) { return Market::KeyTest{true, MarketError(c)}; };
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::string type;
+        Market::KeyTest expected;
+    };
+    std::vector<Case> cases;
+    for (const WebPage& page : kWebPages) cases.push_back({page.name, page.status, page.body, "text/html", untested});
+    const std::vector<Case> more = {
+        {"nginx 403", 403, "<html><head><title>403 Forbidden</title></head><body><h1>403 Forbidden</h1></body></html>",
+         "text/html", untested},
+        {"page on 401", 401, "<html><body>Authorization Required</body></html>", "text/html", untested},
+        {"page on 404", 404, "<html><body><h1>404 Not Found</h1></body></html>", "text/html", untested},
+        {"page on 429", 429, "<!DOCTYPE html><html><body>You are being rate limited</body></html>", "text/html",
+         untested},
+        {"page after a byte-order mark", 200, "\xEF\xBB\xBF \n<html><body>Sign in</body></html>", "text/html",
+         untested},
+        {"page sent as JSON", 200, "<html><body>Sign in</body></html>", "application/json", untested},
+        {"plain text", 200, "Sign in at http://portal.example/", "text/plain", untested},
+        {"empty", 200, "", "text/plain", untested},
+        // An error object that names no status says nothing of the key.
+        {"error object", 400, R"({"error":"Bad request"})", "application/json", untested},
+        // The provider's own answers.
+        {"wrong key", 401, R"({"error":"Invalid API key"})", "application/json", judged(MarketError::invalidKey)},
+        {"wrong key in text", 401, "Unauthenticated", "text/html; charset=UTF-8", judged(MarketError::invalidKey)},
+        {"not in plan", 403, R"({"error":"You don't have access to this resource."})", "application/json",
+         judged(MarketError::notInPlan)},
+        {"not in plan in text", 403, "Forbidden", "text/plain", judged(MarketError::notInPlan)},
+        {"limit", 429, R"({"error":"API limit reached."})", "application/json", judged(MarketError::limit)},
+        {"no price for the probe", 200, R"({"code":"AAPL.US","close":"NA","c":0,"pc":0,"t":0})", "application/json",
+         judged(MarketError::unsupported)},
+        {"a price", 200, R"({"code":"AAPL.US","close":187.5,"previousClose":185,"c":187.5,"pc":185})",
+         "application/json", works},
+    };
+    cases.insert(cases.end(), more.begin(), more.end());
+
+    for (const DataProvider provider : Provider::allCases) {
+        FakeService& service = provider == DataProvider::finnhub ? finn : eod;
+        const char* path = provider == DataProvider::finnhub ? "/api/v1/quote" : "/api/real-time/AAPL.US";
+        for (const Case& c : cases) {
+            SCOPED_TRACE(Provider::rawValue(provider).toStdString() + ": " + c.name);
+            service.reply("GET", path, c.status, c.body, c.type);
+            const Market::KeyTest result = awaitTask(Market::test(provider, QStringLiteral("k")));
+            EXPECT_EQ(result, c.expected);
+        }
+    }
+    // A page that speaks of a limit is no spent quota of EODHD's.
+    eod.reply("GET", "/api/real-time/AAPL.US", 402, "<html><body>Daily limit of this network reached</body></html>",
+              "text/html");
+    EXPECT_EQ(awaitTask(Market::test(DataProvider::eodhd, QStringLiteral("k"))), untested);
+    eod.reply("GET", "/api/real-time/AAPL.US", 402, FakeEodhd::kQuotaSpent, "text/plain");
+    EXPECT_EQ(awaitTask(Market::test(DataProvider::eodhd, QStringLiteral("k"))), judged(MarketError::limit));
 }

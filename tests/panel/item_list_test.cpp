@@ -11,6 +11,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include "failing_search.h"
 #include "panel/core/view_state.h"
 #include "panel/item_list.h"
 #include "panel/manual_price_editor.h"
@@ -302,9 +303,21 @@ TEST_F(ItemListTest, AReferenceWithoutAQuoteShowsTheRedLine) {
     EXPECT_FALSE(editor->failureLine()->isVisible());
     EXPECT_TRUE(editor->searchField()->isVisible());
     EXPECT_FALSE(editor->saveButton()->isEnabled());
+    // A search no source answered says so, within the editor's width.
+    env.eodhd.failAll(502, kSearchFailures[0].body, kSearchFailures[0].type);
+    QTest::keyClicks(editor->searchField(), "amazon");
+    ASSERT_TRUE(spinUntil([&] { return editor->searchNotice()->isVisible(); }));
+    QLabel* notice = editor->searchNotice();
+    EXPECT_EQ(notice->text(), kSearchFailed);
+    EXPECT_LE(notice->geometry().right(), editor->contentsRect().right());
+    EXPECT_GE(notice->height(), notice->heightForWidth(notice->width()));
+    savePanelShot(editor, "manual-price-editor-search-failed");
+    env.eodhd.failAll(0, "");
     env.eodhd.search("SAP", {{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
+    QTest::keyClick(editor->searchField(), Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(editor->searchField(), "SAP");
     ASSERT_TRUE(spinUntil([&] { return editor->resultButtons().size() == 1; }));
+    EXPECT_FALSE(notice->isVisible());
     savePanelShot(editor, "manual-price-editor-search");
     QTest::mouseClick(editor->resultButtons()[0], Qt::LeftButton);
     drain();

@@ -1,6 +1,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include "failing_search.h"
 #include "panel/core/manual_price_form.h"
 #include "panel/core/view_state.h"
 #include "text/number_parse.h"
@@ -162,6 +163,50 @@ TEST_F(ManualPriceFormTest, RemoveAndCancel) {
     EXPECT_TRUE(store->manualQuotes().isEmpty());
     EXPECT_FALSE(store->quotes().contains("PRIV"));
     EXPECT_EQ(view->manualEdit(), std::nullopt);
+}
+
+// The reference search says when no source answered it; one that was
+// answered shows its results, or nothing when it found none.
+TEST_F(ManualPriceFormTest, AReferenceSearchNoSourceAnsweredSaysSo) {
+    env.eodhd.search("SAP", {{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
+    ManualPriceForm form(*store, *view, item());
+    form.setRef(ManualPriceForm::searchMarker);
+    const auto search = [&](const char* text) {
+        QSignalSpy changes(&form, &ManualPriceForm::changed);
+        form.setSearchText(QString::fromLatin1(text));
+        // The keystroke's change, then the answer's.
+        ASSERT_TRUE(spinUntil([&] { return changes.count() >= 2; }));
+    };
+    for (const SearchFailure& way : kSearchFailures) {
+        SCOPED_TRACE(way.name);
+        env.eodhd.failAll(way.status, way.body, way.type);
+        search("amazon");
+        EXPECT_EQ(form.searchNotice(), kSearchFailed);
+        EXPECT_TRUE(form.results().isEmpty());
+    }
+    // A new text forgets the failure; so does leaving the search.
+    form.setSearchText("a");
+    EXPECT_EQ(form.searchNotice(), "");
+    search("amazon");
+    form.setRef(QStringLiteral("GC=F"));
+    EXPECT_EQ(form.searchNotice(), "");
+    form.setRef(ManualPriceForm::searchMarker);
+
+    env.eodhd.failAll(0, "");
+    search("amazon");
+    EXPECT_EQ(form.searchNotice(), "");
+    EXPECT_TRUE(form.results().isEmpty());
+    search("SAP");
+    EXPECT_EQ(form.searchNotice(), "");
+    EXPECT_EQ(form.results().size(), 1);
+
+    forgetTheKey();
+    search("amazon");
+    EXPECT_EQ(form.searchNotice(), kSearchFailed);
+    Languages::setLang("fr");
+    EXPECT_EQ(form.searchNotice(), t(QString::fromLatin1(kSearchFailed)));
+    EXPECT_NE(form.searchNotice(), kSearchFailed);
+    Languages::setLang("en");
 }
 
 TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {

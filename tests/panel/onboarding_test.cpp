@@ -2,7 +2,9 @@
 #include <QScrollArea>
 #include <QCheckBox>
 #include <QJsonArray>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "market/market_sources.h"
@@ -14,7 +16,10 @@
 #include "platform/prefs.h"
 #include "settings/data_source_view.h"
 #include "sources/keychain.h"
+#include "support/fake_finnhub.h"
 #include "support/google_fakes.h"
+#include "support/keyring_lock.h"
+#include "support/web_pages.h"
 #include "ui/fit_scroll.h"
 #include "ui/flow_chips.h"
 #include "store/store.h"
@@ -110,6 +115,48 @@ TEST_F(OnboardingTest, FirstRunShowsTheIntroThenTheStarterPicker) {
     QTest::mouseClick(cards()->starterDone(), Qt::LeftButton);
     EXPECT_FALSE(cards()->starter()->isVisible());
     EXPECT_EQ(Prefs::shared().boolean("starterDone"), true);
+}
+
+// The welcome card's key test, with a captive portal's or a proxy's page in
+// the provider's place: the page does not judge the key, so nothing is kept
+// and the provider is not chosen again.
+TEST_F(OnboardingTest, TheWelcomeCardKeepsNoKeyThatAPageAnswered) {
+    KeyringLock eodhdKey("eodhd");
+    KeyringLock finnhubKey("finnhub");
+    FakeFinnhub finnhub;
+    qputenv("VENDANE_FINNHUB_URL", QByteArray::fromStdString(finnhub.url()));
+    emptyBar();
+    start();
+    auto* form = cards()->introCard()->findChild<DataSourceView*>();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->findChild<QAbstractButton*>("disclosure"), Qt::LeftButton);
+    auto* field = form->findChild<QLineEdit*>("keyField");
+    ASSERT_TRUE(field && field->isVisible());
+    for (const DataProvider provider : Provider::allCases) {
+        const QString account = Provider::rawValue(provider);
+        Keychain::set(std::nullopt, account);
+        store->setDataProvider(provider);
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+        for (const WebPage& page : kWebPages) {
+            SCOPED_TRACE(account.toStdString() + " " + page.name);
+            if (provider == DataProvider::finnhub)
+                finnhub.failWith(page.status, page.body, "text/html");
+            else
+                env.eodhd.failAll(page.status, page.body, "text/html");
+            QSignalSpy chosen(store.get(), &Store::dataProviderChanged);
+            field->clear();
+            QTest::keyClicks(field, "typed-key");
+            QTest::mouseClick(form->findChild<QAbstractButton*>("saveKey"), Qt::LeftButton);
+            ASSERT_TRUE(form->model()->testing());
+            ASSERT_TRUE(spinUntil([&] { return !form->model()->testing(); }));
+            EXPECT_EQ(form->model()->status(), "Provider not reachable; the key was not tested");
+            EXPECT_FALSE(form->model()->ok());
+            EXPECT_EQ(field->text(), "typed-key");
+            EXPECT_EQ(Keychain::get(account), std::nullopt);
+            EXPECT_EQ(chosen.count(), 0);
+        }
+        Keychain::set(std::nullopt, account);
+    }
 }
 
 namespace {

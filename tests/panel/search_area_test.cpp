@@ -8,6 +8,7 @@
 #include "panel/content_view.h"
 #include "panel/core/search_model.h"
 #include "panel/core/search_results_model.h"
+#include "failing_search.h"
 #include "panel/result_view.h"
 #include "panel/search_area.h"
 #include "panel_fixture.h"
@@ -184,6 +185,97 @@ TEST(SearchModel, KindFilterKeepsTheTypesOfEachKind) {
     EXPECT_EQ(symbols(SearchTarget::indexBar, std::nullopt), "ABCDEF");
     EXPECT_EQ(symbols(SearchTarget::favorites, BarKind::fx), "ABCDEF");  // only bar searches filter
     EXPECT_EQ(SearchModel::subtitle({"X", "x", "EQUITY", ""}), "X · EQUITY · ");
+}
+
+TEST(SearchModel, WhatShowsInPlaceOfTheList) {
+    const struct {
+        bool typed;
+        qsizetype shown;
+        bool searching, failed;
+        const char* text;
+    } cases[] = {
+        {true, 0, false, false, "No results"},
+        {true, 0, false, true, kSearchFailed},
+        {true, 0, true, true, ""},    // a newer search runs
+        {true, 2, false, false, ""},  // rows show
+        {false, 0, false, true, ""},  // nothing typed: the suggestions
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchModel::emptyText(c.typed, c.shown, c.searching, c.failed), c.text)
+            << c.typed << c.shown << c.searching << c.failed;
+}
+
+// A search that no source answered says so; an answered one that found
+// nothing says "No results"; a source that answered beside failing ones
+// shows its hits.
+TEST_F(SearchAreaTest, ASearchNoSourceAnsweredSaysSo) {
+    const auto search = [&](const char* text) {
+        view->state().setQuery(QString());
+        view->state().setQuery(QString::fromLatin1(text));
+        ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+        drain(20);
+    };
+    const auto shown = [&] { return area()->noResults()->isVisible() ? area()->noResults()->text() : QString(); };
+    for (const SearchFailure& way : kSearchFailures) {
+        SCOPED_TRACE(way.name);
+        env.eodhd.failAll(way.status, way.body, way.type);
+        search("amazon");
+        EXPECT_EQ(shown(), kSearchFailed);
+        EXPECT_TRUE(area()->rows().isEmpty());
+    }
+    env.eodhd.failAll(0, "");
+    search("amazon");
+    EXPECT_EQ(shown(), "No results");
+    search("apple");
+    EXPECT_EQ(area()->rows(), (QStringList{"AAPL", "APC"}));
+    EXPECT_EQ(shown(), "");
+
+    forgetTheKey();
+    search("amazon");
+    EXPECT_EQ(shown(), kSearchFailed);
+    // CoinGecko answers where OpenFIGI refuses: its hit shows.
+    FakeService gecko;
+    gecko.reply(
+        "GET", "/api/v3/search", 200,
+        R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+    qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+    search("amazon");
+    EXPECT_EQ(area()->rows(), QStringList{"AMZT-USD"});
+    EXPECT_EQ(shown(), "");
+    qputenv("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
+}
+
+// The failure, the longest text that takes the list's place, wraps within
+// the compact panel in the longest languages, light and dark.
+TEST_F(SearchAreaTest, TheSearchFailureWrapsWithinThePanel) {
+    env.eodhd.failAll(502, kSearchFailures[0].body, "text/html");
+    view->resize(PanelSize::compact);
+    view->state().setQuery("amazon");
+    ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+    ToneLabel* text = area()->noResults();
+    for (const char* language : {"en", "fr", "ru", "uk", "de"}) {
+        SCOPED_TRACE(language);
+        store->setLanguage(QString::fromLatin1(language));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        drain(20);
+        ASSERT_TRUE(text->isVisible());
+        EXPECT_EQ(text->text(), t(QString::fromLatin1(kSearchFailed)));
+        if (QLatin1String(language) != QLatin1String("en")) {
+            EXPECT_NE(text->text(), kSearchFailed);
+        }
+        // Whole: as wide as the area at most, as tall as its lines need.
+        const QRect inArea(text->mapTo(area(), QPoint()), text->size());
+        EXPECT_TRUE(area()->rect().contains(inArea)) << inArea.x() << "," << inArea.width();
+        EXPECT_LE(area()->width(), PanelSize::mainWidth);
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        EXPECT_GT(text->heightForWidth(text->width()), 2 * text->fontMetrics().height());  // wrapped, not cut
+        for (const bool dark : {false, true}) {
+            Appearance_ look(dark);
+            drain(20);
+            savePanelShot(view.get(), QStringLiteral("search-failed-%1-%2").arg(language, dark ? "dark" : "light"));
+        }
+    }
+    store->setLanguage("en");
 }
 
 TEST_F(SearchAreaTest, PortfolioTitleNamesTheActivePortfolioOnlyAmongSeveral) {

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPromise>
 #include <QSignalSpy>
 #include <QTest>
 #include <atomic>
@@ -145,6 +146,28 @@ TEST_F(DataSourceTest, AnUnreachableProviderLeavesTheKeyUntested) {
     EXPECT_EQ(refreshes.count(), 0);
 }
 
+// A captive portal's or a proxy's page in the provider's place says nothing
+// about the key: nothing is stored and the provider is not chosen again.
+TEST_F(DataSourceTest, APageInThePlaceOfTheProviderLeavesTheKeyUntested) {
+    for (DataProvider provider : Provider::allCases) {
+        const QString account = Provider::rawValue(provider);
+        for (const WebPage& page : kWebPages) {
+            SCOPED_TRACE(account.toStdString() + " " + page.name);
+            clearKeys();
+            DataSourceView view(*store, false);
+            present(view, 420);
+            choose(view, provider);
+            QSignalSpy chosen(store.get(), &Store::dataProviderChanged);
+            saveKey(view, pageKey(page));
+            EXPECT_EQ(statusText(view), "Provider not reachable; the key was not tested");
+            EXPECT_FALSE(view.model()->ok());
+            EXPECT_EQ(Keychain::get(account), std::nullopt);
+            EXPECT_EQ(part<QLineEdit>(view, "keyField")->text(), pageKey(page));
+            EXPECT_EQ(chosen.count(), 0);
+        }
+    }
+}
+
 TEST_F(DataSourceTest, AKeyringThatRefusesTheKeyIsSaidSoAndTheKeyStaysInTheField) {
     DataSourceModel::Keyring refusing = DataSourceModel::Keyring::system();
     std::atomic<int> writes = 0;
@@ -164,6 +187,55 @@ TEST_F(DataSourceTest, AKeyringThatRefusesTheKeyIsSaidSoAndTheKeyStaysInTheField
     EXPECT_EQ(Keychain::get("eodhd"), std::nullopt);
     EXPECT_FALSE(Prefs::shared().text("good").has_value());
     EXPECT_EQ(refreshes.count(), 0);
+}
+
+// A save the keyring did not answer in time, then what the keyring is found
+// to hold once it answers: the page follows it, unless something newer has
+// taken the status line meanwhile.
+TEST_F(DataSourceTest, ASaveThatFailedEndsWithWhatTheKeyringHolds) {
+    struct Case {
+        const char* name;
+        std::optional<QString> holds;
+        bool newerSave;
+        bool works;
+    };
+    const Case cases[] = {
+        {"landed late", QStringLiteral("good"), false, true},
+        {"never landed", std::nullopt, false, false},
+        {"an older key", QStringLiteral("older"), false, false},
+        {"landed after a newer save", QStringLiteral("good"), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holding = std::make_shared<QPromise<std::optional<QString>>>();
+        holding->start();
+        DataSourceModel::Keyring stalled = DataSourceModel::Keyring::system();
+        stalled.set = [](const std::optional<QString>&, const QString&) { return false; };
+        stalled.held = [holding](const QString& account) {
+            EXPECT_EQ(account, "eodhd");
+            return holding->future();
+        };
+        DataSourceModel model(*store, stalled);
+        QSignalSpy refreshes(store.get(), &Store::dataProviderChanged);
+        model.setKey("good");
+        model.save();
+        ASSERT_TRUE(spinUntil([&] { return !model.testing(); }));
+        EXPECT_EQ(model.status(), "The system keyring is not available; the key was not saved.");
+        if (c.newerSave) {
+            model.setKey("bad");
+            model.save();
+            ASSERT_TRUE(spinUntil([&] { return !model.testing(); }));
+        }
+        const std::optional<QString> before = model.status();
+
+        holding->addResult(c.holds);
+        holding->finish();
+        drain(100);
+        EXPECT_EQ(model.ok(), c.works);
+        EXPECT_EQ(model.status(), c.works ? std::optional<QString>("Key works.") : before);
+        EXPECT_EQ(model.key(), c.works ? "" : c.newerSave ? "bad" : "good");
+        EXPECT_EQ(refreshes.count(), c.works ? 1 : 0);
+    }
 }
 
 TEST_F(DataSourceTest, AStoredKeyShowsOnTheNextPageAndCanBeRemoved) {

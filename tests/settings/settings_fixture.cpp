@@ -26,6 +26,12 @@ void answerProbe(const std::string& key, httplib::Response& res) {
         res.status = status;
         res.set_content(R"({"message":"no"})", "application/json");
     };
+    for (const WebPage& page : kWebPages)
+        if (key == pageKey(page).toStdString()) {
+            res.status = page.status;
+            res.set_content(page.body, "text/html");
+            return;
+        }
     if (key == "bad") return fail(401);
     if (key == "plan") return fail(403);
     if (key == "spent") return fail(429);

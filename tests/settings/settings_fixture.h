@@ -20,6 +20,7 @@
 #include "support/keyring_lock.h"
 #include "support/spin.h"
 #include "support/temp_prefs.h"
+#include "support/web_pages.h"
 
 // The store's market: answers nothing and reports the problem it is given.
 class QuietMarket {
@@ -34,7 +35,10 @@ private:
 
 // EODHD and Finnhub answering the AAPL probe by key: "good" works, "bad" is
 // refused (401), "plan" is outside the plan (403), "spent" has used up its
-// requests (429).
+// requests (429); the key of a web page gets that page in their place.
+// The key that the fake providers answer with `page`.
+inline QString pageKey(const WebPage& page) { return QStringLiteral("page %1").arg(page.status); }
+
 class FakeProviders {
 public:
     FakeProviders();

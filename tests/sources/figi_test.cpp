@@ -7,7 +7,7 @@
 #include "sources/symbol_info.h"
 #include "support/fake_service.h"
 #include "support/temp_prefs.h"
-#include "point_at.h"
+#include "support/point_at.h"
 #include "support/await.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
 #include "support/temp_prefs.h"
-#include "point_at.h"
+#include "support/point_at.h"
 #include "support/await.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "sources/net.h"
 #include "support/await.h"
 #include "support/fake_service.h"
-#include "point_at.h"
+#include "support/point_at.h"
 #include "support/raw_service.h"
 
 namespace {

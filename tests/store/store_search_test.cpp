@@ -65,6 +65,46 @@ TEST_F(StoreSearch, AFailingSearchShowsNoResults) {
     EXPECT_TRUE(store->results().isEmpty());
 }
 
+// What the market layer throws when no source answered is published as a
+// failure beside the empty list, never as "nothing found".
+TEST_F(StoreSearch, ASearchNoSourceAnsweredIsPublishedAsFailed) {
+    const std::function<void()> failures[] = {
+        [] { throw TransportError(TransportError::connection, "Connection refused"); },
+        [] { throw TransportError(TransportError::server, "HTTP 500"); },
+        [] { throw TransportError(TransportError::server, "HTTP 502"); },
+        [] { throw ParseError("the service answered with an error"); },
+        [] { throw MarketError(MarketError::limit); },
+    };
+    for (const auto& fail : failures) {
+        market.search([fail](const QString&) -> QList<SearchResult> {
+            fail();
+            return {};
+        });
+        store->search("amazon");
+        ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+        EXPECT_TRUE(store->results().isEmpty());
+        EXPECT_TRUE(store->searchFailed());
+        // An answer, empty or not, is no failure.
+        market.search(
+            [](const QString& q) { return q == "amazon" ? QList<SearchResult>{hit("AMZN")} : QList<SearchResult>(); });
+        store->search("amazon ");
+        ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+        EXPECT_EQ(symbols(store->results()), QStringList{"AMZN"});
+        EXPECT_FALSE(store->searchFailed());
+        store->search("zzzz");
+        ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+        EXPECT_TRUE(store->results().isEmpty());
+        EXPECT_FALSE(store->searchFailed());
+    }
+    // Clearing the field forgets the failure.
+    market.search([](const QString&) -> QList<SearchResult> { throw MarketError(MarketError::limit); });
+    store->search("amazon");
+    ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+    ASSERT_TRUE(store->searchFailed());
+    store->search("");
+    EXPECT_FALSE(store->searchFailed());
+}
+
 TEST_F(StoreSearch, ThePreferredMarketComesFirst) {
     market.search([](const QString&) { return QList<SearchResult>{hit("ABC"), hit("ABC.DE"), hit("ABC.F")}; });
     store->setMarket("DE");

@@ -4,6 +4,8 @@
 // limit for an answer.
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <cctype>
@@ -15,6 +17,7 @@
 #include "sources/ecb.h"
 #include "sources/figi.h"
 #include "sources/gecko.h"
+#include "sources/settings.h"
 #include "sources/symbol_info.h"
 #include "store/market_access.h"
 #include "store_fixture.h"
@@ -222,4 +225,170 @@ TEST_F(SourceFailures, ALimitThatEndsWithinAMinuteIsToldAsBrief) {
         EXPECT_GT(limited.refused(), 0);
         store.reset();
     }
+}
+
+namespace {
+// Apple and Microsoft by ISIN, as OpenFIGI maps them and Finnhub quotes them.
+const char* const kTransactions =
+    "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+    "2024-01-02;Buy;US0378331005;Apple;3;150;USD\n"
+    "2024-01-03;Buy;US5949181045;Microsoft;2;300;USD\n";
+const char* const kHoldings =
+    "ISIN;Name;Shares;Buy price;Portfolio\n"
+    "US0378331005;Apple;3;150;Main\n"
+    "US5949181045;Microsoft;2;300;Main\n";
+
+// How the services meet a re-import.
+enum class Sources { answering, refusing, limited };
+
+// The services of SourceFailures with OpenFIGI mapping the two ISINs, and
+// each of Finnhub, OpenFIGI and CoinGecko answering, refusing the
+// connection or answering 429 past the day's limit, as chosen.
+class ReImport : public SourceFailures {
+protected:
+    void SetUp() override {
+        SourceFailures::SetUp();
+        figi.on("POST", "/v3/mapping", [](const httplib::Request& req, httplib::Response& res) {
+            const QJsonObject job = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).array()[0].toObject();
+            const QHash<QString, QPair<const char*, const char*>> listings{
+                {"US0378331005", {"AAPL", "APPLE INC"}}, {"US5949181045", {"MSFT", "MICROSOFT CORP"}}};
+            const auto listing = listings.constFind(job["idValue"].toString());
+            if (listing == listings.cend()) {
+                res.set_content(R"([{"warning":"No identifier found."}])", "application/json");
+                return;
+            }
+            res.set_content(std::string(R"([{"data":[{"figi":"BBG000B9XRY4","name":")") + listing->second +
+                                R"(","ticker":")" + listing->first +
+                                R"(","exchCode":"US","compositeFIGI":"BBG000B9XRY4","securityType":"Common Stock",)"
+                                R"("marketSector":"Equity","shareClassFIGI":"BBG001S5N8V8",)"
+                                R"("securityType2":"Common Stock","securityDescription":")" +
+                                listing->first + R"("}]}])",
+                            "application/json");
+        });
+        figiLimited.on("POST", "/v3/mapping", limit("ratelimit-reset", "Too Many Requests", "text/plain"));
+        figiLimited.on("POST", "/v3/search", limit("ratelimit-reset", "Too Many Requests", "text/plain"));
+        const char* coinLimit = R"({"status":{"error_code":429,"error_message":"You've exceeded the Rate Limit."}})";
+        geckoLimited.on("GET", "/api/v3/search", limit("retry-after", coinLimit, "application/json"));
+        geckoLimited.on("GET", "/api/v3/simple/price", limit("retry-after", coinLimit, "application/json"));
+        plenty.quote("AAPL", 190, 188);
+        plenty.quote("MSFT", 410, 405);
+        plenty.profile("AAPL", "Apple Inc", "NASDAQ NMS - GLOBAL MARKET");
+        plenty.profile("MSFT", "Microsoft Corp", "NASDAQ NMS - GLOBAL MARKET");
+    }
+
+    // A limit whose end is an hour away: no import waits for it.
+    static FakeService::Handler limit(const char* header, const char* body, const char* type) {
+        return [=](const httplib::Request&, httplib::Response& res) {
+            res.status = 429;
+            res.set_header(header, "3600");
+            res.set_content(body, type);
+        };
+    }
+
+    void use(Sources sources) {
+        const auto at = [](const std::string& url) { return QByteArray::fromStdString(url); };
+        const QByteArray closed = "http://127.0.0.1:9";
+        const bool answering = sources == Sources::answering;
+        const bool limited = sources == Sources::limited;
+        qputenv("VENDANE_FINNHUB_URL", answering ? at(plenty.url()) : limited ? at(spent.url()) : closed);
+        qputenv("VENDANE_OPENFIGI_URL", answering ? at(figi.url()) : limited ? at(figiLimited.url()) : closed);
+        qputenv("VENDANE_COINGECKO_URL", answering ? at(gecko.url()) : limited ? at(geckoLimited.url()) : closed);
+        // As after a restart: nothing found before is at hand.
+        FIGI::clearCache();
+        Gecko::clearCaches();
+    }
+
+    // Imports the file with the sources as chosen; waits for the refresh
+    // the import starts and the dividend load that follows it.
+    QString reImport(const QByteArray& csv, Sources sources) {
+        use(sources);
+        store->setImportMessage(std::nullopt);
+        const QString report = import(csv);
+        spinUntil([&] { return !store->loading() && !store->loadingDividends(); }, 20000);
+        return report;
+    }
+
+    // Every position the store holds, as "SYMBOL shares @ buy price".
+    QStringList held() const {
+        QStringList out;
+        for (const Item& item : store->items())
+            for (const Position& p : item.positions)
+                out << item.symbol + " " + QString::number(p.shares) + " @ " +
+                           (p.buyPrice ? QString::number(*p.buyPrice) : QStringLiteral("-"));
+        return out;
+    }
+
+    FakeFinnhub plenty{100000};
+    FakeFinnhub spent{0, std::chrono::hours(24)};
+    FakeService figiLimited;
+    FakeService geckoLimited;
+};
+
+const QString kApple = "AAPL 3 @ 150";
+const QString kMicrosoft = "MSFT 2 @ 300";
+}  // namespace
+
+// Imported with every service answering, the file lands on AAPL and MSFT;
+// imported again after a restart while none answers (no connection, or 429
+// past the day's limit) each holding stays on its listing, neither moved
+// onto its ISIN nor held twice; and so once they answer again.
+TEST_F(ReImport, WithoutAnswersEachHoldingStaysOnItsListing) {
+    const struct {
+        const char* file;
+        const char* csv;
+        QString report;
+    } files[] = {
+        {"transactions", kTransactions, QString::fromUtf8("holdings – Imported positions: 2")},
+        {"holdings", kHoldings, "Imported positions: 2"},
+    };
+    for (const auto& f : files) {
+        for (const Sources sources : {Sources::refusing, Sources::limited}) {
+            SCOPED_TRACE(std::string(f.file) + (sources == Sources::limited ? " at a limit" : " refused"));
+            Settings::importedListings.remove();
+            start("finnhub");
+            store->setItems({});
+            EXPECT_EQ(reImport(f.csv, Sources::answering), f.report);
+            EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+            EXPECT_EQ(Settings::importedListings.get(),
+                      (QJsonObject{{"US0378331005", "AAPL"}, {"US5949181045", "MSFT"}}));
+
+            // Started again while the services are out of reach: what the
+            // first import found is in the preferences, not in memory.
+            store.reset();
+            use(sources);
+            start("finnhub");
+            EXPECT_EQ(reImport(f.csv, sources), f.report);
+            EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+
+            EXPECT_EQ(reImport(f.csv, Sources::answering), f.report);
+            EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+            store.reset();
+        }
+    }
+}
+
+// A row that gives the symbol of a listing the portfolio holds beside its
+// ISIN stays on that listing whatever the services do.
+TEST_F(ReImport, ARowGivingTheSymbolHeldStaysOnIt) {
+    for (const Sources sources : {Sources::refusing, Sources::limited, Sources::answering}) {
+        SCOPED_TRACE(int(sources));
+        Settings::importedListings.remove();
+        start("finnhub");
+        store->setItems({holding("AAPL", {{"main", Position{2, 10.5}}})});
+        EXPECT_EQ(reImport("Symbol;ISIN;Name;Shares;Buy price\nAAPL;US0378331005;Apple;4;150\n", sources),
+                  "Imported positions: 1");
+        EXPECT_EQ(held(), QStringList{"AAPL 4 @ 150"});
+        store.reset();
+    }
+}
+
+// What an import during an outage left under the ISINs is gone once the
+// file is imported with the services answering: each holding once.
+TEST_F(ReImport, AnAnsweredImportLeavesNothingUnderAnIsin) {
+    start("finnhub");
+    store->setItems({holding("AAPL", {{"main", Position{3, 150.0}}}), holding("MSFT", {{"main", Position{2, 300.0}}}),
+                     holding("US0378331005", {{"main", Position{3, 150.0}}}),
+                     holding("US5949181045", {{"main", Position{2, 300.0}}})});
+    EXPECT_EQ(reImport(kHoldings, Sources::answering), "Imported positions: 2");
+    EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
 }

@@ -2,6 +2,7 @@
 
 #include <QDBusConnectionInterface>
 #include <QTest>
+#include <signal.h>
 
 namespace {
 const QString kName = QStringLiteral("org.freedesktop.secrets");
@@ -20,10 +21,30 @@ bool PrivateKeyring::start() {
 
 bool PrivateKeyring::stop() {
     if (daemon_.state() == QProcess::NotRunning) return true;
+    resume();  // a paused daemon would not hear the request to end
     daemon_.terminate();
     if (!daemon_.waitForFinished(10000)) {
         daemon_.kill();
         daemon_.waitForFinished(10000);
     }
+    return nameGone();
+}
+
+bool PrivateKeyring::kill() {
+    if (daemon_.state() == QProcess::NotRunning) return true;
+    daemon_.kill();
+    daemon_.waitForFinished(10000);
+    return nameGone();
+}
+
+bool PrivateKeyring::nameGone() {
     return QTest::qWaitFor([&] { return !bus_.bus().interface()->isServiceRegistered(kName).value(); }, 10000);
+}
+
+void PrivateKeyring::pause() {
+    if (daemon_.state() != QProcess::NotRunning) ::kill(pid_t(daemon_.processId()), SIGSTOP);
+}
+
+void PrivateKeyring::resume() {
+    if (daemon_.state() != QProcess::NotRunning) ::kill(pid_t(daemon_.processId()), SIGCONT);
 }

@@ -19,8 +19,15 @@ public:
     bool start();
     // Ends the daemon; false when its name stayed taken.
     bool stop();
+    // Kills the daemon at once, paused or not, as a crash would.
+    bool kill();
+    // Stops and continues the daemon, as a keyring that hangs for a while.
+    void pause();
+    void resume();
 
 private:
+    bool nameGone();
+
     PrivateBus& bus_;
     QProcessEnvironment env_;
     QProcess daemon_;

@@ -11,6 +11,7 @@
 #include "text/trim.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
+#include "panel/core/search_model.h"
 #include "panel/core/view_state.h"
 #include "store/store_edits.h"
 
@@ -25,15 +26,16 @@ QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, StoreEdits* store, QStri
     if (form && owner) done(ok);
 }
 
+// Hands over the hits, or nothing when no source answered.
 QCoro::Task<> searchTask(QPointer<ManualPriceForm> form, std::shared_ptr<const MarketAccess> access, QString text,
-                        std::function<void(QList<SearchResult>)> done) {
-    QList<SearchResult> hits;
+                         std::function<void(std::optional<QList<SearchResult>>)> done) {
+    std::optional<QList<SearchResult>> hits;
     try {
         auto asking = access->search(text);
         hits = co_await asking;
     } catch (...) {
     }
-    if (form) done(hits);
+    if (form) done(std::move(hits));
 }
 }  // namespace
 
@@ -117,6 +119,7 @@ void ManualPriceForm::setSearchText(const QString& text) {
     searchDelay_.stop();
     if (trimBlanks(text).size() < 2) {
         found_.clear();
+        searchFailed_ = false;
         Q_EMIT changed();
         return;
     }
@@ -127,12 +130,14 @@ void ManualPriceForm::setSearchText(const QString& text) {
 void ManualPriceForm::runSearch() {
     const quint64 generation = searchGeneration_;
     QPointer<ManualPriceForm> self(this);
-    searchTask(self, store_.marketAccess(), trimBlanks(searchText_), [this, generation](QList<SearchResult> hits) {
-        if (generation != searchGeneration_) return;
-        hits.removeIf([&](const SearchResult& r) { return r.symbol == item_.symbol; });
-        found_ = std::move(hits);
-        Q_EMIT changed();
-    });
+    searchTask(self, store_.marketAccess(), trimBlanks(searchText_),
+               [this, generation](std::optional<QList<SearchResult>> hits) {
+                   if (generation != searchGeneration_) return;
+                   searchFailed_ = !hits;
+                   found_ = hits.value_or(QList<SearchResult>());
+                   found_.removeIf([&](const SearchResult& r) { return r.symbol == item_.symbol; });
+                   Q_EMIT changed();
+               });
 }
 
 void ManualPriceForm::choose(const SearchResult& result) {
@@ -142,7 +147,12 @@ void ManualPriceForm::choose(const SearchResult& result) {
     refName_ = result.name;
     searchText_.clear();
     found_.clear();
+    searchFailed_ = false;
     Q_EMIT changed();
+}
+
+QString ManualPriceForm::searchNotice() const {
+    return searchFailed_ && searchingRef() ? SearchModel::failedText() : QString();
 }
 
 bool ManualPriceForm::canSave() const {

@@ -63,6 +63,10 @@ public:
     void setSearchText(const QString& text);
     // The first results, never the listing itself.
     QList<SearchResult> results() const { return found_.mid(0, shownResults); }
+    // Below the search field while it shows, translated: the failure of the
+    // last search when no source answered it; empty otherwise (an answered
+    // search that found nothing shows no line).
+    QString searchNotice() const;
     void choose(const SearchResult& result);
 
     bool canSave() const;
@@ -102,6 +106,7 @@ private:
     bool failed_ = false;
     QString searchText_;
     QList<SearchResult> found_;
+    bool searchFailed_ = false;
     QTimer searchDelay_;
     // Bumped by every keystroke; a search whose number is stale writes nothing.
     quint64 searchGeneration_ = 0;

@@ -63,6 +63,15 @@ QString SearchModel::subtitle(const SearchResult& result) {
     return result.symbol + kSeparator + result.type + kSeparator + result.exchange;
 }
 
+QString SearchModel::failedText() {
+    return t(QStringLiteral("The search could not be made: the data source did not answer."));
+}
+
+QString SearchModel::emptyText(bool typed, qsizetype shown, bool searching, bool failed) {
+    if (!typed || shown > 0 || searching) return {};
+    return failed ? failedText() : t(QStringLiteral("No results"));
+}
+
 QSet<QString> SearchModel::onSymbols(const StoreView& store, SearchTarget target) {
     QSet<QString> on;
     const QList<Item> list = target == SearchTarget::favorites ? store.favorites()

@@ -27,8 +27,12 @@ bool keeps(std::optional<BarKind> filter, const QString& type);
 QList<SearchResult> filtered(const QList<SearchResult>& results, SearchTarget target, std::optional<BarKind> filter);
 // "symbol · type · exchange", always all three.
 QString subtitle(const SearchResult& result);
-// "No results" shows only once the search has ended with nothing.
-inline bool noResults(qsizetype shown, bool searching) { return shown == 0 && !searching; }
+// Translated: no source answered the search, so nothing was looked up.
+QString failedText();
+// What shows in place of the result list for a typed query, translated;
+// empty while rows show or the search runs. "No results" only for a search
+// that was answered: one no source answered says so instead.
+QString emptyText(bool typed, qsizetype shown, bool searching, bool failed);
 
 enum class Tint { secondary, yellow, accent, up };
 

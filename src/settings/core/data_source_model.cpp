@@ -53,7 +53,8 @@ bool accepts(const Market::KeyTest& test) {
 
 DataSourceModel::Keyring DataSourceModel::Keyring::system() {
     return {[](const QString& account) { return Keychain::get(account); },
-            [](const std::optional<QString>& value, const QString& account) { return Keychain::set(value, account); }};
+            [](const std::optional<QString>& value, const QString& account) { return Keychain::set(value, account); },
+            [](const QString& account) { return Keychain::held(account); }};
 }
 
 DataSourceModel::DataSourceModel(StoreEdits& store, Keyring keyring, QObject* parent)
@@ -105,6 +106,7 @@ void DataSourceModel::setStatus(std::optional<QString> status, bool ok) {
 void DataSourceModel::providerChanged() {
     if (!store_ || store_->dataProvider() == provider_) return;
     provider_ = store_->dataProvider();
+    ++lineGeneration_;
     status_.reset();
     key_.clear();
     Q_EMIT changed();
@@ -117,9 +119,11 @@ QCoro::Task<> DataSourceModel::save() {
     const DataProvider provider = store_->dataProvider();
     const QString account = Provider::rawValue(provider);
     const auto set = keyring_.set;
+    const auto held = keyring_.held;
     QPointer<DataSourceModel> self(this);
     QPointer<StoreEdits> store = store_;
 
+    const quint64 line = ++lineGeneration_;
     testing_ = true;
     Q_EMIT changed();
     auto testRun = Market::test(provider, trimmed);
@@ -142,14 +146,30 @@ QCoro::Task<> DataSourceModel::save() {
     QFuture<bool> write = Pool::run([set, trimmed, account] { return set(trimmed, account); });
     const bool kept = co_await write;
     done();
-    if (!kept) {
-        // Said only when the keyring really has it; the key stays in the field.
-        if (self) self->setStatus(keyringRefused(), false);
+    if (kept) {
+        if (self) self->key_.clear();
+        co_await keyKept(self, store, provider);
         co_return;
     }
+    // Said only when the keyring really has it; the key stays in the field.
+    if (self) self->setStatus(keyringRefused(), false);
+    // A keyring that stalled may still store the key when it wakes: the page
+    // then says what it holds, unless something newer has spoken since.
+    QFuture<std::optional<QString>> holding = held(account);
+    const std::optional<QString> holds = co_await holding;
+    if (self && self->lineGeneration_ != line) co_return;
+    if (holds != trimmed) {
+        if (self) co_await self->readStoredKey();
+        co_return;
+    }
+    if (self && self->key_.trimmed() == trimmed) self->key_.clear();
+    co_await keyKept(self, store, provider);
+}
+
+QCoro::Task<> DataSourceModel::keyKept(QPointer<DataSourceModel> self, QPointer<StoreEdits> store,
+                                       DataProvider provider) {
     if (self) {
         self->stored_[provider] = true;
-        self->key_.clear();
         self->setStatus(t(QStringLiteral("Key works.")), true);
     }
     if (store) store->setDataProvider(provider);
@@ -161,14 +181,23 @@ QCoro::Task<> DataSourceModel::removeKey() {
     const DataProvider provider = store_->dataProvider();
     const QString account = Provider::rawValue(provider);
     const auto set = keyring_.set;
+    const auto held = keyring_.held;
     QPointer<DataSourceModel> self(this);
     QPointer<StoreEdits> store = store_;
 
+    const quint64 line = ++lineGeneration_;
     QFuture<bool> removal = Pool::run([set, account] { return set(std::nullopt, account); });
     const bool removed = co_await removal;
     if (!removed) {
         if (self) self->setStatus(t(QStringLiteral("The system keyring is not available; the key was not removed.")), false);
-        co_return;
+        // A removal given up may still land when the keyring wakes.
+        QFuture<std::optional<QString>> holding = held(account);
+        const std::optional<QString> holds = co_await holding;
+        if (self && self->lineGeneration_ != line) co_return;
+        if (holds) {
+            if (self) co_await self->readStoredKey();
+            co_return;
+        }
     }
     if (self) {
         self->stored_[provider] = false;

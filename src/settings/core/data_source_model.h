@@ -5,6 +5,7 @@
 // keyring still happens. The keyring is asked only off the GUI thread, when
 // the page opens, after a save or removal and when the provider changes;
 // painting reads the answer kept here.
+#include <QFuture>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -27,6 +28,8 @@ public:
     struct Keyring {
         std::function<std::optional<QString>(const QString& account)> get;
         std::function<bool(const std::optional<QString>& value, const QString& account)> set;
+        // What the keyring holds once a failed write has been read back.
+        std::function<QFuture<std::optional<QString>>(const QString& account)> held;
         static Keyring system();
     };
 
@@ -87,6 +90,9 @@ Q_SIGNALS:
 private:
     void providerChanged();
     void setStatus(std::optional<QString> status, bool ok);
+    // The key is in the keyring: the page says it works, and the provider
+    // is selected.
+    static QCoro::Task<> keyKept(QPointer<DataSourceModel> self, QPointer<StoreEdits> store, DataProvider provider);
 
     QPointer<StoreEdits> store_;
     Keyring keyring_;
@@ -98,6 +104,9 @@ private:
     bool testing_ = false;
     QHash<DataProvider, bool> stored_;
     quint64 readGeneration_ = 0;
+    // Bumped by whatever changes the status line's subject: a save, a
+    // removal, a provider change.
+    quint64 lineGeneration_ = 0;
 
     bool googleBusy_ = false;
     std::optional<QString> googleError_;

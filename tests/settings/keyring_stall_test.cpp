@@ -1,0 +1,174 @@
+// The data-source page against a keyring that stalls or goes away during a
+// save. Each case pauses or ends a keyring daemon, so it runs as a child of
+// its own test, on a D-Bus session and a keyring of its own.
+#include <QCoreApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "platform/pool.h"
+#include "settings/core/data_source_model.h"
+#include "settings_fixture.h"
+#include "sources/keychain.h"
+#include "support/private_bus.h"
+#include "support/private_keyring.h"
+#include "support/prompting_keyring.h"
+
+namespace {
+const char* const kChild = "VENDANE_KEYRING_STALL";
+const QString kNotSaved = QStringLiteral("The system keyring is not available; the key was not saved.");
+const QString kWorks = QStringLiteral("Key works.");
+
+// Runs this program's case `name` as a child whose kChild is `mode`.
+void runChild(const char* name, const char* mode) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kChild), QString::fromLatin1(mode));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeyringStallTest.") + QString::fromLatin1(name)});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    const bool ended = child.waitForFinished(110000);
+    if (!ended) child.kill();
+    child.waitForFinished(10000);
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(ended) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+}  // namespace
+
+class KeyringStallTest : public SettingsTest {
+protected:
+    // Puts this process on a bus of its own, before anything here has asked
+    // for the keyring, and makes a keyring daemon ready to start on it.
+    bool useOwnBus() {
+        if (!bus.ready() || QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon")).isEmpty())
+            return false;
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+        QProcessEnvironment env = bus.childEnvironment(home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        keyring = std::make_unique<PrivateKeyring>(bus, env);
+        return true;
+    }
+    // Saves a key that the provider accepts.
+    void save(DataSourceModel& model, const QString& key) {
+        model.setKey(key);
+        model.save();
+    }
+
+    PrivateBus bus;
+    QTemporaryDir home;
+    std::unique_ptr<PrivateKeyring> keyring;
+    FakeProviders providers;
+};
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, PausedChild) {
+    if (qgetenv(kChild) != "paused") GTEST_SKIP() << "child of KeyringStall.PausedDuringASave";
+    ASSERT_TRUE(useOwnBus());
+    ASSERT_TRUE(keyring->start());
+    ASSERT_TRUE(Keychain::set(QStringLiteral("old"), "eodhd"));
+    auto store = makeStore();
+    DataSourceModel model(*store);
+
+    keyring->pause();
+    save(model, "good");
+    // Given up after its time: the page says so and is free again.
+    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_TRUE(model.canSave());
+
+    // The keyring wakes and does the store it was asked for: the page, the
+    // copy every request reads its key from and the keyring agree.
+    keyring->resume();
+    ASSERT_TRUE(spinUntil([&] { return model.ok(); }, 60000)) << model.status().value_or("").toStdString();
+    EXPECT_EQ(model.status(), kWorks);
+    EXPECT_EQ(model.key(), "");
+    EXPECT_EQ(Keychain::get("eodhd"), "good");
+    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
+    EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
+    EXPECT_TRUE(spinUntil([&] { return model.keyStored() == true; }));
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, EndedWhilePausedChild) {
+    if (qgetenv(kChild) != "ended") GTEST_SKIP() << "child of KeyringStall.EndedWhilePausedDuringASave";
+    ASSERT_TRUE(useOwnBus());
+    ASSERT_TRUE(keyring->start());
+    ASSERT_TRUE(Keychain::set(QStringLiteral("old"), "eodhd"));
+    auto store = makeStore();
+    DataSourceModel model(*store);
+
+    keyring->pause();
+    save(model, "good");
+    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
+    EXPECT_EQ(model.status(), kNotSaved);
+
+    // The daemon ends before it did the store; the next one, on the same
+    // files, holds the old key, and the page goes on saying so.
+    ASSERT_TRUE(keyring->kill());
+    ASSERT_TRUE(keyring->start());
+    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
+    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+    EXPECT_EQ(held.result(), "old");
+    drain(100);
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_EQ(model.key(), "good");
+    EXPECT_EQ(Keychain::get("eodhd"), "old");
+    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "old");
+
+    // Saving again reaches the new daemon.
+    model.save();
+    ASSERT_TRUE(spinUntil([&] { return !model.testing() && model.ok(); }, Keychain::answerMs + 30000))
+        << model.status().value_or("").toStdString();
+    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, GoneWithItsPromptOpenChild) {
+    if (qgetenv(kChild) != "gone") GTEST_SKIP() << "child of KeyringStall.GoneWithItsPromptOpen";
+    ASSERT_TRUE(useOwnBus());
+    PromptingKeyring locked;
+    ASSERT_TRUE(locked.serve(bus.bus()));
+    auto store = makeStore();
+    DataSourceModel model(*store);
+
+    save(model, "good");
+    ASSERT_TRUE(spinUntil([&] { return locked.prompts() > 0; }));
+    // The store that waits on the prompt is given up in time...
+    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 20000));
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_TRUE(model.canSave());
+    // ...and holds back nothing after it, though it still waits. (This
+    // thread serves the keyring: it asks from another.)
+    QFuture<bool> other = Pool::run([] { return Keychain::set(std::nullopt, "test.other"); });
+    ASSERT_TRUE(spinUntil([&] { return other.isFinished(); }));
+    EXPECT_TRUE(other.result());
+
+    // The daemon goes away with its prompt open.
+    locked.leave(bus.bus());
+    // A keyring comes back: the next save is stored, and used.
+    ASSERT_TRUE(keyring->start());
+    model.save();
+    ASSERT_TRUE(spinUntil([&] { return !model.testing() && model.status(); }, Keychain::answerMs + 30000));
+    EXPECT_EQ(model.status(), kWorks);
+    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
+    EXPECT_EQ(Keychain::get("eodhd"), "good");
+}
+
+// A keyring paused for longer than its time while a new key is saved, then
+// woken: the page first says the key was not saved, then that it works, and
+// the key in use is the one the keyring holds.
+TEST(KeyringStall, PausedDuringASave) { runChild("PausedChild", "paused"); }
+
+// The same, but the paused daemon ends before it stores anything: the page
+// keeps saying the key was not saved, and a later save reaches the next one.
+TEST(KeyringStall, EndedWhilePausedDuringASave) { runChild("EndedWhilePausedChild", "ended"); }
+
+// A locked keyring whose unlock prompt never completes, dismissed or not, and
+// whose daemon then goes away: the save still ends in time, the keyring
+// answers other calls meanwhile, and a later save against a new daemon works.
+TEST(KeyringStall, GoneWithItsPromptOpen) { runChild("GoneWithItsPromptOpenChild", "gone"); }
