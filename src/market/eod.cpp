@@ -230,12 +230,13 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
     }
 
     std::optional<double> rate, exDate, yield;
-    // Only a list of payments answers; a failure or an error object leaves
-    // the dividends unknown, not absent.
+    // Only a list of payments answers, or the word that the plan or the
+    // listing has none to give; a failure (a spent quota among them) or an
+    // error object leaves the dividends unknown, not absent.
     bool dividendsAnswered = false;
     try {
         const QDateTime start = Clock::now().addSecs(-31622400);
-        auto paying = Net::json(url(path("/div/", code), key, {{QStringLiteral("from"), day(start)}}));
+        auto paying = ask(url(path("/div/", code), key, {{QStringLiteral("from"), day(start)}}));
         const QJsonValue paid = co_await paying;
         const QList<QJsonObject> dividends = rows(paid);
         dividendsAnswered = paid.isArray() && dividends.size() == paid.toArray().size();
@@ -245,6 +246,9 @@ QCoro::Task<QJsonObject> EOD::summary(QString symbol, QString key) {
             if (const auto last = readDay(dividends.last().value(QStringLiteral("date"))))
                 exDate = double(last->toSecsSinceEpoch());
         }
+    } catch (const MarketError& e) {
+        rate = exDate = std::nullopt;
+        dividendsAnswered = e.notOffered();
     } catch (const QException&) {
         rate = exDate = std::nullopt;
     }

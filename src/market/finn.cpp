@@ -52,16 +52,25 @@ QString exchangeOf(const QString& symbol) {
     return symbol.mid(dot + 1);
 }
 
+// What a later request of a summary brought: its object, or nothing when it
+// failed; `notOffered` when the service said the plan or the listing does
+// not include it, which answers as much as an empty object does.
+struct Later {
+    std::optional<QJsonObject> object;
+    bool notOffered = false;
+};
+
 // Later requests of a summary only add figures; their failures drop them.
-// Nothing when the request failed.
-QCoro::Task<std::optional<QJsonObject>> optional(QByteArray url) {
+QCoro::Task<Later> later(QByteArray url) {
+    bool notOffered = false;
     try {
         auto asking = Net::json(std::move(url));
         const QJsonValue answer = co_await asking;
-        co_return answer.toObject();
-    } catch (const QException&) {
-    }
-    co_return std::nullopt;
+        co_return Later{answer.toObject()};
+    } catch (const MarketError& e) {
+        notOffered = e.notOffered();
+    } catch (const QException&) {}
+    co_return Later{std::nullopt, notOffered};
 }
 }  // namespace
 
@@ -170,15 +179,17 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     Market::refuseServiceError(quote);
     if (!quote.isObject()) throw ParseError(QStringLiteral("not a quote"));
     const QJsonObject q = quote.toObject();
-    auto measuring = optional(url("/stock/metric", key, {{kSymbol, mapped}, {QStringLiteral("metric"), QStringLiteral("all")}}));
-    const std::optional<QJsonObject> metrics = co_await measuring;
+    auto measuring =
+        later(url("/stock/metric", key, {{kSymbol, mapped}, {QStringLiteral("metric"), QStringLiteral("all")}}));
+    const Later metrics = co_await measuring;
     // The dividends come with the metrics: without a "metric" object (a
-    // failure, an error object) they are unknown, not absent.
-    const QJsonValue metric = metrics ? metrics->value(QStringLiteral("metric")) : QJsonValue();
+    // failure, an error object) they are unknown, not absent, unless the
+    // plan does not include the metrics at all.
+    const QJsonValue metric = metrics.object ? metrics.object->value(QStringLiteral("metric")) : QJsonValue();
     const QJsonObject m = metric.toObject();
-    auto profiling = optional(url("/stock/profile2", key, {{kSymbol, mapped}}));
-    const std::optional<QJsonObject> profile = co_await profiling;
-    const QJsonObject p = profile.value_or(QJsonObject());
+    auto profiling = later(url("/stock/profile2", key, {{kSymbol, mapped}}));
+    const Later profile = co_await profiling;
+    const QJsonObject p = profile.object.value_or(QJsonObject());
 
     const auto times = [](std::optional<double> v, double f) { return v ? std::optional(*v * f) : std::nullopt; };
     const auto either = [](std::optional<double> a, std::optional<double> b) { return a ? a : b; };
@@ -208,7 +219,7 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     };
     const QJsonValue name = p.value(QStringLiteral("name"));
     if (name.isString()) out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
-    if (!metric.isObject()) Market::markDividendsUnanswered(out);
+    if (!metric.isObject() && !metrics.notOffered) Market::markDividendsUnanswered(out);
 
     // The profile tells the trading currency, which later quotes need.
     const QJsonValue currency = p.value(QStringLiteral("currency"));

@@ -66,6 +66,8 @@ QCoro::Task<KeyTest> test(DataProvider provider, QString key);
 QCoro::Task<History> history(QString symbol, QString range, QString interval = {});
 
 // The listing's summary sections (records/summary.h) from the keyed provider,
-// else from the spreadsheet. Never writes `issue`.
+// else from the spreadsheet. Without a spreadsheet the provider's failure
+// (a limit, an outage) passes through; noSource when no source is set up.
+// Never writes `issue`.
 QCoro::Task<Summary> summary(QString symbol);
 }  // namespace Market

@@ -1,3 +1,5 @@
+#include <exception>
+
 #include "market/eod.h"
 #include "market/finn.h"
 #include "market/market.h"
@@ -56,20 +58,26 @@ QCoro::Task<Market::Summary> Market::summary(QString symbol) {
     const Setup setup = co_await reading;
     // The spreadsheet has no dividends: standing in for a provider that did
     // not answer, it leaves them unknown. A provider that does not know the
-    // listing has none to give.
-    bool providerFailed = false;
+    // listing, or whose plan does not include it, has none to give.
+    std::exception_ptr providerFailure;
     if (setup.key) {
         try {
             auto asking = setup.withKey(&Finn::summary, &EOD::summary, symbol);
             Summary keyed = co_await asking;
             co_return keyed;
         } catch (const MarketError& e) {
-            providerFailed = e.kind() != MarketError::unsupported;
+            if (!e.notOffered()) providerFailure = std::current_exception();
         } catch (const std::exception&) {
-            providerFailed = true;
+            providerFailure = std::current_exception();
         }
     }
-    if (!setup.google()) throw MarketError(MarketError::noSource);
+    // Without a spreadsheet a provider that did not answer is the failure:
+    // "no source" would say that none could ever give the figures.
+    if (!setup.google()) {
+        if (providerFailure) std::rethrow_exception(providerFailure);
+        throw MarketError(MarketError::noSource);
+    }
+    const bool providerFailed = bool(providerFailure);
     const auto fromRow = [providerFailed](const GoogleSheet::Row& row) {
         Summary out = rowSummary(row);
         if (providerFailed) Market::markDividendsUnanswered(out);

@@ -7,6 +7,18 @@ constexpr std::chrono::seconds kPassingLimit{3600};
 
 bool MarketError::passing() const { return case_ == limit && retryAfter_ && *retryAfter_ < kPassingLimit; }
 
+bool MarketError::notOffered() const {
+    switch (case_) {
+    case noKey:
+    case invalidKey:
+    case notInPlan:
+    case unsupported:
+    case noSource:
+    case chartNeedsKey: return true;
+    default: return false;
+    }
+}
+
 QString MarketError::message() const { return passing() ? passingLimitMessage() : message(case_); }
 
 QString MarketError::passingLimitMessage() {

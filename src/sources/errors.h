@@ -38,6 +38,11 @@ public:
     // A limit whose end is minutes away at most (a plan counted per minute, a
     // short Retry-After): quotes come back by themselves, the day is not spent.
     bool passing() const;
+    // The service says it does not offer what was asked (not in the plan, a
+    // listing it does not know, no key or no source for it): asking again
+    // gets the same answer until the setup changes. A limit, an outage or a
+    // busy source says nothing of the kind.
+    bool notOffered() const;
     // The case's message; a passing limit says it is brief.
     QString message() const;
     static QString message(Case c);

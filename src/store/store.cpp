@@ -317,7 +317,6 @@ bool Store::stored(bool ok, const QString& key) {
     return ok;
 }
 
-
 bool Store::saveEncoded(qsizetype size, const QString& key, std::function<std::optional<QJsonValue>()> encode) {
     // A short list is encoded at once; a long one (and every later save of
     // its key while one is under way) on the encoding thread.
@@ -477,6 +476,7 @@ void Store::setDataProvider(DataProvider provider) {
     save(Settings::dataProvider, Provider::rawValue(provider));
     quotes_.clear();
     Q_EMIT quotesChanged();
+    forgetDividendsNotOffered();
     startRefresh();
 }
 
@@ -486,6 +486,7 @@ void Store::setGoogleConnected(bool connected) {
     Q_EMIT googleConnectedChanged();
     quotes_.clear();
     Q_EMIT quotesChanged();
+    forgetDividendsNotOffered();
     startRefresh();
 }
 

@@ -189,6 +189,9 @@ public:
     // changes with resultsChanged.
     bool searchFailed() const { return searchFailed_; }
     bool loading() const override { return loading_; }
+    // The held listings' dividends are being asked for (after a refresh's
+    // quotes, never holding them).
+    bool loadingDividends() const { return loadingDividends_; }
     std::optional<QDateTime> lastUpdate() const { return lastUpdate_; }
     std::optional<MarketError> dataIssue() const override { return dataIssue_; }
 
@@ -342,6 +345,12 @@ private:
     QCoro::Task<std::optional<Quote>> estimate(QString symbol);
     QCoro::Task<> loadDividends();
     void loadDividendsLater();
+    // The held listings whose dividends are still to be asked for in this
+    // load, those that failed longest ago last.
+    QStringList unansweredDividends(const QSet<QString>& asked) const;
+    // Drops the "none offered" answers: another provider, key or Google
+    // connection may offer them.
+    void forgetDividendsNotOffered();
     QCoro::Task<> searchTask(QString query, quint64 generation);
 
     std::shared_ptr<const MarketAccess> access_;
@@ -385,6 +394,15 @@ private:
     QHash<QString, Quote> quotes_;
     QSet<QString> noQuote_;
     QHash<QString, Dividend> dividends_;
+    bool loadingDividends_ = false;
+    // Symbols whose entry says the source offers no dividends for them.
+    QSet<QString> dividendsNotOffered_;
+    // The keyring readings and the setup those answers were had under.
+    int dividendReadings_ = 0;
+    quint64 dividendSetup_ = 0;
+    // Symbol -> the number of the passing failure its last request met.
+    QHash<QString, quint64> dividendFailures_;
+    quint64 dividendFailureCount_ = 0;
     QHash<QString, double> fx_;
     QList<SearchResult> results_;
     bool searching_ = false;

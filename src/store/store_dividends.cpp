@@ -1,11 +1,13 @@
 // Dividend facts of the held listings, loaded once per symbol and run.
 #include <QPointer>
 #include <QTimeZone>
-#include <cmath>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include "platform/dates.h"
 #include "records/summary.h"
+#include "sources/keychain.h"
 #include "store/clean.h"
 #include "store/store.h"
 
@@ -39,32 +41,82 @@ Dividend dividendOf(const QJsonObject& summary) {
 }
 }  // namespace
 
-QCoro::Task<> Store::loadDividends() {
-    QPointer<Store> self(this);
-    const auto access = access_;
-    // One after another: a provider's per-minute limit then meets one
-    // summary's requests at a time, not every holding's at once.
+QStringList Store::unansweredDividends(const QSet<QString>& asked) const {
     QStringList symbols;
     QSet<QString> listed;  // a long list of holdings stays linear
     for (const Item& item : items_) {
-        if (!item.held() || listed.contains(item.symbol)) continue;
+        if (!item.held() || dividends_.contains(item.symbol) || asked.contains(item.symbol) ||
+            listed.contains(item.symbol))
+            continue;
         listed.insert(item.symbol);
         symbols.append(item.symbol);
     }
-    for (const QString& symbol : symbols) {
-        if (dividends_.contains(symbol)) continue;
-        std::optional<QJsonObject> summary;
-        try {
-            auto asking = access->summary(symbol);
-            summary = co_await asking;
-        } catch (...) {}
-        if (!self) co_return;
-        // A summary whose dividends went unanswered is a failure for them:
-        // nothing stored, asked again next time.
-        if (!summary || !Market::dividendsAnswered(*summary)) continue;
-        dividends_.insert(symbol, dividendOf(*summary));
-        Q_EMIT dividendsChanged();
+    // A listing whose request keeps failing does not stand before the others.
+    std::stable_sort(symbols.begin(), symbols.end(), [this](const QString& a, const QString& b) {
+        return dividendFailures_.value(a) < dividendFailures_.value(b);
+    });
+    return symbols;
+}
+
+void Store::forgetDividendsNotOffered() {
+    ++dividendSetup_;
+    if (dividendsNotOffered_.isEmpty()) return;
+    for (const QString& symbol : std::as_const(dividendsNotOffered_)) dividends_.remove(symbol);
+    dividendsNotOffered_.clear();
+    Q_EMIT dividendsChanged();
+}
+
+QCoro::Task<> Store::loadDividends() {
+    // One load at a time: one that runs takes in what became held meanwhile.
+    if (loadingDividends_) co_return;
+    loadingDividends_ = true;
+    QPointer<Store> self(this);
+    const auto access = access_;
+    if (Keychain::readings() != dividendReadings_) {
+        dividendReadings_ = Keychain::readings();
+        forgetDividendsNotOffered();
     }
+    // One summary after another: a provider's per-minute limit then meets
+    // one summary's requests at a time, not every holding's at once. The
+    // first passing failure (a limit, an outage, a time-out) ends the load:
+    // the others wait for the next refresh instead of each costing a time
+    // limit now.
+    QSet<QString> asked;
+    bool failed = false;
+    for (QStringList symbols = unansweredDividends(asked); !failed && !symbols.isEmpty();
+         symbols = unansweredDividends(asked)) {
+        for (const QString& symbol : symbols) {
+            if (dividends_.contains(symbol)) continue;
+            asked.insert(symbol);
+            const quint64 setup = dividendSetup_;
+            std::optional<QJsonObject> summary;
+            bool notOffered = false;
+            try {
+                auto asking = access->summary(symbol);
+                summary = co_await asking;
+            } catch (const MarketError& e) {
+                notOffered = e.notOffered();
+            } catch (...) {}
+            if (!self) co_return;
+            if (summary && Market::dividendsAnswered(*summary)) {
+                dividends_.insert(symbol, dividendOf(*summary));
+                dividendFailures_.remove(symbol);
+            } else if (notOffered) {
+                // An answer of the setup it was asked under only.
+                if (setup != dividendSetup_) continue;
+                dividends_.insert(symbol, Dividend{});
+                dividendsNotOffered_.insert(symbol);
+                dividendFailures_.remove(symbol);
+            } else {
+                // Whatever came of the summary, its dividends went unanswered.
+                dividendFailures_.insert(symbol, ++dividendFailureCount_);
+                failed = true;
+                break;
+            }
+            Q_EMIT dividendsChanged();
+        }
+    }
+    loadingDividends_ = false;
 }
 
 void Store::loadDividendsLater() {

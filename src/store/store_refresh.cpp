@@ -243,8 +243,9 @@ QCoro::Task<> Store::refreshCycle() {
         dataIssue_ = MarketError(MarketError::unreachable);
     Q_EMIT dataIssueChanged();
     checkAlerts();
-    auto dividends = loadDividends();
-    co_await dividends;
+    // The dividends follow the quotes without holding them: the refresh ends
+    // here, and a load still running from before is left to itself.
+    loadDividends();
 }
 
 void Store::fetchQuote(const QString& symbol) {

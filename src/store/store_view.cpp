@@ -168,6 +168,12 @@ std::optional<double> StoreView::depotDividends() const {
     return sum;
 }
 
+bool StoreView::dividendsPending() const {
+    bool pending = false;
+    forEachCounted(*this, [&](const Counted& c) { pending = pending || !dividends().contains(c.symbol); });
+    return pending;
+}
+
 StoreView::Uncounted StoreView::uncounted() const {
     Uncounted out;
     const auto missing = [&](const QString& currency) {

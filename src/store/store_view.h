@@ -115,6 +115,9 @@ public:
         friend bool operator==(const Uncounted&, const Uncounted&) = default;
     };
     Uncounted uncounted() const;
+    // A counted holding's dividends are not answered yet: the expected
+    // dividends lack its share.
+    bool dividendsPending() const;
 
 Q_SIGNALS:
     void changed(StoreView::Changes what);

@@ -105,8 +105,8 @@ TEST_F(SummaryTest, EodhdLaterRequestsOnlyAddFigures) {
     eod.reply("GET", "/api/eod/AAPL.US", 429, "{}");
     eod.reply("GET", "/api/div/AAPL.US", 403, "<html>forbidden</html>", "text/html");
     eod.reply("GET", "/api/fundamentals/AAPL.US", 404, "{}");
-    EXPECT_EQ(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)),
-              json(R"({"summaryDetail":{},"unanswered":{"dividends":true}})"));
+    // Payments outside the plan: none to give, no dividends to ask again for.
+    EXPECT_EQ(awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)), json(R"({"summaryDetail":{}})"));
 
     eod.reply("GET", "/api/real-time/AAPL.US", 200, R"({"close":"NA"})");
     EXPECT_EQ(caseOf([] { awaitTask(EOD::summary(QStringLiteral("AAPL"), kKey)); }), MarketError::unsupported);
@@ -175,9 +175,10 @@ TEST_F(SummaryTest, FinnhubWithoutMetricsOrProfile) {
     finn.reply("GET", "/api/v1/stock/metric", 403, R"({"error":"You don't have access to this resource."})");
     finn.reply("GET", "/api/v1/stock/profile2", 200, R"({"currency":"EUR","marketCapitalization":150000})");
     const QJsonObject s = awaitTask(Finn::summary(QStringLiteral("SAP.DE"), kKey));
-    EXPECT_EQ(s,
-              json(R"({"summaryDetail":{"open":{"raw":119},"marketCap":{"raw":150000000000}},"defaultKeyStatistics":{},
-                          "unanswered":{"dividends":true}})"));
+    // Metrics outside the plan: no dividends to give, which answers for them.
+    EXPECT_EQ(
+        s,
+        json(R"({"summaryDetail":{"open":{"raw":119},"marketCap":{"raw":150000000000}},"defaultKeyStatistics":{}})"));
     EXPECT_EQ(SymbolInfo::get("SAP.DE"), (SymbolInfo::Entry{"EUR", "SAP", "EQUITY", "XETRA"}));
 
     finn.reply("GET", "/api/v1/stock/metric", 200, R"({"metric":{"marketCapitalization":80}})");
@@ -200,7 +201,9 @@ TEST_F(SummaryTest, DividendsWithoutAnAnswerAreMarkedUnanswered) {
         {200, R"([{"date":"2024-02-09","value":0.24},{"date":"2023-11-10","value":0.24}])", true},
         {503, unavailable, false},
         {429, R"({"error":"limit"})", false},
-        {403, R"({"error":"not in your plan"})", false},
+        {402, "You exceeded your daily API requests limit. Please contact support@eodhistoricaldata.com", false},
+        {403, R"({"error":"not in your plan"})", true},  // the plan has none to give
+        {404, R"({"error":"not found"})", true},
         {200, R"({"error":"Internal Server Error"})", false},
         {200, "[1,2]", false},
     };
@@ -220,7 +223,7 @@ TEST_F(SummaryTest, DividendsWithoutAnAnswerAreMarkedUnanswered) {
         {200, R"({"metric":{"dividendPerShareAnnual":0.96},"metricType":"all","symbol":"AAPL"})", true},
         {503, unavailable, false},
         {429, R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})", false},
-        {403, R"({"error":"You don't have access to this resource."})", false},
+        {403, R"({"error":"You don't have access to this resource."})", true},
         {200, "{}", false},
     };
     finn.reply("GET", "/api/v1/quote", 200, R"({"c":10,"o":10,"h":12,"l":9,"pc":9.5,"t":1709564400})");
@@ -265,8 +268,13 @@ TEST_F(SummaryTest, SpreadsheetRowsBecomeSummaries) {
 
 TEST_F(SummaryTest, AFailingProviderGivesWayToTheSpreadsheet) {
     key("eodhd", "k");
+    // Without a spreadsheet the provider's failure is the answer: a limit
+    // passes, "no source" would not.
     eod.reply("GET", "/api/real-time/AAPL.US", 429, "{}");
+    EXPECT_EQ(caseOf([] { awaitTask(Market::summary(QStringLiteral("AAPL"))); }), MarketError::limit);
+    eod.reply("GET", "/api/real-time/AAPL.US", 403, "{}");
     EXPECT_EQ(caseOf([] { awaitTask(Market::summary(QStringLiteral("AAPL"))); }), MarketError::noSource);
+    eod.reply("GET", "/api/real-time/AAPL.US", 429, "{}");
     google();
     fakes.sheetRow = asTask([this](const QString& s) {
         asked("sheetRow", s);

@@ -233,6 +233,12 @@ protected:
         store->setItems(items);
         store->setQuote(item.symbol, quote);
     }
+    // A refresh and its dividend load: the fake EODHD knows none of the
+    // listings, so none has dividends to give.
+    void answerDividends() {
+        awaitTask(store->refresh());
+        ASSERT_TRUE(spinUntil([&] { return !store->loadingDividends(); }));
+    }
 
     std::unique_ptr<Store> store;
     std::unique_ptr<ViewState> view;
@@ -249,11 +255,16 @@ TEST_F(SummaryCardWithoutRates, DollarsSumInDollarsAndAHoldingLeftOutIsNamed) {
     ASSERT_FALSE(store->rate("USD"));
     EXPECT_EQ(card->valueLabel()->text(), "$2,274.44");
     EXPECT_NE(card->figureLabel()->text(), QString::fromUtf8("\u2013"));
+    // Until their dividends are answered the card says the figures lack them.
+    EXPECT_TRUE(card->incompleteLabel()->isVisible());
+    EXPECT_EQ(card->incompleteLabel()->text(), "Incomplete: some holdings' dividends are not loaded yet");
+    answerDividends();
     EXPECT_FALSE(card->incompleteLabel()->isVisible());
 
     // In euros the dollar holdings cannot be counted: the card says so.
     store->setDisplayCurrency("EUR");
     add(held("SAP.DE", 1.5), priced(182.60, 180, "EUR"));
+    answerDividends();
     drain();
     ASSERT_FALSE(store->rate("USD"));
     EXPECT_EQ(card->valueLabel()->text(), QString::fromUtf8("€273.90"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "panel/core/summary_model.h"
+#include "priced_fake.h"
 #include "priced_store.h"
 
 namespace {
@@ -91,4 +92,41 @@ TEST_F(SummaryModelTest, RenameAndDeleteAddressOnePortfolio) {
     Summary::deleteTargetPortfolio(*store);
     EXPECT_EQ(store->portfolios().size(), 1);
     EXPECT_TRUE(store->holdings().isEmpty());
+}
+
+namespace {
+class SummaryNote : public PricedFakeTest {};
+}  // namespace
+
+TEST_F(SummaryNote, TheFiguresAreIncompleteUntilEveryCountedHoldingsDividendsAreAnswered) {
+    const QString pending = "Incomplete: some holdings' dividends are not loaded yet";
+    add(held("AAPL", 10), priced(200, 198));
+    add(held("MSFT", 5), priced(400, 390));
+    add(fav("FAV"), priced(10, 9));  // not held: nothing to wait for
+    EXPECT_EQ(Summary::incompleteText(store), pending);
+    EXPECT_FALSE(Summary::dividendsText(store));
+
+    Dividend paying;
+    paying.rate = 1.0;
+    store.setDividends({{"AAPL", paying}});
+    EXPECT_EQ(Summary::dividendsText(store), QString::fromUtf8("Dividends p.a. \u2248 $10.00"));
+    EXPECT_EQ(Summary::incompleteText(store), pending);
+
+    // No dividends to give is an answer too.
+    store.setDividends({{"AAPL", paying}, {"MSFT", Dividend{}}});
+    EXPECT_EQ(Summary::incompleteText(store), std::nullopt);
+
+    // A hidden holding and one left out for want of a rate are not in the
+    // figure: their dividends are not waited for.
+    add(held("HID", 1), priced(1, 1));
+    store.setHidden({"HID"});
+    add(held("VOLV-B.ST", 1), priced(100, 100, "SEK"));
+    EXPECT_EQ(Summary::incompleteText(store), "Incomplete: no exchange rate for SEK");
+
+    add(held("NEW", 1), priced(5, 5));
+    EXPECT_EQ(Summary::incompleteText(store), "Incomplete: no exchange rate for SEK\n" + pending);
+    Languages::setLang("de");
+    EXPECT_EQ(Summary::incompleteText(store),
+              QString::fromUtf8("Unvollständig: kein Wechselkurs für SEK\nUnvollständig: Dividenden einiger Positionen "
+                                "noch nicht geladen"));
 }

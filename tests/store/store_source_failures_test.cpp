@@ -343,12 +343,12 @@ protected:
     }
 
     // Imports the file with the sources as chosen; waits for the refresh
-    // the import starts.
+    // the import starts and the dividend load that follows it.
     QString reImport(const QByteArray& csv, Sources sources) {
         use(sources);
         store->setImportMessage(std::nullopt);
         const QString report = import(csv);
-        spinUntil([&] { return !store->loading(); }, 20000);
+        spinUntil([&] { return !store->loading() && !store->loadingDividends(); }, 20000);
         return report;
     }
 

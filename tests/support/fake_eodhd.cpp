@@ -50,13 +50,32 @@ FakeEodhd::FakeEodhd() {
     });
     service_.on("GET", "^/api/div/.*", [this](const httplib::Request& req, httplib::Response& res) {
         const QString code = QString::fromStdString(req.path.substr(std::string("/api/div/").size()));
-        std::lock_guard lock(mutex_);
-        if (const int status = std::exchange(dividendFailure_, 0)) {
+        const auto gateway = [&res](int status) {
             res.status = status;
             res.set_content("<html><head><title>" + std::to_string(status) +
                                 " Service Temporarily Unavailable</title></head><body><h1>Service Temporarily "
                                 "Unavailable</h1></body></html>",
                             "text/html");
+        };
+        int held = -1;
+        {
+            std::lock_guard lock(mutex_);
+            held = heldStatus_;
+        }
+        if (held >= 0) {
+            if (!held_.wait() || held == 0) {
+                hangUp(res);
+            } else if (held < 500) {
+                res.status = held;
+                res.set_content("Forbidden", "text/plain");
+            } else {
+                gateway(held);
+            }
+            return;
+        }
+        std::lock_guard lock(mutex_);
+        if (const int status = std::exchange(dividendFailure_, 0)) {
+            gateway(status);
             return;
         }
         // A listing without payments gets an empty list.
@@ -93,6 +112,16 @@ FakeEodhd::FakeEodhd() {
         res.set_content(QJsonDocument(rows).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
 }
+
+FakeEodhd::~FakeEodhd() { held_.end(); }
+
+void FakeEodhd::holdDividends(int status, std::chrono::milliseconds patience) {
+    held_.setPatience(patience);
+    std::lock_guard lock(mutex_);
+    heldStatus_ = status;
+}
+
+void FakeEodhd::releaseDividends() { held_.release(); }
 
 void FakeEodhd::quote(const QString& symbol, double close, double previousClose) {
     std::lock_guard lock(mutex_);

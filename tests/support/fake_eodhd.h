@@ -6,6 +6,7 @@
 #include <QPair>
 #include <QString>
 
+#include <chrono>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,7 @@
 class FakeEodhd {
 public:
     FakeEodhd();
+    ~FakeEodhd();
     // The quote of a canonical symbol: close and previous close.
     void quote(const QString& symbol, double close, double previousClose);
     // Answers every quote request with this HTTP status (0: normal answers).
@@ -33,9 +35,19 @@ public:
     // The next dividend request is answered with this status and a
     // gateway's HTML page.
     void failDividendsOnce(int status);
+    // From now on every dividend request waits until releaseDividends() or
+    // for `patience`, then is answered with this status (a server error with
+    // a gateway's page, a refusal with "Forbidden"); 0: never answered, its
+    // connection silent until the client gives up (or the wait or the fake
+    // ends).
+    void holdDividends(int status, std::chrono::milliseconds patience = std::chrono::minutes(2));
+    void releaseDividends();
+    // Dividend requests waiting now.
+    int dividendsWaiting() const { return held_.waiting(); }
     // The hits of a search text (rows in EODHD's search format).
     void search(const QString& text, QList<SearchResult> hits);
     std::string url() const { return service_.url(); }
+    std::vector<RecordedRequest> requests() const { return service_.requests(); }
     size_t searches() const;
 
 private:
@@ -47,6 +59,8 @@ private:
     QHash<QString, QList<SearchResult>> hits_;
     QHash<QString, QList<double>> dividends_;  // EODHD code -> payments
     int dividendFailure_ = 0;
+    int heldStatus_ = -1;  // none held
+    Hold held_;
     int status_ = 0;
     int allStatus_ = 0;
     std::string allBody_, allType_;

@@ -30,6 +30,13 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     });
     service_.on("GET", "/api/v1/stock/metric", [this](const httplib::Request& req, httplib::Response& res) {
         if (!admit(req, res)) return;
+        if (const int held = heldStatus(); held >= 0) {
+            if (!held_.wait() || held == 0)
+                hangUp(res);
+            else
+                answerFailure(res, held);
+            return;
+        }
         std::lock_guard lock(mutex_);
         const QString symbol = QString::fromStdString(req.get_param_value("symbol"));
         // A symbol without figures still gets the envelope, its metric empty.
@@ -76,6 +83,33 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     });
 }
 
+FakeFinnhub::~FakeFinnhub() { held_.end(); }
+
+int FakeFinnhub::heldStatus() const {
+    std::lock_guard lock(mutex_);
+    return heldStatus_;
+}
+
+void FakeFinnhub::answerFailure(httplib::Response& res, int status) {
+    res.status = status;
+    if (status < 500) {
+        res.set_content(R"({"error":"You don't have access to this resource."})", "application/json");
+        return;
+    }
+    res.set_content("<html><head><title>" + std::to_string(status) +
+                        " Service Temporarily Unavailable</title></head><body><center><h1>" + std::to_string(status) +
+                        " Service Temporarily Unavailable</h1></center></body></html>",
+                    "text/html");
+}
+
+void FakeFinnhub::holdDividends(int status, std::chrono::milliseconds patience) {
+    held_.setPatience(patience);
+    std::lock_guard lock(mutex_);
+    heldStatus_ = status;
+}
+
+void FakeFinnhub::releaseDividends() { held_.release(); }
+
 bool FakeFinnhub::admit(const httplib::Request& req, httplib::Response& res) {
     using namespace std::chrono;
     std::lock_guard lock(mutex_);
@@ -100,11 +134,7 @@ bool FakeFinnhub::admit(const httplib::Request& req, httplib::Response& res) {
     res.set_header("X-Ratelimit-Reset", std::to_string(reset));
     const QString path = QString::fromStdString(req.path.substr(std::string("/api/v1").size()));
     if (within && failures_.contains(path)) {
-        res.status = failures_.take(path);
-        res.set_content("<html><head><title>" + std::to_string(res.status) +
-                            " Service Temporarily Unavailable</title></head><body><center><h1>" +
-                            std::to_string(res.status) + " Service Temporarily Unavailable</h1></center></body></html>",
-                        "text/html");
+        answerFailure(res, failures_.take(path));
         return false;
     }
     if (within) {

@@ -21,6 +21,7 @@
 class FakeFinnhub {
 public:
     explicit FakeFinnhub(int perWindow = 60, std::chrono::milliseconds window = std::chrono::minutes(1));
+    ~FakeFinnhub();
     // The quote of a symbol: current price and previous close.
     void quote(const QString& symbol, double price, double previousClose);
     // The company profile of a symbol, with the exchange named as Finnhub
@@ -37,8 +38,18 @@ public:
     // The yearly dividend per share in a symbol's basic financials.
     void dividend(const QString& symbol, double perShare);
     // The next request to the path (after "/api/v1") is answered with this
-    // status and a gateway's HTML page.
+    // status: a gateway's HTML page for a server error, Finnhub's error body
+    // otherwise.
     void failOnce(const std::string& path, int status);
+    // From now on every request for the basic financials (which carry the
+    // dividends) waits until releaseDividends() or for `patience`, then is
+    // answered with this status: 403 with Finnhub's "no access" body, a 5xx
+    // with a gateway's page; 0: never answered, its connection silent until
+    // the client gives up (or the wait or the fake ends).
+    void holdDividends(int status, std::chrono::milliseconds patience = std::chrono::minutes(2));
+    void releaseDividends();
+    // Requests for the basic financials waiting now.
+    int dividendsWaiting() const { return held_.waiting(); }
     std::string url() const { return service_.url(); }
     std::vector<RecordedRequest> requests() const { return service_.requests(); }
     // Requests answered, and those refused for the limit.
@@ -49,6 +60,9 @@ private:
     // Counts the request in its window; false when the limit (or failWith)
     // refused it or a failure was due.
     bool admit(const httplib::Request& req, httplib::Response& res);
+    int heldStatus() const;
+    // A failed answer: Finnhub's error body below 500, a gateway's page above.
+    static void answerFailure(httplib::Response& res, int status);
 
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
@@ -64,6 +78,8 @@ private:
     int refused_ = 0;
     int failStatus_ = 0;
     std::string failBody_, failType_;
+    int heldStatus_ = -1;  // none held
+    Hold held_;
     // Last: it stops serving before the tables its threads read are gone.
     FakeService service_;
 };

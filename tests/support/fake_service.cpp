@@ -130,3 +130,37 @@ void drip(httplib::Response& res, std::atomic<int>& sent) {
         return true;
     });
 }
+
+bool Hold::wait() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.wait_for(lock, patience_, [this] { return released_ || ended_; });
+    --waiting_;
+    return !ended_;
+}
+
+void Hold::setPatience(std::chrono::milliseconds patience) {
+    std::lock_guard lock(mutex_);
+    patience_ = patience;
+}
+
+void Hold::release() {
+    {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+    }
+    changed_.notify_all();
+}
+
+void Hold::end() {
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    changed_.notify_all();
+}
+
+int Hold::waiting() const {
+    std::lock_guard lock(mutex_);
+    return waiting_;
+}

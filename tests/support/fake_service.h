@@ -4,6 +4,8 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -30,6 +32,30 @@ void drip(httplib::Response& res, std::atomic<int>& sent);
 // An answer whose connection drops after its head: the body it announces
 // never comes.
 void hangUp(httplib::Response& res);
+
+// Requests a fake keeps waiting: a service that has not answered yet. Each
+// waits until release() or end(), or until it has waited `patience`.
+class Hold {
+public:
+    // Waits; false when the hold ended instead of being released or
+    // running out of patience.
+    bool wait();
+    void setPatience(std::chrono::milliseconds patience);
+    // Lets every waiting request and every later one go on.
+    void release();
+    // Lets them go as the fake ends: nothing more is answered.
+    void end();
+    // Requests waiting now.
+    int waiting() const;
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    std::chrono::milliseconds patience_ = std::chrono::minutes(2);
+    bool released_ = false;
+    bool ended_ = false;
+};
 
 class FakeService {
 public:

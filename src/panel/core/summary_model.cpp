@@ -82,9 +82,14 @@ QString valueText(const StoreView& store) {
 }
 
 std::optional<QString> incompleteText(const StoreView& store) {
-    const QStringList currencies = store.uncounted().currencies;
-    if (currencies.isEmpty()) return std::nullopt;
-    return t(QStringLiteral("Incomplete: no exchange rate for %1")).arg(currencies.join(QStringLiteral(", ")));
+    QStringList lines;
+    if (const QStringList currencies = store.uncounted().currencies; !currencies.isEmpty())
+        lines.append(
+            t(QStringLiteral("Incomplete: no exchange rate for %1")).arg(currencies.join(QStringLiteral(", "))));
+    if (store.dividendsPending())
+        lines.append(t(QStringLiteral("Incomplete: some holdings' dividends are not loaded yet")));
+    if (lines.isEmpty()) return std::nullopt;
+    return lines.join(u'\n');
 }
 
 std::optional<QString> dividendsText(const StoreView& store) {

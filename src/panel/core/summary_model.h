@@ -38,7 +38,8 @@ QList<Choice> choices(const StoreView& store);
 // The value; "–" when every holding is left out for an unknown rate.
 QString valueText(const StoreView& store);
 // "Incomplete: no exchange rate for …" while a holding is left out of the
-// figures for an unknown rate; nothing when every holding counts.
+// figures for an unknown rate, and a line while a counted holding's
+// dividends are not answered yet; nothing when every figure is whole.
 std::optional<QString> incompleteText(const StoreView& store);
 // "Dividends p.a. ≈ …", or nothing without expected dividends.
 std::optional<QString> dividendsText(const StoreView& store);
