@@ -399,8 +399,7 @@ int main(int argc, char** argv) {
     if (combined) {
         warmUp = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
         refreshes = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
-    }
-    else if (argc > 2)
+    } else if (argc > 2)
         pages = std::clamp(std::atoi(argv[2]), 1, favorites);
     if (combined) favorites = 300;
     int pipeEnds[2];
