@@ -9,7 +9,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPixmapCache>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -129,13 +128,8 @@ PanelWindow::PanelWindow(Mode mode, QWidget* parent)
     rest_.setSingleShot(true);
     rest_.setInterval(restMs);
     // What a session with the panel freed (pages, their charts, the replies
-    // they parsed) stays with the allocator until given back. The style's
-    // pixmap cache goes too: it keeps the key of every pixmap it let go
-    // until asked for it again, and pages made again never ask.
-    connect(&rest_, &QTimer::timeout, this, [] {
-        QPixmapCache::clear();
-        Memory::giveBack();
-    });
+    // they parsed) stays with the allocator until given back.
+    connect(&rest_, &QTimer::timeout, this, [] { Memory::giveBack(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     setContent(new QWidget());

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QJsonArray>
@@ -237,22 +236,6 @@ TEST(PanelWindow, GivesFreedMemoryBackAMomentAfterItClosed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return Memory::givenBack() == before + 1; }, 2000));
     QTest::qWait(PanelWindow::restMs + 100);
     EXPECT_EQ(Memory::givenBack(), before + 1);  // once per closing
-}
-
-// The style keeps the key of every pixmap it let go until asked for it
-// again; controls made again never ask, so the cache empties at rest.
-TEST(PanelWindow, EmptiesTheStylesPixmapCacheAMomentAfterItClosed) {
-    PanelWindow panel(PanelWindow::Mode::attached);
-    panel.open(QRectF());
-    activate(&panel);
-    QPixmap drawn(16, 16);
-    drawn.fill(Qt::gray);
-    QPixmapCache::insert(QStringLiteral("drawn-control"), drawn);
-    QPixmap found;
-    QTest::qWait(PanelWindow::restMs + 100);
-    EXPECT_TRUE(QPixmapCache::find(QStringLiteral("drawn-control"), &found));  // kept while open
-    panel.dismiss();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QPixmapCache::find(QStringLiteral("drawn-control"), &found); }, 2000));
 }
 
 TEST(Shell, TheItemTogglesThePanelAndCarriesTheMenuBarText) {
