@@ -5,13 +5,17 @@
 // after the first round, after the last and 10 s later at rest, and the
 // growth. Target: under 1 MB of growth after the first round, threads flat.
 //
-// `bench_panel_rounds combined [rounds] [warm-up]` runs combined rounds
+// `bench_panel_rounds combined [rounds] [warm-up] [refreshes]` runs combined rounds
 // instead, with 300 favorites (4 held) refreshed every 15 s from a fake
 // Finnhub that answers one request in ten with a server error: the panel
 // opened, one of 6 favorites' detail opened and closed, Settings opened,
 // scrolled and closed, one of 8 searches typed and cleared, the Portfolio
 // tab and back, the panel closed. The warm-up (8 rounds unless given) fills
-// every cache those can fill; the figures are taken after it. Either mode
+// every cache those can fill; the figures are taken after it. With
+// refreshes (0 unless given), that many refreshes pass at each step of a
+// round (panel, detail, Settings, results, Portfolio tab, closed), as they
+// do at a user's pace: prices change at each, so the day's samples fill up
+// to their own limit per symbol first (50 warm-up rounds at 1). Either mode
 // then names the classes whose number of live QObjects changed.
 //
 // The fake services run in a child process, so that their threads and heap
@@ -55,6 +59,7 @@
 #include "store/store.h"
 #include "support/fake_service.h"
 #include "text/translation.h"
+#include "ui/theme.h"
 
 using namespace Qt::StringLiterals;
 
@@ -318,12 +323,24 @@ void round(PanelWindow& panel, ContentView& view, int n) {
     spinFor(PanelWindow::restMs + 50);
 }
 
+int refreshes = 0;  // per step of a combined round
+
+// Lets refreshes pass, each to its end.
+void passRefreshes(Store& store) {
+    for (int i = 0; i < refreshes; ++i) {
+        store.refresh();
+        spinUntil([&] { return !store.loading(); }, 10000);
+        spin();
+    }
+}
+
 // One combined round: every part of the panel in turn, as a user who keeps
 // the application open for weeks goes through it.
 void combinedRound(PanelWindow& panel, ContentView& view, int n) {
     PaintProbe panelPaint(&view);
     panel.open(QRectF());
     panelPaint.waitForPaint();
+    passRefreshes(view.store());
 
     const int page = n % kCombinedPages;
     view.open(u"S%1"_s.arg(page, 3, 10, QLatin1Char('0')), u"Company %1"_s.arg(page), false);
@@ -332,12 +349,14 @@ void combinedRound(PanelWindow& panel, ContentView& view, int n) {
         PaintProbe pagePaint(detail->chart());
         detail->chart()->update();
         pagePaint.waitForPaint();
+        passRefreshes(view.store());
     }
     view.setSide(std::nullopt, false);
     spinFor(20);
 
     view.state().toggleSettings();
     spinFor(50);
+    passRefreshes(view.store());
     if (view.sidePage()) {
         if (auto* scroll = view.sidePage()->findChild<QScrollArea*>()) {
             QScrollBar* bar = scroll->verticalScrollBar();
@@ -356,16 +375,19 @@ void combinedRound(PanelWindow& panel, ContentView& view, int n) {
     QTest::keyClicks(field, QString::fromLatin1(kQueries[n % std::size(kQueries)]));
     spinUntil([&] { return !view.store().searching() && !view.store().results().isEmpty(); }, 5000);
     spinFor(20);
+    passRefreshes(view.store());
     field->clear();
     spinFor(20);
 
     view.state().setTab(Tab::portfolio);
     spinFor(20);
+    passRefreshes(view.store());
     view.state().setTab(Tab::favorites);
     spinFor(20);
 
     panel.dismiss();
     spinFor(PanelWindow::restMs + 50);
+    passRefreshes(view.store());
 }
 }  // namespace
 
@@ -374,9 +396,10 @@ int main(int argc, char** argv) {
     if (combined) --argc, ++argv;
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     int warmUp = 1;
-    if (combined)
+    if (combined) {
         warmUp = argc > 2 ? std::max(1, std::atoi(argv[2])) : 8;
-    else if (argc > 2)
+        refreshes = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+    } else if (argc > 2)
         pages = std::clamp(std::atoi(argv[2]), 1, favorites);
     if (combined) favorites = 300;
     int pipeEnds[2];
@@ -411,6 +434,9 @@ int main(int argc, char** argv) {
     ECB::clearCache();
     SymbolInfo::reload();
     Languages::setLang(u"en"_s);
+    // The style and palettes as the application installs them: what the
+    // style caches of drawn controls counts.
+    Theme::install();
     Market::Sources sources;
     sources.secret = [](const QString& account) -> std::optional<QString> {
         if (account == u"eodhd" || account == u"finnhub") return u"KEY"_s;
@@ -437,8 +463,8 @@ int main(int argc, char** argv) {
         panel.setPanel(view);
 
         if (combined)
-            std::printf("%d combined rounds after %d to warm up, %d favorites, %d of them held\n", rounds, warmUp,
-                        favorites, kHeld);
+            std::printf("%d combined rounds after %d to warm up, %d favorites, %d of them held, %d refreshes a step\n",
+                        rounds, warmUp, favorites, kHeld, refreshes);
         else
             std::printf("%d rounds, %d favorites, pages of %d of them\n", rounds, favorites, pages);
         std::printf("%-22s %12s %13s %8s %15s %15s\n", "", "resident MB", "anonymous MB", "threads", "heap in use MB",

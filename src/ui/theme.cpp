@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QPixmapCache>
 #include <QStyleFactory>
 
 #include "platform/appearance.h"
@@ -80,6 +81,10 @@ QPalette Theme::dark() {
 
 void Theme::install() {
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Fusion keys the pixmaps it caches by palette, and a control made
+    // again (a Settings page, a detail page) comes with a palette of its own:
+    // Qt's default limit of 10 MB filled up with copies over hours of use.
+    QPixmapCache::setCacheLimit(pixmapCacheKb);
     desktopScheme = Portal::colorScheme();
     auto* watcher = new PortalColorScheme(QDBusConnection::sessionBus(), QString::fromLatin1(Portal::service), qApp);
     QObject::connect(watcher, &PortalColorScheme::changed, qApp, [](uint scheme) {

@@ -7,7 +7,12 @@
 #include <optional>
 
 namespace Theme {
-// Sets the style and becomes the backend of Appearance (shell/core).
+// What the style may keep of drawn controls, in KB: the panel's controls
+// take a fraction of it.
+inline constexpr int pixmapCacheKb = 1024;
+
+// Sets the style, bounds what it caches and becomes the backend of
+// Appearance (shell/core).
 void install();
 
 // Whether `mode` means dark for a desktop scheme (0 no preference, 1 dark,

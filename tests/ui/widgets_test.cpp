@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -380,4 +381,26 @@ TEST(Theme, TheAppearanceSettingSwitchesThePalette) {
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::light().color(QPalette::Window));
     Appearance::setBackend({});
     QApplication::setPalette(before);
+}
+
+// The style caches drawn controls by palette, and controls made again come
+// with palettes of their own: what it keeps must stay small however many
+// such copies hours of use draw.
+TEST(Theme, TheStyleKeepsAtMostAMegabyteOfDrawnControls) {
+    Theme::install();
+    Appearance::setBackend({});
+    QPixmapCache::clear();
+    QPixmap control(256, 256);  // 256 KB at 32 bits a pixel
+    control.fill(Qt::gray);
+    QStringList keys;
+    for (int i = 0; i < 40; ++i) {
+        keys << QStringLiteral("control-%1").arg(i);
+        QPixmapCache::insert(keys.last(), control.copy());
+    }
+    int kept = 0;
+    QPixmap found;
+    for (const QString& key : keys) kept += QPixmapCache::find(key, &found) ? 1 : 0;
+    EXPECT_LE(kept, 4);
+    EXPECT_GE(kept, 1);
+    QPixmapCache::clear();
 }
