@@ -58,6 +58,15 @@ protected:
         model.setKey(key);
         model.save();
     }
+    // A bus and a keyring of this case's own, holding the key "old".
+    bool startWithOldKey() { return useOwnBus() && keyring->start() && Keychain::set(QStringLiteral("old"), "eodhd"); }
+    // Saves "good" while the keyring is paused, until the save is given up.
+    void saveWhilePaused(DataSourceModel& model) {
+        keyring->pause();
+        save(model, "good");
+        ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
+        EXPECT_EQ(model.status(), kNotSaved);
+    }
 
     PrivateBus bus;
     QTemporaryDir home;
@@ -68,17 +77,12 @@ protected:
 // Runs only as the child of the test below.
 TEST_F(KeyringStallTest, PausedChild) {
     if (qgetenv(kChild) != "paused") GTEST_SKIP() << "child of KeyringStall.PausedDuringASave";
-    ASSERT_TRUE(useOwnBus());
-    ASSERT_TRUE(keyring->start());
-    ASSERT_TRUE(Keychain::set(QStringLiteral("old"), "eodhd"));
+    ASSERT_TRUE(startWithOldKey());
     auto store = makeStore();
     DataSourceModel model(*store);
 
-    keyring->pause();
-    save(model, "good");
     // Given up after its time: the page says so and is free again.
-    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
-    EXPECT_EQ(model.status(), kNotSaved);
+    ASSERT_NO_FATAL_FAILURE(saveWhilePaused(model));
     EXPECT_TRUE(model.canSave());
 
     // The keyring wakes and does the store it was asked for: the page, the
@@ -96,16 +100,10 @@ TEST_F(KeyringStallTest, PausedChild) {
 // Runs only as the child of the test below.
 TEST_F(KeyringStallTest, EndedWhilePausedChild) {
     if (qgetenv(kChild) != "ended") GTEST_SKIP() << "child of KeyringStall.EndedWhilePausedDuringASave";
-    ASSERT_TRUE(useOwnBus());
-    ASSERT_TRUE(keyring->start());
-    ASSERT_TRUE(Keychain::set(QStringLiteral("old"), "eodhd"));
+    ASSERT_TRUE(startWithOldKey());
     auto store = makeStore();
     DataSourceModel model(*store);
-
-    keyring->pause();
-    save(model, "good");
-    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
-    EXPECT_EQ(model.status(), kNotSaved);
+    ASSERT_NO_FATAL_FAILURE(saveWhilePaused(model));
 
     // The daemon ends before it did the store; the next one, on the same
     // files, holds the old key, and the page goes on saying so.
