@@ -189,6 +189,9 @@ bool SearchField::eventFilter(QObject* watched, QEvent* event) {
     if (watched == edit_) {
         if (event->type() == QEvent::FocusIn && !view_.state().searchFocused()) view_.state().setSearchFocused(true);
         if (event->type() == QEvent::FocusOut && view_.state().searchFocused()) view_.state().setSearchFocused(false);
+        // Setting the text drops what could be undone, which would otherwise
+        // grow with every search typed and deleted while the app runs.
+        if (event->type() == QEvent::Hide) edit_->setText(edit_->text());
     }
     return QFrame::eventFilter(watched, event);
 }

@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QPixmapCache>
-#include <QStyleFactory>
 
 #include "platform/appearance.h"
 #include "platform/gui/portal.h"
+#include "ui/theme_style.h"
 
 namespace {
 std::optional<uint> desktopScheme;
@@ -80,10 +80,8 @@ QPalette Theme::dark() {
 }
 
 void Theme::install() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    // Fusion keys the pixmaps it caches by palette, and a control made
-    // again (a Settings page, a detail page) comes with a palette of its own:
-    // Qt's default limit of 10 MB filled up with copies over hours of use.
+    QApplication::setStyle(new ThemeStyle);
+    // Qt's default of 10 MB is far more than the panel's controls take.
     QPixmapCache::setCacheLimit(pixmapCacheKb);
     desktopScheme = Portal::colorScheme();
     auto* watcher = new PortalColorScheme(QDBusConnection::sessionBus(), QString::fromLatin1(Portal::service), qApp);

@@ -73,6 +73,21 @@ TEST_F(SearchAreaTest, TypingShowsTheResultsAndTheStarAddsAFavorite) {
     EXPECT_TRUE(store->items().isEmpty());
 }
 
+// What the field can undo belongs to one opening of the panel: searches
+// typed and deleted day after day must not pile up behind it.
+TEST_F(SearchAreaTest, ThePanelClosedLeavesTheFieldNothingToUndo) {
+    QLineEdit* field = view->searchField()->edit();
+    type(QStringLiteral("apple"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Backspace);
+    ASSERT_TRUE(field->isUndoAvailable());
+    view->hide();
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_FALSE(field->isUndoAvailable());
+    EXPECT_TRUE(field->text().isEmpty());
+}
+
 TEST_F(SearchAreaTest, AClickOnARowOpensItsDetail) {
     type("apple");
     const QModelIndex row = area()->row("APC");

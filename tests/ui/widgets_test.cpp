@@ -1,8 +1,14 @@
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProxyStyle>
+#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QImage>
 #include <QLabel>
@@ -11,6 +17,10 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "platform/appearance.h"
 #include "ui/action_menu.h"
@@ -20,6 +30,7 @@
 #include "ui/hover.h"
 #include "ui/links.h"
 #include "ui/theme.h"
+#include "ui/theme_style.h"
 #include "ui/tones.h"
 #include "support/shown_text.h"
 
@@ -374,7 +385,9 @@ TEST(Theme, DarkOnlyWhenChosenOrWhenTheDesktopAsksForIt) {
 TEST(Theme, TheAppearanceSettingSwitchesThePalette) {
     const QPalette before = QApplication::palette();
     Theme::install();
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
     Appearance::apply("dark");
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), Theme::dark().color(QPalette::Window));
     Appearance::apply("light");
@@ -383,24 +396,97 @@ TEST(Theme, TheAppearanceSettingSwitchesThePalette) {
     QApplication::setPalette(before);
 }
 
-// The style caches drawn controls by palette, and controls made again come
-// with palettes of their own: what it keeps must stay small however many
-// such copies hours of use draw.
-TEST(Theme, TheStyleKeepsAtMostAMegabyteOfDrawnControls) {
+// The style caches drawn controls by palette, and every control made again
+// holds a palette of its own; Qt keeps each cache key it was ever given.
+// Controls of the same colours must share one key.
+TEST(ThemeStyle, EqualColoursShareOneKeyInTheirOwnColourGroup) {
+    ThemeStyle style;
+    const QPalette base = Theme::light();
+    QPalette copy = base;  // the same colours under a key of its own
+    copy.setColor(QPalette::Window, Qt::red);
+    copy.setColor(QPalette::Window, base.color(QPalette::Window));
+    ASSERT_NE(copy.cacheKey(), base.cacheKey());
+    QPalette disabled = copy;
+    disabled.setCurrentColorGroup(QPalette::Disabled);
+    QPalette red = base;
+    red.setColor(QPalette::WindowText, Qt::red);
+
+    const QPalette first = style.shared(base);
+    EXPECT_EQ(style.shared(copy).cacheKey(), first.cacheKey());
+    EXPECT_EQ(style.shared(disabled).cacheKey(), first.cacheKey());
+    EXPECT_EQ(style.shared(disabled).currentColorGroup(), QPalette::Disabled);
+    EXPECT_NE(style.shared(red).cacheKey(), first.cacheKey());
+    EXPECT_EQ(style.shared(red).color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_EQ(style.shared(Theme::dark()).color(QPalette::Window), Theme::dark().color(QPalette::Window));
+}
+
+// Shared palettes only change what the drawings are cached under.
+TEST(ThemeStyle, DrawsAsFusionDoes) {
+    const auto drawn = [](QStyle* style, const QPalette& palette) {
+        QWidget page;
+        page.setPalette(palette);
+        auto* button = new QPushButton(QStringLiteral("Save"), &page);
+        auto* off = new QPushButton(QStringLiteral("Delete"), &page);
+        off->setEnabled(false);
+        auto* box = new QComboBox(&page);
+        box->addItem(QStringLiteral("Above"));
+        auto* check = new QCheckBox(QStringLiteral("Notify"), &page);
+        check->setChecked(true);
+        auto* field = new QLineEdit(QStringLiteral("12.50"), &page);
+        field->setEnabled(false);
+        int y = 0;
+        for (QWidget* w : std::initializer_list<QWidget*>{button, off, box, check, field}) {
+            w->setGeometry(4, y, 160, 28);
+            y += 32;
+        }
+        page.resize(170, y);
+        page.setStyle(style);
+        for (QWidget* w : page.findChildren<QWidget*>()) w->setStyle(style);
+        QImage image(page.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        page.render(&image);
+        return image;
+    };
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    ThemeStyle themed;
+    for (const QPalette& palette : {Theme::light(), Theme::dark()})
+        EXPECT_EQ(drawn(&themed, palette), drawn(fusion.get(), palette));
+}
+
+namespace {
+// The heap in use, as the allocator of this build counts it.
+size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Controls made, drawn and deleted, as a page opened again makes them.
+void drawControlsMadeAgain(int times) {
+    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+    for (int i = 0; i < times; ++i) {
+        QWidget page;
+        auto* button = new QPushButton(QStringLiteral("Save"), &page);
+        auto* box = new QComboBox(&page);
+        box->addItem(QStringLiteral("Above"));
+        button->setGeometry(0, 0, 120, 30);
+        box->setGeometry(0, 40, 160, 30);
+        page.resize(300, 120);
+        page.render(&image);
+    }
+}
+}  // namespace
+
+TEST(ThemeStyle, ControlsMadeAgainLeaveNothingBehind) {
     Theme::install();
     Appearance::setBackend({});
-    QPixmapCache::clear();
-    QPixmap control(256, 256);  // 256 KB at 32 bits a pixel
-    control.fill(Qt::gray);
-    QStringList keys;
-    for (int i = 0; i < 40; ++i) {
-        keys << QStringLiteral("control-%1").arg(i);
-        QPixmapCache::insert(keys.last(), control.copy());
-    }
-    int kept = 0;
-    QPixmap found;
-    for (const QString& key : keys) kept += QPixmapCache::find(key, &found) ? 1 : 0;
-    EXPECT_LE(kept, 4);
-    EXPECT_GE(kept, 1);
+    drawControlsMadeAgain(50);
+    const size_t before = heapInUse();
+    drawControlsMadeAgain(1000);
+    const auto grown = qint64(heapInUse()) - qint64(before);
+    EXPECT_LT(grown, 64 * 1024) << "bytes kept by 1000 pages drawn";
     QPixmapCache::clear();
 }
