@@ -331,11 +331,16 @@ bool DesktopSession::quiet() {
 // Unchanged across a hover fade: two grabs a moment apart could otherwise
 // both fall inside one running animation's frame.
 bool DesktopSession::still(const QRect& area) {
+    // Over two fades and again: a loaded machine can hold a fade's timer
+    // back for the length of one, which then looks still halfway.
     return waitFor([&] {
         if (!quiet()) return false;
         const QImage before = grab().copy(area);
-        QTest::qWait(2 * Hover::fadeMs);
-        return quiet() && grab().copy(area) == before;
+        for (int i = 0; i < 2; ++i) {
+            QTest::qWait(2 * Hover::fadeMs);
+            if (!quiet() || grab().copy(area) != before) return false;
+        }
+        return true;
     });
 }
 

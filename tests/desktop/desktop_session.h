@@ -92,7 +92,7 @@ public:
     // asked of it: a ping each way.
     bool quiet();
     // Waits until `area` of the screen shows the same before and after the
-    // application and the window manager were quiet.
+    // application and the window manager were quiet, twice over.
     bool still(const QRect& area);
     // Top-level windows the application made since the last call, shown or
     // not: a control shown before it has a parent is one of them.

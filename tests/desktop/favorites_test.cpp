@@ -91,7 +91,11 @@ TEST_P(EachLook, TheFavoritesShowTheirPricesAndScrollToTheLastRow) {
     EXPECT_NE(end, top);
     desktop->wheel(listArea().center(), 3);
     EXPECT_TRUE(desktop->still(listArea()));
-    EXPECT_EQ(desktop->grab().copy(listArea()), end);
+    if (desktop->grab().copy(listArea()) != end) {
+        const QString name = QStringLiteral("Favorites-%1-end").arg(QLatin1String(GetParam().name));
+        end.save(desktop->shot(name).replace(name, name + QStringLiteral("-before")));
+        ADD_FAILURE() << "the list moved past its last row; the screen and the list before are saved";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, EachLook, ::testing::ValuesIn(looks),
