@@ -99,34 +99,6 @@ TEST_F(SearchRouting, TheLookupThrowsWhatLeftItWithoutHits) {
     EXPECT_TRUE(awaitTask(Market::search(QStringLiteral("abc"))).isEmpty());
 }
 
-TEST_F(SearchRouting, TheRealKeylessSourcesOverTheWire) {
-    FakeService figi;
-    FakeService gecko;
-    figi.reply("POST", "/v3/search", 200, R"({"data":[]})");
-    gecko.reply("GET", "/api/v3/search", 200,
-                R"({"coins":[{"id":"zeta-token","name":"Zeta","symbol":"zeta","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
-    finn.reply("GET", "/api/v1/search", 200,
-               R"({"count":1,"result":[{"symbol":"ZETA","type":"Common Stock","description":"ZETA GLOBAL HOLDINGS CORP-A"}]})");
-    qputenv("VENDANE_OPENFIGI_URL", QByteArray::fromStdString(figi.url()));
-    qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
-    FIGI::clearCache();
-    Gecko::clearCaches();
-    fakes.figiSearch = nullptr;
-    fakes.geckoSearch = nullptr;
-    install();
-    provider("finnhub");
-    key("finnhub", "k");
-
-    EXPECT_EQ(awaitTask(Market::search(QStringLiteral("zeta"))),
-              (QList<SearchResult>{{"ZETA", "Zeta Global Holdings Corp-a", "EQUITY", "US"},
-                                   {"ZETA-USD", "Zeta", "CRYPTOCURRENCY", "CoinGecko"}}));
-    EXPECT_EQ(figi.count(), 1u);
-    EXPECT_EQ(gecko.requests().at(0).param("query"), "zeta");
-    EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
-    qunsetenv("VENDANE_OPENFIGI_URL");
-    qunsetenv("VENDANE_COINGECKO_URL");
-}
-
 namespace {
 // One way a service fails: refusing the connection (status 0) or answering
 // with a server error and this body.
@@ -176,6 +148,23 @@ protected:
     PointAt geckoAt{"VENDANE_COINGECKO_URL", gecko.url()};
 };
 }  // namespace
+
+TEST_F(KeylessSearch, TheRealKeylessSourcesOverTheWire) {
+    figi.reply("POST", "/v3/search", 200, R"({"data":[]})");
+    gecko.reply(
+        "GET", "/api/v3/search", 200,
+        R"({"coins":[{"id":"zeta-token","name":"Zeta","symbol":"zeta","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+    finn.reply(
+        "GET", "/api/v1/search", 200,
+        R"({"count":1,"result":[{"symbol":"ZETA","type":"Common Stock","description":"ZETA GLOBAL HOLDINGS CORP-A"}]})");
+
+    EXPECT_EQ(awaitTask(Market::search(QStringLiteral("zeta"))),
+              (QList<SearchResult>{{"ZETA", "Zeta Global Holdings Corp-a", "EQUITY", "US"},
+                                   {"ZETA-USD", "Zeta", "CRYPTOCURRENCY", "CoinGecko"}}));
+    EXPECT_EQ(figi.count(), 1u);
+    EXPECT_EQ(gecko.requests().at(0).param("query"), "zeta");
+    EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
+}
 
 // A search that no source answered is a failure, never "nothing found";
 // where one answered, what it found stands.
