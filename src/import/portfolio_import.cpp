@@ -110,6 +110,13 @@ void dropLeftover(QList<Item>& items, const QString& own, const QString& pid, co
     }
 }
 
+// Whether portfolio `pid` holds a position of that symbol.
+bool holds(const QList<Item>& items, const QString& symbol, const QString& pid) {
+    for (const Item& item : items)
+        if (item.symbol == symbol) return item.positions.contains(pid);
+    return false;
+}
+
 // The entry of that symbol in the list, appended as a new one when missing.
 Item& entryOf(QList<Item>& items, const QString& symbol, const QString& name) {
     for (Item& item : items)
@@ -143,6 +150,20 @@ QString PortfolioImport::figureNote(Figure why, const QStringList& names) {
         return note(QString::fromUtf8("Not imported – no price to turn its value into shares:"), names);
     }
     return {};
+}
+
+QString PortfolioImport::leftOutNote(Unanswered why, const QStringList& names) {
+    return why == Unanswered::limit
+               ? note(QString::fromUtf8("Not imported – the data source's request limit was reached:"), names)
+               : note(QString::fromUtf8("Not imported – the data source did not answer:"), names);
+}
+
+QString PortfolioImport::leftAsItWas(Unanswered why, const QStringList& names) {
+    const QString text =
+        why == Unanswered::limit
+            ? u"Left as it was: the data source's request limit was reached for %1. Import the file again later."_s
+            : u"Left as it was: the data source did not answer for %1. Import the file again once it answers."_s;
+    return t(text).arg(names.mid(0, 8).join(QStringLiteral(", ")));
 }
 
 QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names) {
@@ -325,22 +346,50 @@ QCoro::Task<std::optional<PortfolioImport::Known>> PortfolioImport::quoteKnown(Q
     co_return Known{symbol, quote, true};
 }
 
-std::optional<QString> PortfolioImport::heldListing(const std::optional<QString>& symbol, const QString& name,
-                                                    const QString& pid, const QString& own) const {
-    const QList<Item> items = host_->items();
-    if (symbol && symbol->toUpper() != own)
-        for (const Item& item : items)
-            if (item.symbol.compare(*symbol, Qt::CaseInsensitive) == 0) return item.symbol;
-    if (name.isEmpty()) return std::nullopt;
-    // Two holdings of that name leave it open which one the row is.
-    std::optional<QString> found;
-    for (const Item& item : items) {
-        if (item.symbol == own || !(item.positions.value(pid).shares > 0)) continue;
-        if (item.name.compare(name, Qt::CaseInsensitive) != 0) continue;
-        if (found) return std::nullopt;
-        found = item.symbol;
+QCoro::Task<PortfolioImport::Road> PortfolioImport::roadTo(QString own, std::optional<QString> symbol,
+                                                           std::optional<QString> name, std::optional<QString> known,
+                                                           std::function<QCoro::Task<std::optional<Listing>>()> look) {
+    const auto gone = [alive = std::weak_ptr(alive_)] { return alive.expired(); };
+    // A listing found for the identifier before is not looked up again; a
+    // symbol the row gives is asked first, as always.
+    if (known && !symbol) {
+        auto quoting = quoteKnown(*known);
+        const auto k = co_await quoting;
+        if (gone()) co_return Road{};
+        if (k) co_return Road{Road::proven, Listing{k->symbol, name}, k->quote, k->fresh};
     }
-    return found;
+    Road road;
+    try {
+        auto looking = look();
+        const std::optional<Listing> listing = co_await looking;
+        if (gone()) co_return Road{};
+        // The answer that found the listing serves its quote too.
+        std::optional<Quote> quote;
+        if (listing) {
+            auto quoting = tryQuote(listing->symbol);
+            quote = co_await quoting;
+        }
+        if (listing && quote) road = Road{Road::proven, listing, quote, true, true};
+        co_return road;
+    } catch (Unanswered why) {
+        road = Road{Road::unanswered, std::nullopt, std::nullopt, false, false, why};
+    }
+    if (gone()) co_return Road{};
+    // No source could say: only an identifier ties the row to a listing the
+    // application holds, the one found for it before or the symbol it gives.
+    std::optional<QString> held = symbol ? known : std::nullopt;
+    if (symbol && !held && symbol->toUpper() != own)
+        for (const Item& item : host_->items())
+            if (item.symbol.compare(*symbol, Qt::CaseInsensitive) == 0) held = item.symbol;
+    if (held) road = Road{Road::proven, Listing{*held, name}, host_->heldQuote(*held)};
+    co_return road;
+}
+
+QStringList PortfolioImport::untied(const QString& pid, const QSet<QString>& ties) const {
+    QStringList symbols;
+    for (const Item& item : host_->items())
+        if (item.positions.contains(pid) && !ties.contains(item.symbol)) symbols.append(item.symbol);
+    return symbols;
 }
 
 QCoro::Task<QList<SearchResult>> PortfolioImport::searchFor(QString query) {
@@ -448,57 +497,15 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
         const auto identifier = isin ? isin : symbol ? symbol : name;
         const QString own = identifier ? identifier->toUpper() : QString();
         newRow();
-        std::optional<Listing> listing;
-        std::optional<Quote> quote;
-        std::optional<Unanswered> open;
-        bool matched = false;  // the row has its listing, quoted or not
-        bool fresh = false;    // the quote came from a source just now
-        bool learnt = false;
-        // A listing found for the identifier before is not looked up again;
-        // a symbol the row gives is asked first, as always.
-        const auto known = own.isEmpty() ? std::nullopt : host_->listingOf(own);
-        if (known && !symbol) {
-            auto quoting = quoteKnown(*known);
-            const auto k = co_await quoting;
-            if (gone()) co_return {};
-            if (k) {
-                listing = Listing{k->symbol, name};
-                quote = k->quote;
-                matched = true;
-                fresh = k->fresh;
-            }
-        }
-        // A source that could not say leaves the row under its own
-        // identifier: never another listing found instead, only one the
-        // application knows.
-        if (!matched) {
-            try {
-                auto resolving = find(symbol, isin, name);
-                listing = co_await resolving;
-                if (gone()) co_return {};
-                // The row's own symbol was quoted just now: that answer serves.
-                if (listing) {
-                    auto quoting = tryQuote(listing->symbol);
-                    quote = co_await quoting;
-                }
-                matched = fresh = learnt = listing && quote;
-            } catch (Unanswered why) {
-                open = why;
-                listing.reset();
-            }
-            if (gone()) co_return {};
-            QList<Portfolio> scratch;
-            const auto held = !open             ? std::nullopt
-                              : known && symbol ? known
-                                                : heldListing(symbol, name.value_or(QString()),
-                                                              portfolioID(v(portfolioCol), scratch), own);
-            if (held) {
-                listing = Listing{*held, name};
-                quote = host_->heldQuote(*held);
-                matched = true;
-                open.reset();
-            }
-        }
+        auto routing = roadTo(own, symbol, name, own.isEmpty() ? std::nullopt : host_->listingOf(own),
+                              [&] { return find(symbol, isin, name); });
+        const Road road = co_await routing;
+        if (gone()) co_return {};
+        const bool matched = road.kind == Road::proven;  // the row has its listing, quoted or not
+        const bool fresh = road.fresh;                   // the quote came from a source just now
+        const std::optional<Listing>& listing = road.listing;
+        const std::optional<Quote>& quote = road.quote;
+        const std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
         if (matched) {
             if (fresh) host_->putQuote(listing->symbol, *quote);
             double quantity = 0;
@@ -532,7 +539,7 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                                                            : listing->symbol;
             take({label, v(portfolioCol), listing->symbol, newName, Position{quantity, buyPrice(quantity)},
                   quote ? std::optional(quote->price) : std::nullopt, std::nullopt, std::nullopt, std::nullopt, own,
-                  learnt});
+                  road.learnt});
             continue;
         }
 
@@ -562,9 +569,26 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     QStringList unsure;           // another figure stood in for one that could not be read
     // Positions written by this import, so that two rows of one listing add up.
     QHash<QString, Position> written;
+    // What the rows of each portfolio stand for: their listings and their
+    // own identifiers, and the listings found for those before.
+    QHash<QString, QSet<QString>> ties;
+    for (const Resolved& r : resolved) {
+        QList<Portfolio> scratch = change.newPortfolios;
+        QSet<QString>& tied = ties[portfolioID(r.portfolio, scratch)];
+        tied << r.symbol << r.own;
+        if (const auto known = host_->listingOf(r.own)) tied << *known;
+    }
+    QStringList leftOut[2];  // by why: a limit, an outage
     for (const Resolved& r : resolved) {
         QList<Portfolio> added = change.newPortfolios;
         const QString pid = portfolioID(r.portfolio, added);
+        // A row no source could answer may stand for any position of its
+        // portfolio that no row of the file ties: written neither onto one
+        // nor beside it, unless the portfolio holds its own identifier.
+        if (r.open && !holds(host_->items(), r.own, pid) && !untied(pid, ties.value(pid)).isEmpty()) {
+            leftOut[*r.open == Unanswered::limit ? 0 : 1].append(r.label);
+            continue;
+        }
         const QString key = r.symbol + QLatin1Char('\n') + pid;
         const Position position = written.contains(key) ? combined(written.value(key), r.position) : r.position;
         // Added to an earlier row's, the figures may leave their bounds.
@@ -590,7 +614,8 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     host_->apply(change);
 
     host_->startRefresh();
-    co_return reportLine(count) + withoutPrice.notes() + refusedNote(refused) +
+    co_return reportLine(count) + withoutPrice.notes() + leftOutNote(Unanswered::limit, leftOut[0]) +
+        leftOutNote(Unanswered::outage, leftOut[1]) + refusedNote(refused) +
         figureNote(Figure::unreadableBuyPrice, withoutBuyPrice) + figureNote(Figure::unsure, unsure) +
         figureNote(Figure::unreadable, unreadable) + figureNote(Figure::noRate, noRate) +
         figureNote(Figure::noPrice, noPrice);
@@ -764,56 +789,26 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
         newRow();
         const QString pair = id + QLatin1Char('-') + hold.currency;
         const QString own = ownSymbol(id, hold);
-        std::optional<Listing> candidate;
-        std::optional<Quote> quote;
-        std::optional<Unanswered> open;
-        bool matched = false;  // the holding has its listing, quoted or not
-        bool fresh = false;    // the quote came from a source just now
-        bool learnt = false;
-        // A listing found for the identifier before is not looked up again.
-        if (const auto known = hold.crypto ? std::nullopt : host_->listingOf(own)) {
-            auto quoting = quoteKnown(*known);
-            const auto k = co_await quoting;
-            if (gone()) co_return {};
-            if (k) {
-                candidate = Listing{k->symbol, nonEmpty(hold.name)};
-                quote = k->quote;
-                matched = true;
-                fresh = k->fresh;
+        auto look = [&]() -> QCoro::Task<std::optional<Listing>> {
+            if (hold.crypto) {
+                const auto quoted = co_await tryQuote(pair);
+                co_return quoted ? std::optional(Listing{pair, nonEmpty(hold.name)}) : std::nullopt;
             }
-        }
-        if (!matched) {
-            try {
-                if (hold.crypto) {
-                    const auto quoted = co_await tryQuote(pair);
-                    if (gone()) co_return {};
-                    if (quoted) candidate = Listing{pair, nonEmpty(hold.name)};
-                } else {
-                    const auto quoted = co_await tryQuote(id);
-                    if (gone()) co_return {};
-                    if (quoted)
-                        candidate = Listing{id, nonEmpty(hold.name)};
-                    else
-                        candidate = co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
-                }
-                if (gone()) co_return {};
-                if (candidate) quote = co_await tryQuote(candidate->symbol);
-                matched = fresh = learnt = candidate && quote;
-            } catch (Unanswered why) {
-                open = why;
-                candidate.reset();
-            }
-            if (gone()) co_return {};
-            // No source could say: the depot's holding of that name is the
-            // one the row stands for.
-            const auto held = open && !hold.crypto ? heldListing(std::nullopt, hold.name, pid, own) : std::nullopt;
-            if (held) {
-                candidate = Listing{*held, nonEmpty(hold.name)};
-                quote = host_->heldQuote(*held);
-                matched = true;
-                open.reset();
-            }
-        }
+            const auto quoted = co_await tryQuote(id);
+            if (quoted) co_return Listing{id, nonEmpty(hold.name)};
+            if (gone()) co_return std::nullopt;
+            co_return co_await findEuro(id, hold.name, hold.longNames, hold.lastPrice, hold.currency);
+        };
+        auto routing =
+            roadTo(own, std::nullopt, nonEmpty(hold.name), hold.crypto ? std::nullopt : host_->listingOf(own), look);
+        const Road road = co_await routing;
+        if (gone()) co_return {};
+        const bool matched = road.kind == Road::proven;  // the holding has its listing, quoted or not
+        const bool fresh = road.fresh;                   // the quote came from a source just now
+        const bool learnt = road.learnt;
+        const std::optional<Listing>& candidate = road.listing;
+        std::optional<Quote> quote = road.quote;
+        const std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
         if (matched) {
             QString symbol = candidate->symbol;
             if (fresh && tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
@@ -881,23 +876,32 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             if (item.symbol == w.symbol && item.positions.contains(pid) && item.positions.value(pid).buyPrice)
                 kept.insert(w.symbol, item.positions.value(pid));
     }
-    // A holding no source could answer may stand for any position of the
-    // depot that no other holding of the file names: those stay as they are.
-    bool unanswered = false;
+    // What the file's holdings stand for: their listings, their own
+    // identifiers and the listings found for those before.
     QSet<QString> named;
+    QStringList unanswered;
+    bool limitOnly = true;
     for (const Written& w : written) {
-        unanswered = unanswered || (w.info && w.open);
         named.insert(w.symbol);
+        if (!w.info || !w.open) continue;
+        unanswered.append(w.name);
+        limitOnly = limitOnly && *w.open == Unanswered::limit;
     }
     for (const QString& id : replay.order) {
         const QString own = ownSymbol(id, replay.holds.value(id));
         named.insert(own);
         if (const auto known = host_->listingOf(own)) named.insert(*known);
     }
+    // A holding no source could answer may stand for any position of the
+    // depot that nothing in the file ties: the depot is then left as it was,
+    // never replaced in part.
+    if (!unanswered.isEmpty() && !untied(pid, named).isEmpty())
+        co_return depot + QString::fromUtf8(" – ") +
+            leftAsItWas(limitOnly ? Unanswered::limit : Unanswered::outage, unanswered);
     for (Item item : host_->items()) {
         if (kept.contains(item.symbol))
             item.positions.insert(pid, kept.value(item.symbol));
-        else if (!unanswered || named.contains(item.symbol))
+        else
             item.positions.remove(pid);
         if (item.favorite || item.held()) change.items.append(item);
     }

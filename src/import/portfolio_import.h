@@ -4,10 +4,12 @@
 // the other on the GUI thread.
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -51,6 +53,12 @@ public:
     enum class Unanswered { limit, outage };
     // The notes naming the rows added without price for one of those.
     static QString unansweredNote(Unanswered why, const QStringList& names);
+    // The notes naming the rows left out for one of those: they may stand
+    // for a position already held, which stays as it was.
+    static QString leftOutNote(Unanswered why, const QStringList& names);
+    // A transaction export that leaves its depot as it was: the holdings no
+    // source could answer, and why.
+    static QString leftAsItWas(Unanswered why, const QStringList& names);
     // Portfolio id for a name from a file. A name that matches neither a
     // portfolio nor one of `added` gets a new portfolio, appended to `added`.
     QString portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const;
@@ -99,12 +107,25 @@ private:
         bool fresh = false;
     };
     QCoro::Task<std::optional<Known>> quoteKnown(QString symbol);
-    // The listing the application holds that a row no source could answer
-    // stands for: the entry of the symbol the row gives beside the
-    // identifier `own` it would be written under, else the one entry of the
-    // row's name holding shares in portfolio `pid`.
-    std::optional<QString> heldListing(const std::optional<QString>& symbol, const QString& name, const QString& pid,
-                                       const QString& own) const;
+    // Where a row's look-ups lead: to a listing proven by a source or by an
+    // identifier that stands for it, to nothing found, or to no answer. A
+    // name alone is never proof.
+    struct Road {
+        enum Kind { proven, notFound, unanswered } kind = notFound;
+        std::optional<Listing> listing;  // proven
+        std::optional<Quote> quote;      // a source's when fresh, else the one held
+        bool fresh = false;
+        bool learnt = false;  // a source found the listing just now
+        Unanswered why = Unanswered::outage;
+    };
+    // `own` is what the row is written under without listing, `symbol` a
+    // symbol the row gives beside it, `known` the listing an earlier import
+    // found for `own`; `look` asks the sources and throws Unanswered.
+    QCoro::Task<Road> roadTo(QString own, std::optional<QString> symbol, std::optional<QString> name,
+                             std::optional<QString> known, std::function<QCoro::Task<std::optional<Listing>>()> look);
+    // The symbols of the positions portfolio `pid` holds that none of `ties`
+    // names: what a row no source could answer may stand for.
+    QStringList untied(const QString& pid, const QSet<QString>& ties) const;
 
     ImportHost* host_;
     // The quotes of the current row's look-ups, a failed one as none.

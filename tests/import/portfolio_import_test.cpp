@@ -498,6 +498,8 @@ TEST_F(ImportTest, TwoIdentifiersEndingOnOneListingAddUp) {
 namespace {
 const QString kLimitNote = QString::fromUtf8("Added without price – the data source's request limit was reached:");
 const QString kOutageNote = QString::fromUtf8("Added without price – the data source did not answer:");
+const QString kLimitLeftOut = QString::fromUtf8("Not imported – the data source's request limit was reached:");
+const QString kOutageLeftOut = QString::fromUtf8("Not imported – the data source did not answer:");
 
 template <class E>
 std::exception_ptr failing(E e) {
@@ -506,11 +508,23 @@ std::exception_ptr failing(E e) {
 MarketError limited(std::optional<std::chrono::seconds> retryAfter = std::nullopt) {
     return MarketError(MarketError::limit, retryAfter);
 }
+
+// The two ways no source answers that last through an import.
+struct NoAnswer {
+    const char* what;
+    std::exception_ptr failure;
+    bool limit;
+};
+const NoAnswer kNoAnswers[] = {
+    {"refused", failing(TransportError(TransportError::connection, "refused")), false},
+    {"a lasting limit", failing(limited(std::chrono::hours(10))), true},
+};
 }  // namespace
 
 // A rate limit that lasts or an outage says nothing about the symbol: the row
-// keeps its own identifier, is named with the reason, and neither a coin of
-// the same ticker nor a position the user holds takes it.
+// is named with the reason, and neither a coin of the same ticker nor a
+// position the user holds takes it. While the portfolio holds a position no
+// row ties, the row may stand for it: it is left out, not written beside it.
 TEST_F(ImportTest, APassingFailureIsNeverReadAsNothingFound) {
     using namespace std::chrono_literals;
     const struct {
@@ -518,17 +532,17 @@ TEST_F(ImportTest, APassingFailureIsNeverReadAsNothingFound) {
         std::exception_ptr failure;
         QString note;
     } cases[] = {
-        {"a daily limit", failing(limited(10h)), kLimitNote},
-        {"no connection", failing(TransportError(TransportError::connection, "refused")), kOutageNote},
-        {"a time-out", failing(TransportError(TransportError::timeout, "no data")), kOutageNote},
-        {"a server error", failing(ParseError("502 Bad Gateway")), kOutageNote},
-        {"no source answering", failing(MarketError(MarketError::unreachable)), kOutageNote},
-        {"the sheet refusing a range", failing(GoogleError(GoogleError::badServerResponse, 400)), kOutageNote},
-        {"the sheet refusing its maker", failing(GoogleError(GoogleError::badServerResponse, 403)), kOutageNote},
-        {"a body that is no object", failing(GoogleError(GoogleError::badServerResponse)), kOutageNote},
-        {"the Google connection ended", failing(MarketError(MarketError::googleLost)), kOutageNote},
-        {"a rejected key", failing(MarketError(MarketError::invalidKey)), kOutageNote},
-        {"a failure of any other type", failing(std::runtime_error("anything")), kOutageNote},
+        {"a daily limit", failing(limited(10h)), kLimitLeftOut},
+        {"no connection", failing(TransportError(TransportError::connection, "refused")), kOutageLeftOut},
+        {"a time-out", failing(TransportError(TransportError::timeout, "no data")), kOutageLeftOut},
+        {"a server error", failing(ParseError("502 Bad Gateway")), kOutageLeftOut},
+        {"no source answering", failing(MarketError(MarketError::unreachable)), kOutageLeftOut},
+        {"the sheet refusing a range", failing(GoogleError(GoogleError::badServerResponse, 400)), kOutageLeftOut},
+        {"the sheet refusing its maker", failing(GoogleError(GoogleError::badServerResponse, 403)), kOutageLeftOut},
+        {"a body that is no object", failing(GoogleError(GoogleError::badServerResponse)), kOutageLeftOut},
+        {"the Google connection ended", failing(MarketError(MarketError::googleLost)), kOutageLeftOut},
+        {"a rejected key", failing(MarketError(MarketError::invalidKey)), kOutageLeftOut},
+        {"a failure of any other type", failing(std::runtime_error("anything")), kOutageLeftOut},
     };
     for (const auto& c : cases) {
         FakeHost host;
@@ -546,13 +560,10 @@ TEST_F(ImportTest, APassingFailureIsNeverReadAsNothingFound) {
 
         const QString report =
             awaitTask(import.importCSV("Symbol,Shares,Buy price\nROKU,29,\nBTC,327,100\n", "holdings.csv"));
-        EXPECT_EQ(report, "Imported positions: 2\n" + c.note + " ROKU, BTC") << c.what;
-        const Item* roku = host.item("ROKU");
-        ASSERT_TRUE(roku) << c.what;
-        EXPECT_EQ(roku->positions.value("main"), (Position{29, std::nullopt})) << c.what;
-        ASSERT_TRUE(host.item("BTC")) << c.what;
-        EXPECT_EQ(host.item("BTC")->positions.value("main"), (Position{327, 100.0})) << c.what;
-        EXPECT_EQ(host.item("BTC-USD")->positions.value("main"), (Position{2, 10.5})) << c.what;
+        EXPECT_EQ(report, "Imported positions: 0\n" + c.note + " ROKU, BTC") << c.what;
+        EXPECT_FALSE(host.item("ROKU")) << c.what;
+        EXPECT_FALSE(host.item("BTC")) << c.what;
+        EXPECT_EQ(host.itemList, QList<Item>{bitcoin}) << c.what;
         EXPECT_FALSE(host.item("ROKU-USD")) << c.what;
         EXPECT_TRUE(host.log.filter("search").isEmpty()) << c.what;
         EXPECT_TRUE(host.pauses.isEmpty()) << c.what;
@@ -839,33 +850,35 @@ TEST_F(ImportTest, FiguresThatCannotBeReadAreNamed) {
     EXPECT_EQ(position("OLD", host.active), (Position{4, 2.0}));
 }
 
-// A transaction export the sources cannot answer, imported into a depot that
-// holds its securities: a holding named as the depot's is matched to it;
-// one that matches nothing is added under its identifier and named, and the
-// depot's holding it may stand for is kept, not erased.
-TEST_F(ImportTest, HoldingsNoSourceAnswersKeepThePositionsHeld) {
+// A transaction export the sources cannot answer, imported into a depot whose
+// positions no identifier ties to its rows: a name is no proof, so the depot
+// is left as it was, never replaced in part, and the report says why.
+TEST_F(ImportTest, ADepotNoRowOfTheExportCanBeTiedToIsLeftAsItWas) {
     const QString depot = "D1";
     host.portfolioList.append(Portfolio{depot, "Depot 2024"});
-    host.itemList = {Item{"AAPL", "Apple", false, false, {{depot, Position{3, 150.0}}}},
-                     Item{"MSFT", "Microsoft", false, false, {{depot, Position{2, 300.0}}}},
-                     Item{"TSLA", "Tesla Inc.", false, false, {{depot, Position{1, 200.0}}}}};
+    const QList<Item> before{Item{"AAPL", "Apple", false, false, {{depot, Position{3, 150.0}}}},
+                             Item{"MSFT", "Microsoft", false, false, {{depot, Position{2, 300.0}}}},
+                             Item{"TSLA", "Tesla Inc.", false, false, {{depot, Position{1, 200.0}}}}};
+    host.itemList = before;
     host.stored["AAPL"] = FakeHost::at(190, "USD", "Apple");
     host.stored["MSFT"] = FakeHost::at(410, "USD", "Microsoft");
-    for (const char* id : {"US0378331005", "US5949181045", "US88160R1014"})
-        host.quoteFailures[id] = {failing(TransportError(TransportError::connection, "refused"))};
-
-    const QString report =
-        csv("type,isin,name,shares,price,currency\n"
-            "Buy,US0378331005,Apple,3,150,USD\nBuy,US5949181045,Microsoft,2,300,USD\n"
-            "Buy,US88160R1014,Tesla,1,200,USD\n");
-    EXPECT_EQ(report, QString::fromUtf8("Depot 2024 – Imported positions: 3\n") + kOutageNote + " Tesla");
-    EXPECT_EQ(position("AAPL", depot), (Position{3, 150.0}));
-    EXPECT_EQ(position("MSFT", depot), (Position{2, 300.0}));
-    EXPECT_EQ(position("TSLA", depot), (Position{1, 200.0}));
-    EXPECT_EQ(position("US88160R1014", depot), (Position{1, 200.0}));
-    EXPECT_FALSE(host.item("US0378331005"));
-    EXPECT_FALSE(host.item("US5949181045"));
-    EXPECT_TRUE(host.log.filter("search").isEmpty());
+    const char* file =
+        "type,isin,name,shares,price,currency\n"
+        "Buy,US0378331005,Apple,3,150,USD\nBuy,US5949181045,Microsoft,2,300,USD\n"
+        "Buy,US88160R1014,Tesla,1,200,USD\n";
+    for (const NoAnswer& c : kNoAnswers) {
+        for (const char* id : {"US0378331005", "US5949181045", "US88160R1014"}) host.quoteFailures[id] = {c.failure};
+        EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Left as it was: ") +
+                                 (c.limit ? "the data source's request limit was reached for Apple, Microsoft, "
+                                            "Tesla. Import the file again later."
+                                          : "the data source did not answer for Apple, Microsoft, Tesla. "
+                                            "Import the file again once it answers."))
+            << c.what;
+        EXPECT_EQ(host.itemList, before) << c.what;
+        EXPECT_EQ(host.applied, 0) << c.what;
+        EXPECT_EQ(host.refreshes, 0) << c.what;
+        EXPECT_TRUE(host.log.filter("search").isEmpty()) << c.what;
+    }
 }
 
 // An ISIN a source resolved once is matched to its listing without asking
@@ -911,5 +924,141 @@ TEST_F(ImportTest, AFoundRowTakesAwayOnlyItsOwnLeftover) {
         EXPECT_EQ(csv(c.csv), "Imported positions: 1") << c.csv;
         EXPECT_EQ(position(c.before.symbol).has_value(), c.left) << c.csv;
         EXPECT_EQ(host.item(c.before.symbol) != nullptr, c.left) << c.csv;
+    }
+}
+
+namespace {
+// The user holds GOOGL as "Alphabet Inc"; GOOG's rows carry the same name.
+const QString kGoogIsin = "US02079K1079";
+const QString kGooglIsin = "US02079K3059";
+Item alphabetA(const QString& pid) { return Item{"GOOGL", "Alphabet Inc", false, false, {{pid, Position{10, 100.0}}}}; }
+void failEverything(FakeHost& host, std::exception_ptr failure) {
+    for (const QString& s : QStringList{"GOOG", "GOOGL", kGoogIsin, kGooglIsin}) {
+        host.quoteFailures[s] = QList<std::exception_ptr>(4, failure);
+        host.searchFailures[s] = QList<std::exception_ptr>(4, failure);
+    }
+    host.searchFailures["Alphabet Inc"] = QList<std::exception_ptr>(4, failure);
+}
+}  // namespace
+
+// While no source answers, a name is no proof: a row of another security
+// that shares a held listing's name is left out and named, the held
+// position stays as it was, also when the same file comes again. A row
+// that its own identifier ties to a position is written onto it; one that
+// cannot be anything held is written under its identifier.
+TEST_F(ImportTest, ARowTakesAHeldListingOnlyByAnIdentifier) {
+    const QByteArray goog = "Symbol;ISIN;Name;Shares;Buy price\nGOOG;US02079K1079;Alphabet Inc;5;140\n";
+    for (const NoAnswer& c : kNoAnswers) {
+        const QString leftOut = c.limit ? kLimitLeftOut : kOutageLeftOut;
+        const QString withoutPrice = c.limit ? kLimitNote : kOutageNote;
+        FakeHost host;
+        PortfolioImport import{host};
+        host.itemList = {alphabetA("main")};
+        failEverything(host, c.failure);
+        for (int time = 1; time <= 2; ++time) {
+            EXPECT_EQ(awaitTask(import.importCSV(goog, "holdings.csv")), "Imported positions: 0\n" + leftOut + " GOOG")
+                << c.what << " #" << time;
+            EXPECT_EQ(host.itemList, QList<Item>{alphabetA("main")}) << c.what << " #" << time;
+        }
+
+        // The held symbol's own row ties GOOGL: GOOG cannot be it.
+        EXPECT_EQ(awaitTask(import.importCSV(
+                      "Symbol;ISIN;Name;Shares;Buy price\nGOOGL;US02079K3059;Alphabet Inc;12;100\n" + goog.mid(33),
+                      "holdings.csv")),
+                  "Imported positions: 2\n" + withoutPrice + " GOOG")
+            << c.what;
+        ASSERT_TRUE(host.item("GOOGL")) << c.what;
+        EXPECT_EQ(host.item("GOOGL")->positions.value("main"), (Position{12, 100.0})) << c.what;
+        ASSERT_TRUE(host.item(kGoogIsin)) << c.what;
+        EXPECT_EQ(host.item(kGoogIsin)->positions.value("main"), (Position{5, 140.0})) << c.what;
+
+        // What an earlier import left under GOOG's ISIN is GOOG's own.
+        EXPECT_EQ(awaitTask(import.importCSV(QByteArray(goog).replace(";5;", ";6;"), "holdings.csv")),
+                  "Imported positions: 1\n" + withoutPrice + " GOOG")
+            << c.what;
+        EXPECT_EQ(host.item(kGoogIsin)->positions.value("main"), (Position{6, 140.0})) << c.what;
+        EXPECT_EQ(host.item("GOOGL")->positions.value("main"), (Position{12, 100.0})) << c.what;
+    }
+
+    // Once the sources answer, GOOG lands on its listing and its leftover goes.
+    host.itemList = {alphabetA("main"), Item{kGoogIsin, "Alphabet Inc", false, false, {{"main", Position{5, 140.0}}}}};
+    host.quoteTable["GOOG"] = FakeHost::at(170, "USD", "Alphabet Inc Class C");
+    EXPECT_EQ(csv(goog), "Imported positions: 1");
+    EXPECT_EQ(position("GOOG"), (Position{5, 140.0}));
+    EXPECT_EQ(position("GOOGL"), (Position{10, 100.0}));
+    EXPECT_FALSE(host.item(kGoogIsin));
+}
+
+// The replay follows the same rule: GOOGL's ISIN, resolved by an earlier
+// import, stays on GOOGL; GOOG's, which no source can answer, never joins
+// it by its name but stays under its ISIN, also when imported again.
+TEST_F(ImportTest, AnExportNeverJoinsTwoSecuritiesOfOneName) {
+    const QByteArray file =
+        "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+        "2024-01-02;Buy;US02079K3059;Alphabet Inc;10;100;USD\n"
+        "2024-02-02;Buy;US02079K1079;Alphabet Inc;5;140;USD\n";
+    for (const NoAnswer& c : kNoAnswers) {
+        FakeHost host;
+        PortfolioImport import{host};
+        host.currency = "USD";
+        host.portfolioList.append(Portfolio{"K", "konto"});
+        host.itemList = {alphabetA("K")};
+        host.listingTable[kGooglIsin] = "GOOGL";
+        host.stored["GOOGL"] = FakeHost::at(170, "USD", "Alphabet Inc");
+        failEverything(host, c.failure);
+        for (int time = 1; time <= 2; ++time) {
+            EXPECT_EQ(awaitTask(import.importCSV(file, "konto.csv")),
+                      QString::fromUtf8("konto – Imported positions: 2\n") + (c.limit ? kLimitNote : kOutageNote) +
+                          " Alphabet Inc")
+                << c.what << " #" << time;
+            ASSERT_EQ(host.itemList.size(), 2) << c.what << " #" << time;
+            EXPECT_EQ(host.item("GOOGL")->positions.value("K"), (Position{10, 100.0})) << c.what << " #" << time;
+            EXPECT_EQ(host.item(kGoogIsin)->positions.value("K"), (Position{5, 140.0})) << c.what << " #" << time;
+        }
+    }
+}
+
+// A depot re-imported while no source answers: the export shows MSFT sold.
+// Without a listing remembered for its ISINs (positions from a holdings
+// list, a backup or typed by hand) nothing ties the depot's positions to
+// the rows, and the depot stays exactly as it was; with the listings an
+// earlier export resolved, the depot becomes the file's result.
+TEST_F(ImportTest, ADepotIsTheFilesResultOrAsItWasNeverAMix) {
+    const QByteArray file =
+        "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+        "2024-01-02;Buy;US0378331005;Apple;3;150;USD\n"
+        "2024-01-03;Buy;US5949181045;Microsoft;2;300;USD\n"
+        "2024-03-01;Sell;US5949181045;Microsoft;2;320;USD\n"
+        "2024-04-01;Buy;XS0000000001;Neu AG;4;10;USD\n";
+    const QList<Item> before{Item{"AAPL", "Apple", false, false, {{"K", Position{3, 150.0}}}},
+                             Item{"MSFT", "Microsoft", false, false, {{"K", Position{2, 300.0}}}}};
+    for (const bool remembered : {false, true}) {
+        FakeHost host;
+        PortfolioImport import{host};
+        host.currency = "USD";
+        host.portfolioList.append(Portfolio{"K", "konto"});
+        host.itemList = before;
+        if (remembered) host.listingTable = {{"US0378331005", "AAPL"}, {"US5949181045", "MSFT"}};
+        host.stored["AAPL"] = FakeHost::at(190, "USD", "Apple");
+        host.stored["MSFT"] = FakeHost::at(410, "USD", "Microsoft");
+        const auto refused = failing(TransportError(TransportError::connection, "refused"));
+        for (const char* s : {"AAPL", "MSFT", "US0378331005", "US5949181045", "XS0000000001"}) {
+            host.quoteFailures[s] = QList<std::exception_ptr>(4, refused);
+            host.searchFailures[s] = QList<std::exception_ptr>(4, refused);
+        }
+        const QString report = awaitTask(import.importCSV(file, "konto.csv"));
+        if (!remembered) {
+            EXPECT_EQ(report, QString::fromUtf8("konto – Left as it was: the data source did not answer for Apple, "
+                                                "Neu AG. Import the file again once it answers."));
+            EXPECT_EQ(host.itemList, before);
+            EXPECT_EQ(host.applied, 0);
+            continue;
+        }
+        EXPECT_EQ(report, QString::fromUtf8("konto – Imported positions: 2\n") + kOutageNote + " Neu AG");
+        ASSERT_TRUE(host.item("AAPL"));
+        EXPECT_EQ(host.item("AAPL")->positions.value("K"), (Position{3, 150.0}));
+        EXPECT_FALSE(host.item("MSFT"));
+        ASSERT_TRUE(host.item("XS0000000001"));
+        EXPECT_EQ(host.item("XS0000000001")->positions.value("K"), (Position{4, 10.0}));
     }
 }

@@ -491,20 +491,26 @@ TEST_F(FinnhubImport, ALimitMetMidwayIsWaitedOutUntilItsReset) {
 }
 
 // A limit that lasts (its reset a day away): the rows are written under
-// their own symbols without price and named with the reason; neither a coin
-// of the same ticker nor the user's own coin takes them.
+// their own symbols without price and named with the reason; no coin of the
+// same ticker takes them. Beside the user's own coin, which any of them may
+// stand for, none is written and the coin keeps its position.
 TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
     using namespace std::chrono_literals;
     serve(0, 24h);
-    store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
-    EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n"),
-              "Imported positions: 2\n" +
-                  QString::fromUtf8("Added without price – the data source's request limit was reached:") +
-                  " ROKU, BTC");
+    const QByteArray csv = "Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n";
+    EXPECT_EQ(import(csv), "Imported positions: 2\n" +
+                               QString::fromUtf8("Added without price – the data source's request limit was reached:") +
+                               " ROKU, BTC");
     EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt}));
     EXPECT_EQ(position("BTC"), (Position{327, 100.0}));
-    EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5}));
     EXPECT_FALSE(position("ROKU-USD"));
+
+    store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+    store->setImportMessage(std::nullopt);
+    EXPECT_EQ(import(csv), "Imported positions: 0\n" +
+                               QString::fromUtf8("Not imported – the data source's request limit was reached:") +
+                               " ROKU, BTC");
+    EXPECT_EQ(store->items(), QList<Item>{holding("BTC-USD", {{"main", Position{2, 10.5}}})});
 }
 
 namespace {
@@ -573,19 +579,27 @@ TEST_F(GoogleImport, SpreadsheetFailuresAreNeverReadAsNothingFound) {
              return Answer{200, "[]"};
          }},
     };
+    const QByteArray csv = "Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n";
     for (const auto& c : cases) {
         GoogleSheet::shared().reachable();
         GoogleSheet::shared().reset();
-        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+        store->setItems({});
         google.answerSheets(c.answer);
-        EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nBTC;327;100\n"),
-                  "Imported positions: 2\n" +
-                      QString::fromUtf8("Added without price – the data source did not answer:") + " ROKU, BTC")
+        EXPECT_EQ(import(csv), "Imported positions: 2\n" +
+                                   QString::fromUtf8("Added without price – the data source did not answer:") +
+                                   " ROKU, BTC")
             << c.what;
         EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt})) << c.what;
         EXPECT_EQ(position("BTC"), (Position{327, 100.0})) << c.what;
-        EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5})) << c.what;
         EXPECT_FALSE(position("ROKU-USD")) << c.what;
+        store->setImportMessage(std::nullopt);
+
+        // Beside the user's own coin, which either row may stand for.
+        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+        EXPECT_EQ(import(csv), "Imported positions: 0\n" +
+                                   QString::fromUtf8("Not imported – the data source did not answer:") + " ROKU, BTC")
+            << c.what;
+        EXPECT_EQ(store->items(), QList<Item>{holding("BTC-USD", {{"main", Position{2, 10.5}}})}) << c.what;
         store->setImportMessage(std::nullopt);
     }
 }

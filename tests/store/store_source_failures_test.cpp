@@ -121,22 +121,30 @@ private:
 }  // namespace
 
 // Finnhub down behind a proxy that answers 503 with a problem object (or an
-// empty one): no row becomes the coin that shares its ticker, the user's own
-// coin keeps its position, and the report says the source did not answer.
+// empty one): no row becomes the coin that shares its ticker, and the report
+// says the source did not answer. In an empty portfolio each row stays under
+// its own symbol; beside the user's own coin, which any row may stand for,
+// none is written and the coin keeps its position.
 TEST_F(SourceFailures, AServerErrorOfFinnhubLeavesEveryRowUnderItsOwnSymbol) {
+    const QString leftOut = QString::fromUtf8("Not imported – the data source did not answer:");
     for (const char* body : {kProblem, "{}"}) {
         SCOPED_TRACE(body);
         start("finnhub");
         finnhub.failWith(503, body, "application/problem+json");
-        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
-        EXPECT_EQ(import("Symbol;Shares;Buy price\nROKU;29;\nIBM;5;\nBTC;1;100\n"),
-                  "Imported positions: 3\n" + kUnanswered + " ROKU, IBM, BTC");
+        store->setItems({});
+        const QByteArray csv = "Symbol;Shares;Buy price\nROKU;29;\nIBM;5;\nBTC;1;100\n";
+        EXPECT_EQ(import(csv), "Imported positions: 3\n" + kUnanswered + " ROKU, IBM, BTC");
         EXPECT_EQ(position("ROKU"), (Position{29, std::nullopt}));
         EXPECT_EQ(position("IBM"), (Position{5, std::nullopt}));
         EXPECT_EQ(position("BTC"), (Position{1, 100.0}));
-        EXPECT_EQ(position("BTC-USD"), (Position{2, 10.5}));
         EXPECT_FALSE(position("ROKU-USD"));
         EXPECT_FALSE(position("IBM-USD"));
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+
+        store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
+        store->setImportMessage(std::nullopt);
+        EXPECT_EQ(import(csv), "Imported positions: 0\n" + leftOut + " ROKU, IBM, BTC");
+        EXPECT_EQ(store->items(), QList<Item>{holding("BTC-USD", {{"main", Position{2, 10.5}}})});
         ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
         store.reset();
     }
@@ -433,6 +441,88 @@ TEST_F(ReImport, AnAnsweredImportLeavesNothingUnderAnIsin) {
     store->setItems({holding("AAPL", {{"main", Position{3, 150.0}}}), holding("MSFT", {{"main", Position{2, 300.0}}}),
                      holding("US0378331005", {{"main", Position{3, 150.0}}}),
                      holding("US5949181045", {{"main", Position{2, 300.0}}})});
+    EXPECT_EQ(reImport(kHoldings, Sources::answering), "Imported positions: 2");
+    EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+}
+
+namespace {
+// The depot's newer export: Microsoft sold, a security no source knows.
+const char* const kLaterTransactions =
+    "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+    "2024-01-02;Buy;US0378331005;Apple;3;150;USD\n"
+    "2024-01-03;Buy;US5949181045;Microsoft;2;300;USD\n"
+    "2024-03-01;Sell;US5949181045;Microsoft;2;320;USD\n"
+    "2024-04-01;Buy;XS0000000001;Neu AG;4;10;USD\n";
+}  // namespace
+
+// The depot holds Apple and Microsoft, and its newer export, which shows
+// Microsoft sold, comes while no source answers. Where the positions came
+// from a holdings list or a restored backup, no listing is remembered for
+// the ISINs: nothing ties the depot's positions to the rows, so the depot
+// stays exactly as it was and the report says why. After an earlier export
+// the ISINs are tied, and the depot becomes the file's result.
+TEST_F(ReImport, ASoldSecurityIsNeverKeptBesideTheFilesOtherChanges) {
+    enum class From { holdingsList, restore, earlierExport };
+    const QString left = QString::fromUtf8("holdings – Left as it was: ");
+    for (const From from : {From::holdingsList, From::restore, From::earlierExport}) {
+        for (const Sources sources : {Sources::refusing, Sources::limited}) {
+            SCOPED_TRACE(int(from) * 10 + int(sources));
+            Settings::importedListings.remove();
+            start("finnhub");
+            store->setItems({});
+            if (from == From::earlierExport) {
+                EXPECT_EQ(reImport(kTransactions, Sources::answering),
+                          QString::fromUtf8("holdings – Imported positions: 2"));
+            } else {
+                EXPECT_EQ(reImport("Symbol;Shares;Buy price;Portfolio\nAAPL;3;150;holdings\nMSFT;2;300;holdings\n",
+                                   Sources::answering),
+                          "Imported positions: 2");
+            }
+            if (from == From::restore) {
+                const std::optional<QByteArray> backup = store->exportData();
+                ASSERT_TRUE(backup);
+                store->setItems({});
+                ASSERT_TRUE(store->importData(*backup));
+                spinUntil([&] { return !store->loading() && !store->loadingDividends(); }, 20000);
+            }
+            ASSERT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+
+            const QString report = reImport(kLaterTransactions, sources);
+            if (from == From::earlierExport) {
+                EXPECT_EQ(report, QString::fromUtf8("holdings – Imported positions: 2\n") +
+                                      (sources == Sources::limited ? kLimited : kUnanswered) + " Neu AG");
+                EXPECT_EQ(held(), (QStringList{kApple, "XS0000000001 4 @ 10"}));
+            } else {
+                EXPECT_EQ(report, left + (sources == Sources::limited
+                                              ? "the data source's request limit was reached for Apple, Neu AG. "
+                                                "Import the file again later."
+                                              : "the data source did not answer for Apple, Neu AG. "
+                                                "Import the file again once it answers."));
+                EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
+            }
+            store.reset();
+        }
+    }
+}
+
+// Positions restored from a backup, then the holdings list by ISIN imported
+// again while no source answers: no row can be tied to what is held, so no
+// row is written beside it; once the sources answer, each lands once.
+TEST_F(ReImport, ARestoreThenAReImportWithoutAnswersDoublesNothing) {
+    const QString leftOut = QString::fromUtf8("Not imported – the data source did not answer:");
+    Settings::importedListings.remove();
+    start("finnhub");
+    store->setItems({holding("AAPL", {{"main", Position{3, 150.0}}}), holding("MSFT", {{"main", Position{2, 300.0}}})});
+    const std::optional<QByteArray> backup = store->exportData();
+    ASSERT_TRUE(backup);
+    store->setItems({});
+    ASSERT_TRUE(store->importData(*backup));
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_EQ(reImport(kHoldings, Sources::refusing),
+                  "Imported positions: 0\n" + leftOut + " US0378331005, US5949181045")
+            << time;
+        EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft})) << time;
+    }
     EXPECT_EQ(reImport(kHoldings, Sources::answering), "Imported positions: 2");
     EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
 }
