@@ -158,12 +158,9 @@ QString PortfolioImport::leftOutNote(Unanswered why, const QStringList& names) {
                : note(QString::fromUtf8("Not imported – the data source did not answer:"), names);
 }
 
-QString PortfolioImport::leftAsItWas(Unanswered why, const QStringList& names) {
-    const QString text =
-        why == Unanswered::limit
-            ? u"Left as it was: the data source's request limit was reached for %1. Import the file again later."_s
-            : u"Left as it was: the data source did not answer for %1. Import the file again once it answers."_s;
-    return t(text).arg(names.mid(0, 8).join(QStringLiteral(", ")));
+QString PortfolioImport::leftAsItWas(const QStringList& limited, const QStringList& unanswered) {
+    return t(u"Left as it was. Import the file again once the data source answers."_s) +
+           leftOutNote(Unanswered::limit, limited) + leftOutNote(Unanswered::outage, unanswered);
 }
 
 QString PortfolioImport::unansweredNote(Unanswered why, const QStringList& names) {
@@ -879,13 +876,10 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     // What the file's holdings stand for: their listings, their own
     // identifiers and the listings found for those before.
     QSet<QString> named;
-    QStringList unanswered;
-    bool limitOnly = true;
+    QStringList unanswered[2];  // by why: a limit, an outage
     for (const Written& w : written) {
         named.insert(w.symbol);
-        if (!w.info || !w.open) continue;
-        unanswered.append(w.name);
-        limitOnly = limitOnly && *w.open == Unanswered::limit;
+        if (w.info && w.open) unanswered[*w.open == Unanswered::limit ? 0 : 1].append(w.name);
     }
     for (const QString& id : replay.order) {
         const QString own = ownSymbol(id, replay.holds.value(id));
@@ -895,9 +889,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
     // A holding no source could answer may stand for any position of the
     // depot that nothing in the file ties: the depot is then left as it was,
     // never replaced in part.
-    if (!unanswered.isEmpty() && !untied(pid, named).isEmpty())
-        co_return depot + QString::fromUtf8(" – ") +
-            leftAsItWas(limitOnly ? Unanswered::limit : Unanswered::outage, unanswered);
+    if (!(unanswered[0] + unanswered[1]).isEmpty() && !untied(pid, named).isEmpty())
+        co_return depot + QString::fromUtf8(" – ") + leftAsItWas(unanswered[0], unanswered[1]);
     for (Item item : host_->items()) {
         if (kept.contains(item.symbol))
             item.positions.insert(pid, kept.value(item.symbol));

@@ -56,9 +56,9 @@ public:
     // The notes naming the rows left out for one of those: they may stand
     // for a position already held, which stays as it was.
     static QString leftOutNote(Unanswered why, const QStringList& names);
-    // A transaction export that leaves its depot as it was: the holdings no
-    // source could answer, and why.
-    static QString leftAsItWas(Unanswered why, const QStringList& names);
+    // A transaction export that leaves its depot as it was, naming the
+    // holdings no source could answer by why.
+    static QString leftAsItWas(const QStringList& limited, const QStringList& unanswered);
     // Portfolio id for a name from a file. A name that matches neither a
     // portfolio nor one of `added` gets a new portfolio, appended to `added`.
     QString portfolioID(const std::optional<QString>& name, QList<Portfolio>& added) const;

@@ -500,6 +500,7 @@ const QString kLimitNote = QString::fromUtf8("Added without price – the data s
 const QString kOutageNote = QString::fromUtf8("Added without price – the data source did not answer:");
 const QString kLimitLeftOut = QString::fromUtf8("Not imported – the data source's request limit was reached:");
 const QString kOutageLeftOut = QString::fromUtf8("Not imported – the data source did not answer:");
+const QString kLeftAsItWas = "Left as it was. Import the file again once the data source answers.";
 
 template <class E>
 std::exception_ptr failing(E e) {
@@ -868,11 +869,8 @@ TEST_F(ImportTest, ADepotNoRowOfTheExportCanBeTiedToIsLeftAsItWas) {
         "Buy,US88160R1014,Tesla,1,200,USD\n";
     for (const NoAnswer& c : kNoAnswers) {
         for (const char* id : {"US0378331005", "US5949181045", "US88160R1014"}) host.quoteFailures[id] = {c.failure};
-        EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – Left as it was: ") +
-                                 (c.limit ? "the data source's request limit was reached for Apple, Microsoft, "
-                                            "Tesla. Import the file again later."
-                                          : "the data source did not answer for Apple, Microsoft, Tesla. "
-                                            "Import the file again once it answers."))
+        EXPECT_EQ(csv(file), QString::fromUtf8("Depot 2024 – ") + kLeftAsItWas + "\n" +
+                                 (c.limit ? kLimitLeftOut : kOutageLeftOut) + " Apple, Microsoft, Tesla")
             << c.what;
         EXPECT_EQ(host.itemList, before) << c.what;
         EXPECT_EQ(host.applied, 0) << c.what;
@@ -1048,8 +1046,7 @@ TEST_F(ImportTest, ADepotIsTheFilesResultOrAsItWasNeverAMix) {
         }
         const QString report = awaitTask(import.importCSV(file, "konto.csv"));
         if (!remembered) {
-            EXPECT_EQ(report, QString::fromUtf8("konto – Left as it was: the data source did not answer for Apple, "
-                                                "Neu AG. Import the file again once it answers."));
+            EXPECT_EQ(report, QString::fromUtf8("konto – ") + kLeftAsItWas + "\n" + kOutageLeftOut + " Apple, Neu AG");
             EXPECT_EQ(host.itemList, before);
             EXPECT_EQ(host.applied, 0);
             continue;

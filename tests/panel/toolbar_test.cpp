@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "import/portfolio_import.h"
 #include "panel/banners.h"
 #include "panel/content_view.h"
 #include "panel/core/save_failure.h"
@@ -110,6 +111,34 @@ TEST_F(ToolbarTest, ImportBannerShowsThreeLinesUntilClosed) {
     QTest::mouseClick(banner->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(store->importMessage());
     EXPECT_FALSE(banner->isVisible());
+}
+
+// A depot left as it was: the banner keeps three lines, and its first line,
+// which says the depot is unchanged and what to do, is whole within them in
+// the longest languages; the names follow as far as they fit.
+TEST_F(ToolbarTest, ImportBannerShowsALeftAsItWasReportWhole) {
+    FloatingBanner* banner = view->banners()->importBanner();
+    for (const char* language : {"en", "fr", "ru", "uk", "de"}) {
+        SCOPED_TRACE(language);
+        store->setLanguage(QString::fromLatin1(language));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        const QString report = QString::fromUtf8("Depot Familie Müller – ") +
+                               PortfolioImport::leftAsItWas({}, {"Apple Inc.", "Vanguard FTSE All-World UCITS ETF"});
+        store->setImportMessage(report);
+        drain(20);
+        ASSERT_TRUE(banner->isVisible());
+        ToneLabel* label = banner->label();
+        EXPECT_EQ(view->banners()->width(), 380);
+        EXPECT_TRUE(banner->rect().contains(QRect(label->mapTo(banner, QPoint()), label->size())));
+        for (const bool dark : {false, true}) {
+            Appearance_ look(dark);
+            drain(20);
+            savePanelShot(view.get(), QStringLiteral("import-left-%1-%2").arg(language, dark ? "dark" : "light"));
+        }
+        label->setText(report.section(QLatin1Char('\n'), 0, 0));
+        EXPECT_LE(label->heightForWidth(label->width()), label->maximumHeight());
+    }
+    store->setLanguage("en");
 }
 
 // The report's lines stay lines in the banner, as in the notification.

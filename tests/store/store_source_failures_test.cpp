@@ -31,6 +31,8 @@ const char* const kProblem =
     R"({"type":"about:blank","title":"Service Unavailable","status":503,"detail":"The service is down for maintenance."})";
 const QString kUnanswered = QString::fromUtf8("Added without price – the data source did not answer:");
 const QString kLimited = QString::fromUtf8("Added without price – the data source's request limit was reached:");
+const QString kUnansweredLeftOut = QString::fromUtf8("Not imported – the data source did not answer:");
+const QString kLimitedLeftOut = QString::fromUtf8("Not imported – the data source's request limit was reached:");
 
 // Every service the market layer may reach points at a fake on 127.0.0.1:
 // EODHD, Finnhub, CoinGecko and OpenFIGI; Google at a closed port.
@@ -126,7 +128,6 @@ private:
 // its own symbol; beside the user's own coin, which any row may stand for,
 // none is written and the coin keeps its position.
 TEST_F(SourceFailures, AServerErrorOfFinnhubLeavesEveryRowUnderItsOwnSymbol) {
-    const QString leftOut = QString::fromUtf8("Not imported – the data source did not answer:");
     for (const char* body : {kProblem, "{}"}) {
         SCOPED_TRACE(body);
         start("finnhub");
@@ -143,7 +144,7 @@ TEST_F(SourceFailures, AServerErrorOfFinnhubLeavesEveryRowUnderItsOwnSymbol) {
 
         store->setItems({holding("BTC-USD", {{"main", Position{2, 10.5}}})});
         store->setImportMessage(std::nullopt);
-        EXPECT_EQ(import(csv), "Imported positions: 0\n" + leftOut + " ROKU, IBM, BTC");
+        EXPECT_EQ(import(csv), "Imported positions: 0\n" + kUnansweredLeftOut + " ROKU, IBM, BTC");
         EXPECT_EQ(store->items(), QList<Item>{holding("BTC-USD", {{"main", Position{2, 10.5}}})});
         ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
         store.reset();
@@ -463,7 +464,8 @@ const char* const kLaterTransactions =
 // the ISINs are tied, and the depot becomes the file's result.
 TEST_F(ReImport, ASoldSecurityIsNeverKeptBesideTheFilesOtherChanges) {
     enum class From { holdingsList, restore, earlierExport };
-    const QString left = QString::fromUtf8("holdings – Left as it was: ");
+    const QString left =
+        QString::fromUtf8("holdings – Left as it was. Import the file again once the data source answers.\n");
     for (const From from : {From::holdingsList, From::restore, From::earlierExport}) {
         for (const Sources sources : {Sources::refusing, Sources::limited}) {
             SCOPED_TRACE(int(from) * 10 + int(sources));
@@ -493,11 +495,8 @@ TEST_F(ReImport, ASoldSecurityIsNeverKeptBesideTheFilesOtherChanges) {
                                       (sources == Sources::limited ? kLimited : kUnanswered) + " Neu AG");
                 EXPECT_EQ(held(), (QStringList{kApple, "XS0000000001 4 @ 10"}));
             } else {
-                EXPECT_EQ(report, left + (sources == Sources::limited
-                                              ? "the data source's request limit was reached for Apple, Neu AG. "
-                                                "Import the file again later."
-                                              : "the data source did not answer for Apple, Neu AG. "
-                                                "Import the file again once it answers."));
+                EXPECT_EQ(report, left + (sources == Sources::limited ? kLimitedLeftOut : kUnansweredLeftOut) +
+                                      " Apple, Neu AG");
                 EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft}));
             }
             store.reset();
@@ -509,7 +508,6 @@ TEST_F(ReImport, ASoldSecurityIsNeverKeptBesideTheFilesOtherChanges) {
 // again while no source answers: no row can be tied to what is held, so no
 // row is written beside it; once the sources answer, each lands once.
 TEST_F(ReImport, ARestoreThenAReImportWithoutAnswersDoublesNothing) {
-    const QString leftOut = QString::fromUtf8("Not imported – the data source did not answer:");
     Settings::importedListings.remove();
     start("finnhub");
     store->setItems({holding("AAPL", {{"main", Position{3, 150.0}}}), holding("MSFT", {{"main", Position{2, 300.0}}})});
@@ -519,7 +517,7 @@ TEST_F(ReImport, ARestoreThenAReImportWithoutAnswersDoublesNothing) {
     ASSERT_TRUE(store->importData(*backup));
     for (int time = 1; time <= 2; ++time) {
         EXPECT_EQ(reImport(kHoldings, Sources::refusing),
-                  "Imported positions: 0\n" + leftOut + " US0378331005, US5949181045")
+                  "Imported positions: 0\n" + kUnansweredLeftOut + " US0378331005, US5949181045")
             << time;
         EXPECT_EQ(held(), (QStringList{kApple, kMicrosoft})) << time;
     }
