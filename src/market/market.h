@@ -31,8 +31,8 @@ QCoro::Task<Quote> quote(QString symbol);
 
 // EODHD hits when EODHD is chosen with its key (its errors pass through);
 // otherwise OpenFIGI (or Finnhub when OpenFIGI finds nothing and a Finnhub key
-// is stored) followed by CoinGecko. A source that fails adds nothing; only
-// when none of them answered is a failure thrown.
+// is stored) followed by CoinGecko. A source that fails adds nothing; when
+// none found anything and one of them failed, the failure is thrown.
 QCoro::Task<QList<SearchResult>> search(QString query);
 // The same, for a caller that must not take a failure for "nothing found":
 // when OpenFIGI (and Finnhub) failed without a hit, their failure is thrown.

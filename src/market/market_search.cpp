@@ -38,23 +38,20 @@ QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
     auto crypto = kept(setup.sources.geckoSearch(query), &coinFailure);
     auto identifiers = kept(setup.sources.figiSearch(query), &failure);
     QList<SearchResult> hits = co_await identifiers;
-    // OpenFIGI or Finnhub answered, whatever they found.
-    bool answered = !failure;
     if (hits.isEmpty() && setup.finnhub() && setup.key) {
         std::exception_ptr finnhubFailure;
         auto finnhub = kept(Finn::search(query, *setup.key), &finnhubFailure);
         hits = co_await finnhub;
-        if (finnhubFailure)
-            failure = finnhubFailure;
-        else
-            answered = true;
+        if (finnhubFailure) failure = finnhubFailure;
     }
     const QList<SearchResult> coins = co_await crypto;
     if (strict && hits.isEmpty() && failure) std::rethrow_exception(failure);
-    // Nothing found where CoinGecko did not answer is no "nothing found".
-    if (strict && hits.isEmpty() && coins.isEmpty() && coinFailure) std::rethrow_exception(coinFailure);
-    // Where no source answered, an empty list would claim that none knows the query.
-    if (!answered && coinFailure) std::rethrow_exception(failure);
+    // Nothing found is "nothing found" only where every source asked
+    // answered: a failed one might have known the query.
+    if (hits.isEmpty() && coins.isEmpty()) {
+        if (failure) std::rethrow_exception(failure);
+        if (coinFailure) std::rethrow_exception(coinFailure);
+    }
     hits.append(coins);
     co_return hits;
 }

@@ -19,8 +19,8 @@
 struct MarketAccess {
     // Throws MarketError and the transport and parse errors.
     std::function<QCoro::Task<Quote>(const QString& symbol)> quote;
-    // Throws like quote when no source answered: a failure, never "nothing
-    // found".
+    // Throws like quote when a source failed and none found anything: a
+    // failure, never "nothing found".
     std::function<QCoro::Task<QList<SearchResult>>(const QString& query)> search;
     // The search for a caller that must tell a failure from "nothing found"
     // (the import): a failure of the sources that left no hit is thrown. May

@@ -96,7 +96,7 @@ TEST_F(SearchRouting, TheLookupThrowsWhatLeftItWithoutHits) {
         asTask([](const QString&) -> QList<SearchResult> { throw TransportError(TransportError::server, "HTTP 503"); });
     install();
     EXPECT_THROW(awaitTask(Market::lookup(QStringLiteral("abc"))), TransportError);
-    EXPECT_TRUE(awaitTask(Market::search(QStringLiteral("abc"))).isEmpty());
+    EXPECT_THROW(awaitTask(Market::search(QStringLiteral("abc"))), TransportError);
 }
 
 namespace {
@@ -125,27 +125,34 @@ protected:
         provider("finnhub");
         key("finnhub", "k");
     }
-    // OpenFIGI, CoinGecko and Finnhub fail as told, or (null) answer: CoinGecko
-    // with one coin, the others with nothing found.
-    void answer(const Failing* figiWay, const Failing* geckoWay, const Failing* finnWay) {
-        const auto serve = [](FakeService& service, const char* method, const char* path, const Failing* way,
-                              const char* answered) {
-            if (way)
+    // OpenFIGI, CoinGecko and Finnhub fail as told (status 0: the connection
+    // refused), or (null) answer: CoinGecko with one coin, or none where
+    // `coinFound` is false, the others with nothing found.
+    void answer(const Failing* figiWay, const Failing* geckoWay, const Failing* finnWay, bool coinFound = true) {
+        const auto serve = [](FakeService& service, std::optional<PointAt>& nowhere, const char* variable,
+                              const char* method, const char* path, const Failing* way, const char* answered) {
+            nowhere.reset();
+            if (way && !way->status)
+                nowhere.emplace(variable, "http://127.0.0.1:9");
+            else if (way)
                 service.reply(method, path, way->status, way->body, way->type);
             else
                 service.reply(method, path, 200, answered);
         };
-        serve(figi, "POST", "/v3/search", figiWay, R"({"data":[]})");
+        serve(figi, figiNowhere, "VENDANE_OPENFIGI_URL", "POST", "/v3/search", figiWay, R"({"data":[]})");
         serve(
-            gecko, "GET", "/api/v3/search", geckoWay,
-            R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
-        serve(finn, "GET", "/api/v1/search", finnWay, R"({"count":0,"result":[]})");
+            gecko, geckoNowhere, "VENDANE_COINGECKO_URL", "GET", "/api/v3/search", geckoWay,
+            coinFound
+                ? R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})"
+                : R"({"coins":[],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
+        serve(finn, finnNowhere, "VENDANE_FINNHUB_URL", "GET", "/api/v1/search", finnWay, R"({"count":0,"result":[]})");
     }
 
     FakeService figi;
     FakeService gecko;
     PointAt figiAt{"VENDANE_OPENFIGI_URL", figi.url()};
     PointAt geckoAt{"VENDANE_COINGECKO_URL", gecko.url()};
+    std::optional<PointAt> figiNowhere, geckoNowhere, finnNowhere;
 };
 }  // namespace
 
@@ -166,37 +173,71 @@ TEST_F(KeylessSearch, TheRealKeylessSourcesOverTheWire) {
     EXPECT_EQ(finn.requests().at(0).param("q"), "zeta");
 }
 
-// A search that no source answered is a failure, never "nothing found";
-// where one answered, what it found stands.
+// A search that no source answered is a failure, never "nothing found".
 TEST_F(KeylessSearch, NoSourceAnsweringIsAFailure) {
     const auto amazon = [] { return awaitTask(Market::search(QStringLiteral("amazon"))); };
-    const SearchResult coin{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"};
     for (const Failing& way : kFailing) {
         SCOPED_TRACE(way.status);
-        // Refused: nothing listens where the services are.
-        std::optional<PointAt> nowhere[3];
-        if (!way.status) {
-            nowhere[0].emplace("VENDANE_OPENFIGI_URL", "http://127.0.0.1:9");
-            nowhere[1].emplace("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
-            nowhere[2].emplace("VENDANE_FINNHUB_URL", "http://127.0.0.1:9");
-        }
         answer(&way, &way, &way);
         EXPECT_ANY_THROW(amazon());
         drop("finnhub");  // OpenFIGI and CoinGecko alone
         EXPECT_ANY_THROW(amazon());
         key("finnhub", "k");
-        if (!way.status) continue;
-
-        // One source answers: its hits, or its empty answer, stand.
-        answer(&way, nullptr, &way);
-        EXPECT_EQ(amazon(), QList<SearchResult>{coin});
-        answer(&way, &way, nullptr);
-        EXPECT_TRUE(amazon().isEmpty());
-        answer(nullptr, &way, &way);
-        EXPECT_TRUE(amazon().isEmpty());
     }
     answer(nullptr, nullptr, nullptr);
-    EXPECT_EQ(amazon(), QList<SearchResult>{coin});
+    EXPECT_EQ(amazon(), (QList<SearchResult>{{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"}}));
+}
+
+// "Nothing found" holds only where every source asked answered: a source that
+// failed while the others found nothing fails the search, the import's
+// lookup as well; hits of the sources that answered stand beside failures.
+TEST_F(KeylessSearch, NothingFoundOnlyWhereEverySourceAnswered) {
+    const Failing* refused = &kFailing[0];
+    const Failing limit{429, R"({"error":"API limit reached. Please try again later. Remaining Limit: 0"})",
+                        "application/json"};
+    const Failing errorObject{200, R"({"error":"Service temporarily unavailable"})", "application/json"};
+    const Failing unreadable{200, R"({"data":[{"ticker":"AMZN","exch)", "application/json"};
+    const SearchResult coin{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"};
+    const QList<SearchResult> none;
+    const struct {
+        const char* name;
+        const Failing* figi;
+        const Failing* gecko;
+        bool coinFound;
+        bool finnhubKey;
+        const Failing* finn;
+        std::optional<QList<SearchResult>> found;  // none: the search fails
+    } cases[] = {
+        {"OpenFIGI limited", &limit, nullptr, false, false, nullptr, std::nullopt},
+        {"OpenFIGI refused", refused, nullptr, false, false, nullptr, std::nullopt},
+        {"OpenFIGI unreadable", &unreadable, nullptr, false, false, nullptr, std::nullopt},
+        {"OpenFIGI and Finnhub limited", &limit, nullptr, false, true, &limit, std::nullopt},
+        {"OpenFIGI and Finnhub refused", refused, nullptr, false, true, refused, std::nullopt},
+        {"OpenFIGI limited, Finnhub found nothing", &limit, nullptr, false, true, nullptr, std::nullopt},
+        {"Finnhub limited", nullptr, nullptr, false, true, &limit, std::nullopt},
+        {"Finnhub refused", nullptr, nullptr, false, true, refused, std::nullopt},
+        {"Finnhub server error", nullptr, nullptr, false, true, &kFailing[1], std::nullopt},
+        {"Finnhub error object", nullptr, nullptr, false, true, &errorObject, std::nullopt},
+        {"CoinGecko down", nullptr, &kFailing[2], false, true, nullptr, std::nullopt},
+        {"coin beside OpenFIGI limited", &limit, nullptr, true, false, nullptr, QList<SearchResult>{coin}},
+        {"coin beside both refused", refused, nullptr, true, true, refused, QList<SearchResult>{coin}},
+        {"all answered, nothing found", nullptr, nullptr, false, true, nullptr, none},
+        {"both answered, nothing found", nullptr, nullptr, false, false, nullptr, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.finnhubKey)
+            key("finnhub", "k");
+        else
+            drop("finnhub");
+        answer(c.figi, c.gecko, c.finn, c.coinFound);
+        if (c.found) {
+            EXPECT_EQ(awaitTask(Market::search(QStringLiteral("amazon"))), *c.found);
+        } else {
+            EXPECT_ANY_THROW(awaitTask(Market::search(QStringLiteral("amazon"))));
+            EXPECT_ANY_THROW(awaitTask(Market::lookup(QStringLiteral("amazon"))));
+        }
+    }
 }
 
 TEST_F(SearchRouting, AnEodhdSearchThatFailedIsThrown) {

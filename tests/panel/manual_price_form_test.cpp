@@ -165,8 +165,9 @@ TEST_F(ManualPriceFormTest, RemoveAndCancel) {
     EXPECT_EQ(view->manualEdit(), std::nullopt);
 }
 
-// The reference search says when no source answered it; one that was
-// answered shows its results, or nothing when it found none.
+// The reference search says when a source could not answer it and no other
+// found anything; one that was answered shows its results, or nothing when
+// it found none.
 TEST_F(ManualPriceFormTest, AReferenceSearchNoSourceAnsweredSaysSo) {
     env.eodhd.search("SAP", {{"SAP.DE", "SAP SE", "EQUITY", "XETRA"}});
     ManualPriceForm form(*store, *view, item());
@@ -207,6 +208,25 @@ TEST_F(ManualPriceFormTest, AReferenceSearchNoSourceAnsweredSaysSo) {
     EXPECT_EQ(form.searchNotice(), t(QString::fromLatin1(kSearchFailed)));
     EXPECT_NE(form.searchNotice(), kSearchFailed);
     Languages::setLang("en");
+
+    // The share sources failing beside CoinGecko's empty answer.
+    KeylessSources keyless;
+    for (const SharesDown& down : kSharesDown) {
+        SCOPED_TRACE(down.name);
+        keyless.fail(down);
+        search("amazon");
+        EXPECT_EQ(form.searchNotice(), kSearchFailed);
+        EXPECT_TRUE(form.results().isEmpty());
+    }
+    keyless.fail(kSharesDown[3], true);
+    search("amazon");
+    EXPECT_EQ(form.searchNotice(), "");
+    ASSERT_EQ(form.results().size(), 1);
+    EXPECT_EQ(form.results()[0].symbol, "AMZT-USD");
+    keyless.answer(false);
+    search("amazon");
+    EXPECT_EQ(form.searchNotice(), "");
+    EXPECT_TRUE(form.results().isEmpty());
 }
 
 TEST_F(ManualPriceFormTest, APrefilledPriceReadsBackUnchangedInEveryLanguage) {

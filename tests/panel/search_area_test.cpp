@@ -220,9 +220,9 @@ TEST(SearchModel, WhatShowsInPlaceOfTheList) {
             << c.typed << c.shown << c.searching << c.failed;
 }
 
-// A search that no source answered says so; an answered one that found
-// nothing says "No results"; a source that answered beside failing ones
-// shows its hits.
+// A search that a source could not answer, with no hits from the others,
+// says so; one that every source answered and that found nothing says "No
+// results"; a source that answered beside failing ones shows its hits.
 TEST_F(SearchAreaTest, ASearchNoSourceAnsweredSaysSo) {
     const auto search = [&](const char* text) {
         view->state().setQuery(QString());
@@ -248,16 +248,24 @@ TEST_F(SearchAreaTest, ASearchNoSourceAnsweredSaysSo) {
     forgetTheKey();
     search("amazon");
     EXPECT_EQ(shown(), kSearchFailed);
-    // CoinGecko answers where OpenFIGI refuses: its hit shows.
-    FakeService gecko;
-    gecko.reply(
-        "GET", "/api/v3/search", 200,
-        R"({"coins":[{"id":"amazon-token","name":"Amazon Token","symbol":"amzt","market_cap_rank":900}],"exchanges":[],"icos":[],"categories":[],"nfts":[]})");
-    qputenv("VENDANE_COINGECKO_URL", QByteArray::fromStdString(gecko.url()));
+    // The share sources failing beside CoinGecko's empty answer, without a
+    // key or with Finnhub's: no "No results".
+    KeylessSources keyless;
+    for (const SharesDown& down : kSharesDown) {
+        SCOPED_TRACE(down.name);
+        keyless.fail(down);
+        search("amazon");
+        EXPECT_EQ(shown(), kSearchFailed);
+        EXPECT_TRUE(area()->rows().isEmpty());
+    }
+    // CoinGecko's hit shows where the share sources fail.
+    keyless.fail(kSharesDown[3], true);
     search("amazon");
     EXPECT_EQ(area()->rows(), QStringList{"AMZT-USD"});
     EXPECT_EQ(shown(), "");
-    qputenv("VENDANE_COINGECKO_URL", "http://127.0.0.1:9");
+    keyless.answer(false);
+    search("amazon");
+    EXPECT_EQ(shown(), "No results");
 }
 
 // The failure, the longest text that takes the list's place, wraps within
