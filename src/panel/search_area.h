@@ -86,7 +86,7 @@ public:
     QModelIndex row(const QString& symbol) const;
     // The row's trailing button as it shows now.
     SearchModel::AddButton addButton(const QString& symbol) const;
-    // "No results", or the failure of a search no source answered.
+    // "No results", or the failure of a search a source could not answer.
     ToneLabel* noResults() const { return noResults_; }
     // The empty-query suggestions: bar chips or favorites.
     QWidget* suggestions() const { return suggestions_; }

@@ -185,8 +185,8 @@ public:
     const QHash<QString, double>& fx() const override { return fx_; }
     const QList<SearchResult>& results() const { return results_; }
     bool searching() const { return searching_; }
-    // No source answered the search whose (empty) results are published;
-    // changes with resultsChanged.
+    // A source failed the search whose (empty) results are published, and
+    // none found anything; changes with resultsChanged.
     bool searchFailed() const { return searchFailed_; }
     bool loading() const override { return loading_; }
     // The held listings' dividends are being asked for (after a refresh's

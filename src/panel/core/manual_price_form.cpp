@@ -26,7 +26,7 @@ QCoro::Task<> storeTask(QPointer<ManualPriceForm> form, StoreEdits* store, QStri
     if (form && owner) done(ok);
 }
 
-// Hands over the hits, or nothing when no source answered.
+// Hands over the hits, or nothing when the search failed.
 QCoro::Task<> searchTask(QPointer<ManualPriceForm> form, std::shared_ptr<const MarketAccess> access, QString text,
                          std::function<void(std::optional<QList<SearchResult>>)> done) {
     std::optional<QList<SearchResult>> hits;

@@ -64,8 +64,8 @@ public:
     // The first results, never the listing itself.
     QList<SearchResult> results() const { return found_.mid(0, shownResults); }
     // Below the search field while it shows, translated: the failure of the
-    // last search when no source answered it; empty otherwise (an answered
-    // search that found nothing shows no line).
+    // last search when a source failed it and none found anything; empty
+    // otherwise (a search every source answered without a hit shows no line).
     QString searchNotice() const;
     void choose(const SearchResult& result);
 

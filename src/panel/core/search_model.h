@@ -27,11 +27,11 @@ bool keeps(std::optional<BarKind> filter, const QString& type);
 QList<SearchResult> filtered(const QList<SearchResult>& results, SearchTarget target, std::optional<BarKind> filter);
 // "symbol · type · exchange", always all three.
 QString subtitle(const SearchResult& result);
-// Translated: no source answered the search, so nothing was looked up.
+// Translated: a source could not answer the search and none found anything.
 QString failedText();
 // What shows in place of the result list for a typed query, translated;
 // empty while rows show or the search runs. "No results" only for a search
-// that was answered: one no source answered says so instead.
+// that every source answered: one a source failed says so instead.
 QString emptyText(bool typed, qsizetype shown, bool searching, bool failed);
 
 enum class Tint { secondary, yellow, accent, up };
