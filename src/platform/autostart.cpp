@@ -8,6 +8,8 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include "platform/user_file.h"
+
 namespace {
 // The program as one Exec argument: quoted when it holds a character the
 // launcher would otherwise split or expand, then escaped as a string value.
@@ -49,9 +51,11 @@ QString Autostart::path() {
 }
 
 Autostart::Status Autostart::status() {
-    QFile file(path());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return Status::absent;
-    QTextStream in(&file);
+    // Only a regular file is read: a named pipe there would hold the start
+    // for good. Anything else counts as no entry.
+    const UserFile::Read read = UserFile::read(path());
+    if (read.problem != UserFile::Problem::none) return Status::absent;
+    QTextStream in(read.bytes);
     while (!in.atEnd()) {
         QString line = in.readLine();
         line.remove(QLatin1Char(' '));
@@ -77,13 +81,22 @@ QString Autostart::entry(const QString& program) {
 
 std::optional<QString> Autostart::setEnabled(bool on) {
     const QString file = path();
+    // What is there but not a regular file (through its links) is not ours
+    // to replace or remove, and holds no entry to switch off.
+    const QFileInfo there(file);
+    const bool odd = there.exists() && !there.isFile();
     if (!on) {
         QFile existing(file);
-        if (!existing.exists() || existing.remove()) return std::nullopt;
+        if (!there.exists() || odd || existing.remove()) return std::nullopt;
         return existing.errorString();
     }
+    if (odd)
+        return (there.isDir() ? QStringLiteral("%1 is a folder, not a file")
+                              : QStringLiteral("%1 is not a regular file"))
+            .arg(file);
+    const UserFile::Read current = UserFile::read(file);
     const QByteArray text = entry(QCoreApplication::applicationFilePath()).toUtf8();
-    if (QFile current(file); current.open(QIODevice::ReadOnly) && current.readAll() == text) return std::nullopt;
+    if (current.problem == UserFile::Problem::none && current.bytes == text) return std::nullopt;
     // A folder that cannot be made shows as the open's own error below.
     QDir().mkpath(QFileInfo(file).absolutePath());
     QSaveFile out(file);

@@ -1,7 +1,6 @@
 #include "platform/prefs.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QThread>
@@ -11,6 +10,7 @@
 #include <cstdlib>
 
 #include "platform/file_keeping.h"
+#include "platform/user_file.h"
 
 namespace {
 // JSON values are wrapped so that a stored JSON text never reads as a text
@@ -18,6 +18,9 @@ namespace {
 const QString kJsonTag = QStringLiteral("$json");
 // Damaged files kept for the user; older ones go.
 constexpr int kDamagedKept = 5;
+// Far above what years of lists and settings take: a file this large is
+// left alone rather than held in memory.
+constexpr qint64 kReadLimit = qint64(1) << 30;
 
 bool isWrappedJson(const QJsonValue& v) {
     if (!v.isObject()) return false;
@@ -83,7 +86,6 @@ QString Prefs::path() const {
 }
 
 void Prefs::load() {
-    QFile file(path_);
     readOnly_ = false;
     damagedCopy_.reset();
     lastFailed_ = false;
@@ -91,17 +93,18 @@ void Prefs::load() {
     changed_ = false;  // what another file lacked is nothing to this one
     changedKeys_.clear();
     FileKeeping::removeStale(path_);
-    if (!file.exists()) return;
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Only a regular file is read: a named pipe there would hold the start
+    // for good.
+    const UserFile::Read read = UserFile::read(path_, kReadLimit);
+    if (read.problem == UserFile::Problem::missing) return;
+    if (read.problem != UserFile::Problem::none) {
         // A file we cannot read may still hold the user's data: never
         // overwrite it with what little this run knows.
         readOnly_ = true;
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
     QJsonParseError error{};
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument doc = QJsonDocument::fromJson(read.bytes, &error);
     if (error.error == QJsonParseError::NoError && doc.isObject()) {
         values_ = doc.object();
         return;

@@ -81,7 +81,8 @@ public:
     // (the store then started empty); nothing when it was fine.
     std::optional<QString> damagedCopy() const;
     // The file exists but could neither be read nor set aside at the last
-    // load: this run starts empty, leaves the file alone and writes nothing.
+    // load (anything but a regular file counts as unreadable): this run
+    // starts empty, leaves the file alone and writes nothing.
     bool unreadable() const;
     // How many times this object has written its file.
     quint64 writes() const;

@@ -1,7 +1,6 @@
 // The store's construction, persistence and settings.
 #include "store/store.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -21,6 +20,7 @@
 #include "platform/hot_key.h"
 #include "platform/pool.h"
 #include "platform/prefs.h"
+#include "platform/user_file.h"
 #include "records/broker.h"
 #include "records/record_lists.h"
 #include "sources/google_auth.h"
@@ -615,12 +615,11 @@ void Store::migrateFromTallyra(const QString& earlierPath) {
     if (Settings::items.isSet(prefs)) return;
 
     // Read only a file that parses: opening a damaged one would move it aside,
-    // and the earlier build's file stays exactly as it was.
-    QFile file(earlierPath);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll());
-    file.close();
-    if (!doc.isObject()) return;
+    // and the earlier build's file stays exactly as it was. Only a regular
+    // file: a named pipe there would hold the start.
+    const UserFile::Read read = UserFile::read(earlierPath);
+    if (read.problem != UserFile::Problem::none) return;
+    if (!QJsonDocument::fromJson(read.bytes).isObject()) return;
     Prefs earlier(earlierPath);
     for (const QString& key : earlier.keys()) {
         if (key.startsWith(QLatin1String("NS")) || key.startsWith(QLatin1String("Apple"))) continue;

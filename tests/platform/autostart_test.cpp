@@ -1,8 +1,11 @@
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "platform/autostart.h"
+#include "support/odd_files.h"
 
 namespace {
 // Points the XDG config home at a fresh folder for one test.
@@ -54,6 +57,57 @@ TEST(Autostart, AFailureGivesTheSystemsText) {
     ASSERT_TRUE(error.has_value());
     EXPECT_FALSE(error->isEmpty());
     EXPECT_FALSE(Autostart::enabled());
+}
+
+// Only a regular file is read as the entry. Anything else there is no entry
+// and is never waited on, replaced or removed: turning the entry on says
+// why it cannot be, turning it off has nothing to do.
+TEST(Autostart, WhatIsNoRegularFileIsNoEntryAndStays) {
+    for (const OddFile kind : {OddFile::pipe, OddFile::linkToPipe, OddFile::folder, OddFile::socket}) {
+        SCOPED_TRACE(name(kind));
+        ConfigHome home;
+        const QString path = Autostart::path();
+        const QString folder = QFileInfo(path).absolutePath();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const std::optional<QStringList> pipes = makeOddFile(kind, path);
+        ASSERT_TRUE(pipes);
+        const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+
+        Autostart::Status status = Autostart::Status::enabled;
+        bool enabled = true;
+        std::optional<QString> on, off;
+        EXPECT_TRUE(returnsWithin(
+            [&] {
+                status = Autostart::status();
+                enabled = Autostart::enabled();
+                on = Autostart::setEnabled(true);
+                off = Autostart::setEnabled(false);
+            },
+            *pipes));
+        EXPECT_EQ(status, Autostart::Status::absent);
+        EXPECT_FALSE(enabled);
+        EXPECT_TRUE(on && on->contains(path)) << on.value_or(QStringLiteral("(nothing)")).toStdString();
+        EXPECT_EQ(off, std::nullopt);
+        EXPECT_TRUE(isOddFile(kind, path));
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), entries);
+    }
+}
+
+// A link to a regular entry is read, and turning on writes through it.
+TEST(Autostart, ALinkedEntryIsReadAndWrittenThroughItsLink) {
+    ConfigHome home;
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(Autostart::path()).absolutePath()));
+    const QString real = home.path() + QStringLiteral("/vendane.desktop");
+    {
+        QFile file(real);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Desktop Entry]\nType=Application\nExec=vendane\nHidden=true\n");
+    }
+    ASSERT_TRUE(QFile::link(real, Autostart::path()));
+    EXPECT_EQ(Autostart::status(), Autostart::Status::disabledByDesktop);
+    EXPECT_EQ(Autostart::setEnabled(true), std::nullopt);
+    EXPECT_TRUE(Autostart::enabled());
+    EXPECT_TRUE(QFileInfo(Autostart::path()).isSymLink());
 }
 
 TEST(Autostart, ExecQuotesAndEscapesTheProgram) {

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "platform/prefs.h"
+#include "platform/user_file.h"
+#include "support/odd_files.h"
 #include "support/spin.h"
 
 namespace {
@@ -410,6 +412,49 @@ TEST(Prefs, AFileThatCannotBeReadIsSaidToBeUnreadable) {
     }
     QTemporaryDir dir;
     EXPECT_FALSE(Prefs(fileIn(dir)).unreadable());
+}
+
+// Only a regular file is read: anything else there is a file that cannot be
+// read, left as it is, and a named pipe holds nothing up.
+TEST(Prefs, WhatIsNoRegularFileIsUnreadableAndLeftAsItIs) {
+    for (const OddFile kind : {OddFile::pipe, OddFile::linkToPipe, OddFile::socket}) {
+        SCOPED_TRACE(name(kind));
+        QTemporaryDir dir;
+        const QString path = dir.filePath("preferences.json");
+        const std::optional<QStringList> pipes = makeOddFile(kind, path);
+        ASSERT_TRUE(pipes);
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden);
+        std::unique_ptr<Prefs> p;
+        EXPECT_TRUE(returnsWithin([&] { p = std::make_unique<Prefs>(path); }, *pipes));
+        EXPECT_TRUE(p->unreadable());
+        EXPECT_FALSE(p->damagedCopy());
+        EXPECT_FALSE(p->setText("lang", "fr"));
+        EXPECT_TRUE(returnsWithin(
+            [&] {
+                EXPECT_FALSE(p->flush());
+                p.reset();
+            },
+            *pipes));
+        EXPECT_TRUE(isOddFile(kind, path));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden), entries);
+    }
+}
+
+// Preferences are no import: a file far beyond what one of those may be
+// still reads.
+TEST(Prefs, AFileLargerThanAnImportStillReads) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.json");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"lang": "de", "notes": ")");
+        file.write(QByteArray(UserFile::maxBytes + 1, 'x'));
+        file.write(R"("})");
+    }
+    Prefs p(path);
+    EXPECT_FALSE(p.unreadable());
+    EXPECT_EQ(p.text("lang"), "de");
 }
 
 // A change of several keys, some of them stored from another thread, lands

@@ -204,6 +204,52 @@ TEST_F(LaunchDesk, HandedOverFilesThatAreNoExportAreRefusedWithoutHoldingTheInst
     EXPECT_EQ(toggle.exitCode, 0) << toggle.output.toStdString();
 }
 
+// A named pipe where the preferences or the login entry should be holds
+// nothing up: the application comes up, answers a later start, ends on
+// SIGTERM as always and leaves the pipe as it was.
+TEST_F(LaunchDesk, ANamedPipeForPreferencesOrLoginEntryHoldsNothingUp) {
+    const QString entry = home.filePath("config/autostart/vendane.desktop");
+    for (const QString& pipe : {home.filePath("config/vendane/preferences.json"), entry}) {
+        SCOPED_TRACE(pipe.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(pipe).absolutePath()));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QProcess app;
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        const qsizetype before = tray.items().size();
+        app.start(program, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        const bool up = QTest::qWaitFor([&] { return tray.items().size() > before; }, 30000);
+        EXPECT_TRUE(up) << app.readAll().toStdString();
+        if (!up) {
+            app.kill();
+            app.waitForFinished(10000);
+            QFile::remove(pipe);
+            continue;
+        }
+
+        const Finished toggle = runToEnd(env, {"--toggle"}, program, 30000);
+        EXPECT_EQ(toggle.exitCode, 0) << toggle.output.toStdString();
+        ::kill(pid_t(app.processId()), SIGTERM);
+        const bool ended = QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 30000);
+        if (!ended) {
+            app.kill();
+            app.waitForFinished(10000);
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();
+        EXPECT_EQ(app.exitCode(), 0);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(pipe).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        // Preferences that could not be read write no login entry.
+        if (pipe != entry) {
+            EXPECT_FALSE(QFileInfo::exists(entry));
+        }
+        ASSERT_TRUE(QFile::remove(pipe));
+    }
+}
+
 namespace {
 // A backup the import takes with "Imported.".
 QString writeBackup(const QTemporaryDir& dir) {

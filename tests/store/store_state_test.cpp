@@ -14,6 +14,7 @@
 #include "platform/prefs.h"
 #include "records/broker.h"
 #include "store_fixture.h"
+#include "support/odd_files.h"
 
 namespace {
 Prefs& prefs() { return Prefs::shared(); }
@@ -348,6 +349,18 @@ TEST_F(StoreState, TheEarlierBuildsPreferencesAreCopiedOnce) {
     prefs().setText("lang", "en");
     Store::migrateFromTallyra();
     EXPECT_EQ(prefs().text("lang"), "en");
+}
+
+// Only a regular file of the earlier build's is read: a named pipe there
+// holds up no start and stays as it was.
+TEST_F(StoreState, ANamedPipeForTheEarlierBuildsPreferencesHoldsNothingUp) {
+    const QString earlier = env.configHome() + "/tallyra/preferences.json";
+    ASSERT_TRUE(QDir().mkpath(env.configHome() + "/tallyra"));
+    const std::optional<QStringList> pipes = makeOddFile(OddFile::pipe, earlier);
+    ASSERT_TRUE(pipes);
+    EXPECT_TRUE(returnsWithin([] { Store::migrateFromTallyra(); }, *pipes));
+    EXPECT_EQ(prefs().boolean("migratedTallyra"), true);
+    EXPECT_TRUE(isOddFile(OddFile::pipe, earlier));
 }
 
 // A damaged file took the flag with it; copying again would bring the old
