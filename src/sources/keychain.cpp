@@ -4,6 +4,7 @@
 #include <QPromise>
 #include <libsecret/secret.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -162,8 +163,10 @@ struct Copy {
     // Per account, how many writes have begun.
     QHash<QString, quint64> writes;
     // Accounts with a write under way, or whose last write failed and has
-    // not been read back since; finished with what the keyring holds.
+    // not been read back since; finished with what the keyring holds, or
+    // with the copy's value when the keyring could not be read back.
     QHash<QString, std::shared_ptr<QPromise<std::optional<QString>>>> unsettled;
+    Keychain::ReadBackPacing pacing;
 };
 
 Copy& copy() {
@@ -210,17 +213,41 @@ void settleAt(const QString& account, const std::optional<QString>& value, quint
     }
 }
 
-// Reads the account back after a failed write, again and again until the
-// keyring answers: a write given up may still land when a stalled keyring
-// wakes, and the copy then holds what it holds.
+// The keyring was not read back: the account settles on what the copy holds,
+// unless a newer write has begun, which settles it itself.
+void leaveAt(const QString& account, quint64 generation) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    if (c.writes.value(account) != generation) return;
+    if (const auto promise = c.unsettled.take(account)) {
+        promise->addResult(c.values.value(account));
+        promise->finish();
+    }
+}
+
+Keychain::ReadBackPacing readBackPacing() {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    return c.pacing;
+}
+
+// Reads the account back after a failed write until the keyring answers, less
+// often each time: a write given up may still land when a stalled keyring
+// wakes, and the copy then holds what it holds. A keyring that answers none of
+// the tries the pacing allows is taken as gone, and asking it on would cost
+// for as long as the app runs: the next write or start asks again.
 void readBack(const QString& account) {
-    std::thread([account] {
+    std::thread([account, pacing = readBackPacing()] {
+        const Clock::time_point last = Clock::now() + std::chrono::milliseconds(pacing.totalMs);
+        auto pause = std::chrono::milliseconds(pacing.firstMs);
         for (;;) {
             const quint64 generation = writesBegun(account);
             const Lookup found = lookup(account, answerBy());
             if (found.answered) return settleAt(account, found.value, generation);
             if (writesBegun(account) != generation) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(Keychain::againMs));
+            if (Clock::now() + pause > last) return leaveAt(account, generation);
+            std::this_thread::sleep_for(pause);
+            pause = std::min(pause * 2, std::chrono::milliseconds(pacing.longestMs));
         }
     }).detach();
 }
@@ -364,3 +391,9 @@ bool Keychain::set(const std::optional<QString>& value, const QString& account) 
 }
 
 int Keychain::keyringCalls() { return calls.load(); }
+
+void Keychain::setReadBackPacing(ReadBackPacing pacing) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    c.pacing = pacing;
+}

@@ -9,8 +9,9 @@
 // open): every conversation with it is given up after answerMs, and one that
 // is given up holds back none after it. A reading that failed is tried again
 // when load() is next called; after a write that failed, the keyring is read
-// back until it answers, and the copy takes what it holds (a write given up
-// may still land when a stalled keyring wakes).
+// back for a while, and the copy takes what it holds (a write given up may
+// still land when a stalled keyring wakes). A keyring that answers none of
+// those is left alone until the next write or start.
 #include <QFuture>
 #include <QString>
 #include <optional>
@@ -21,9 +22,16 @@ inline constexpr int answerMs = 8000;
 // How long get() waits for the start's first reading before it goes on
 // without it; a sound keyring answers long before.
 inline constexpr int firstReadingMs = 2000;
-// How long a keyring that did not answer the reading back is left before it
-// is asked again.
-inline constexpr int againMs = 3000;
+// How the keyring is read back after a write that failed: a try at once,
+// then after firstMs, and after pauses doubled each time up to longestMs; a
+// try that would begin more than totalMs after the first is not made.
+struct ReadBackPacing {
+    int firstMs = 3000;
+    int longestMs = 30000;
+    int totalMs = 120000;
+};
+// For tests only: the pacing of the readings back that begin from now on.
+void setReadBackPacing(ReadBackPacing pacing);
 
 // Starts a reading of the keyring unless one runs or one has succeeded: a
 // reading that failed starts again. Never blocks. The future finishes when
@@ -61,8 +69,9 @@ bool set(const std::optional<QString>& value, const QString& account);
 
 // What the keyring holds for the account: while a write is under way, and
 // after one failed until the keyring has been read back, the future waits
-// for that; otherwise it is ready with the copy's value. Await it on the GUI
-// thread; never wait on it there.
+// for that; otherwise it is ready with the copy's value. When the reading
+// back gets no answer, it finishes with the copy's value as it stood. Await
+// it on the GUI thread; never wait on it there.
 QFuture<std::optional<QString>> held(const QString& account);
 
 // Asks the keyring itself, past the copy; blocks on D-Bus (at most answerMs).

@@ -19,6 +19,11 @@ namespace {
 const char* const kChild = "VENDANE_KEYRING_STALL";
 const QString kNotSaved = QStringLiteral("The system keyring is not available; the key was not saved.");
 const QString kWorks = QStringLiteral("Key works.");
+// Quick enough that a reading back gives up within seconds.
+constexpr Keychain::ReadBackPacing kQuickPacing{200, 1000, 8000};
+// A bound on the calls one failed save makes with that pacing: the write, and
+// the readings back it leaves room for (ten), with room to spare.
+constexpr int kMostCalls = 16;
 
 // Runs this program's case `name` as a child whose kChild is `mode`.
 void runChild(const char* name, const char* mode) {
@@ -66,6 +71,16 @@ protected:
         save(model, "good");
         ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
         EXPECT_EQ(model.status(), kNotSaved);
+    }
+
+    // After a failed save: the keyring has been asked a bounded number of
+    // times since `before`, and is asked no more.
+    void expectLeftAlone(int before) {
+        const int asked = Keychain::keyringCalls() - before;
+        EXPECT_GT(asked, 0);
+        EXPECT_LE(asked, kMostCalls);
+        drain(3 * kQuickPacing.longestMs);
+        EXPECT_EQ(Keychain::keyringCalls() - before, asked);
     }
 
     PrivateBus bus;
@@ -157,6 +172,72 @@ TEST_F(KeyringStallTest, GoneWithItsPromptOpenChild) {
     EXPECT_EQ(Keychain::get("eodhd"), "good");
 }
 
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, NoneOnTheBusChild) {
+    if (qgetenv(kChild) != "none") GTEST_SKIP() << "child of KeyringGone.NoneOnTheBusWhenAKeyIsSaved";
+    ASSERT_TRUE(useOwnBus());
+    Keychain::setReadBackPacing(kQuickPacing);
+
+    const int before = Keychain::keyringCalls();
+    EXPECT_FALSE(Keychain::set(QStringLiteral("good"), "eodhd"));
+    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
+    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+    EXPECT_EQ(held.result(), std::nullopt);
+    expectLeftAlone(before);
+
+    // The next save asks again, and is left in the same way.
+    const int again = Keychain::keyringCalls();
+    EXPECT_FALSE(Keychain::set(QStringLiteral("good"), "eodhd"));
+    held = Keychain::held("eodhd");
+    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+    EXPECT_EQ(held.result(), std::nullopt);
+    expectLeftAlone(again);
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, EndedBeforeChild) {
+    if (qgetenv(kChild) != "ended before") GTEST_SKIP() << "child of KeyringGone.EndedBeforeASave";
+    ASSERT_TRUE(startWithOldKey());
+    auto store = makeStore();
+    DataSourceModel model(*store);
+    Keychain::setReadBackPacing(kQuickPacing);
+    ASSERT_TRUE(keyring->stop());
+
+    const int before = Keychain::keyringCalls();
+    save(model, "good");
+    ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
+    EXPECT_EQ(model.status(), kNotSaved);
+    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
+    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+    EXPECT_EQ(held.result(), "old");
+    expectLeftAlone(before);
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_EQ(model.key(), "good");
+    EXPECT_EQ(model.keyStored(), true);
+    EXPECT_EQ(Keychain::get("eodhd"), "old");
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, EndedWhilePausedForGoodChild) {
+    if (qgetenv(kChild) != "ended for good") GTEST_SKIP() << "child of KeyringGone.EndedWhilePausedDuringASave";
+    ASSERT_TRUE(startWithOldKey());
+    auto store = makeStore();
+    DataSourceModel model(*store);
+    Keychain::setReadBackPacing(kQuickPacing);
+
+    const int before = Keychain::keyringCalls();
+    ASSERT_NO_FATAL_FAILURE(saveWhilePaused(model));
+    ASSERT_TRUE(keyring->kill());
+    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
+    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+    EXPECT_EQ(held.result(), "old");
+    expectLeftAlone(before);
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_EQ(model.key(), "good");
+    EXPECT_EQ(model.keyStored(), true);
+    EXPECT_EQ(Keychain::get("eodhd"), "old");
+}
+
 // A keyring paused for longer than its time while a new key is saved, then
 // woken: the page first says the key was not saved, then that it works, and
 // the key in use is the one the keyring holds.
@@ -170,3 +251,15 @@ TEST(KeyringStall, EndedWhilePausedDuringASave) { runChild("EndedWhilePausedChil
 // whose daemon then goes away: the save still ends in time, the keyring
 // answers other calls meanwhile, and a later save against a new daemon works.
 TEST(KeyringStall, GoneWithItsPromptOpen) { runChild("GoneWithItsPromptOpenChild", "gone"); }
+
+// No keyring on the bus at all: a save fails, the keyring is read back a few
+// times and then left alone, and what the account holds is settled on what
+// the copy held. The next save asks again.
+TEST(KeyringGone, NoneOnTheBusWhenAKeyIsSaved) { runChild("NoneOnTheBusChild", "none"); }
+
+// The daemon ended before a key is saved: the page says the key was not saved
+// and keeps the old one, and the keyring is left alone after a few tries.
+TEST(KeyringGone, EndedBeforeASave) { runChild("EndedBeforeChild", "ended before"); }
+
+// The daemon paused during a save and then ended for good: the same.
+TEST(KeyringGone, EndedWhilePausedDuringASave) { runChild("EndedWhilePausedForGoodChild", "ended for good"); }
