@@ -83,6 +83,19 @@ protected:
         EXPECT_EQ(Keychain::keyringCalls() - before, asked);
     }
 
+    // A save of "good" over the stored "old" that the keyring never took:
+    // once the keyring is left alone, the page says so and keeps "old".
+    void expectOldKeyKept(const DataSourceModel& model, int before) {
+        QFuture<std::optional<QString>> held = Keychain::held("eodhd");
+        ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
+        EXPECT_EQ(held.result(), "old");
+        expectLeftAlone(before);
+        EXPECT_EQ(model.status(), kNotSaved);
+        EXPECT_EQ(model.key(), "good");
+        EXPECT_EQ(model.keyStored(), true);
+        EXPECT_EQ(Keychain::get("eodhd"), "old");
+    }
+
     PrivateBus bus;
     QTemporaryDir home;
     std::unique_ptr<PrivateKeyring> keyring;
@@ -207,14 +220,7 @@ TEST_F(KeyringStallTest, EndedBeforeChild) {
     save(model, "good");
     ASSERT_TRUE(spinUntil([&] { return !model.testing(); }, Keychain::answerMs + 30000));
     EXPECT_EQ(model.status(), kNotSaved);
-    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
-    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
-    EXPECT_EQ(held.result(), "old");
-    expectLeftAlone(before);
-    EXPECT_EQ(model.status(), kNotSaved);
-    EXPECT_EQ(model.key(), "good");
-    EXPECT_EQ(model.keyStored(), true);
-    EXPECT_EQ(Keychain::get("eodhd"), "old");
+    expectOldKeyKept(model, before);
 }
 
 // Runs only as the child of the test below.
@@ -228,14 +234,7 @@ TEST_F(KeyringStallTest, EndedWhilePausedForGoodChild) {
     const int before = Keychain::keyringCalls();
     ASSERT_NO_FATAL_FAILURE(saveWhilePaused(model));
     ASSERT_TRUE(keyring->kill());
-    QFuture<std::optional<QString>> held = Keychain::held("eodhd");
-    ASSERT_TRUE(spinUntil([&] { return held.isFinished(); }, 60000));
-    EXPECT_EQ(held.result(), "old");
-    expectLeftAlone(before);
-    EXPECT_EQ(model.status(), kNotSaved);
-    EXPECT_EQ(model.key(), "good");
-    EXPECT_EQ(model.keyStored(), true);
-    EXPECT_EQ(Keychain::get("eodhd"), "old");
+    expectOldKeyKept(model, before);
 }
 
 // A keyring paused for longer than its time while a new key is saved, then
