@@ -40,11 +40,7 @@ TEST(Ending, ATerminationSignalQuitsAsTheQuitEntryDoes) {
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        const qsizetype before = tray.items().size();
-        app.start(application, {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return tray.items().size() > before; }, 30000))
-            << app.readAll().toStdString();
+        ASSERT_TRUE(tray.startsItem(app, application)) << app.readAll().toStdString();
         ::kill(static_cast<pid_t>(app.processId()), number);
         ASSERT_TRUE(QTest::qWaitFor([&] { return app.state() == QProcess::NotRunning; }, 30000));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << app.readAll().toStdString();

@@ -216,10 +216,7 @@ TEST_F(LaunchDesk, ANamedPipeForPreferencesOrLoginEntryHoldsNothingUp) {
         QProcess app;
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        const qsizetype before = tray.items().size();
-        app.start(program, {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        const bool up = QTest::qWaitFor([&] { return tray.items().size() > before; }, 30000);
+        const bool up = tray.startsItem(app, program);
         EXPECT_TRUE(up) << app.readAll().toStdString();
         if (!up) {
             app.kill();

@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QUuid>
 
+#include "support/spin.h"
+
 PrivateBus::PrivateBus() {
     if (!dir_.isValid()) return;
     // A session bus without service folders: nothing is started on demand.
@@ -63,6 +65,13 @@ bool TrayWatcher::serve(QDBusConnection& bus) {
                               QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAllProperties |
                                   QDBusConnection::ExportScriptableSignals) &&
            bus.registerService(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+bool TrayWatcher::startsItem(QProcess& app, const QString& program, int ms) {
+    const qsizetype before = items_.size();
+    app.start(program, {});
+    if (!app.waitForStarted(10000)) return false;
+    return spinUntil([&] { return items_.size() > before; }, ms);
 }
 
 void TrayWatcher::RegisterStatusNotifierItem(const QString& service) {

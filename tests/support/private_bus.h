@@ -58,6 +58,10 @@ public:
     // When the last item registered, on the clock it was given.
     qint64 registeredAtNs() const { return registeredAtNs_; }
     void setClock(const QElapsedTimer* clock) { clock_ = clock; }
+    // Starts the program in `app` (its environment and channels set by the
+    // caller) and waits until it registers an item: false when it did not
+    // start or no item came within `ms`.
+    bool startsItem(QProcess& app, const QString& program, int ms = 30000);
 
 public Q_SLOTS:
     Q_SCRIPTABLE void RegisterStatusNotifierItem(const QString& service);
