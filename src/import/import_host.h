@@ -59,6 +59,9 @@ public:
     // sources failed without a hit.
     virtual QCoro::Task<Quote> quote(QString symbol) = 0;
     virtual QCoro::Task<QList<SearchResult>> search(QString query) = 0;
+    // The trading currency a source states for a listing, none when none
+    // does; throws as quote does when the source does not answer.
+    virtual QCoro::Task<std::optional<QString>> currencyOf(QString symbol) = 0;
     // Waits out a source's rate limit before it is asked again.
     virtual QCoro::Task<> pause(std::chrono::milliseconds wait) { co_await QCoro::sleepFor(wait); }
 

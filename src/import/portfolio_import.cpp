@@ -93,10 +93,11 @@ QString ownSymbol(const QString& id, const Tx::Hold& hold) {
     return (hold.crypto ? id + QLatin1Char('-') + hold.currency : id).toUpper();
 }
 
-// Removes from portfolio `pid` the position that a row without listing left
-// under `own`, once the row is held on `symbol`: an ISIN is never a
-// listing's symbol, and any other identifier only when it is known to stand
-// for the listing or holds the same shares. An entry left with nothing goes.
+// Removes from portfolio `pid` the position that an earlier import of the
+// row left under `own` (its identifier, or a listing found for it before),
+// once the row is held on `symbol`: an ISIN is never a listing's symbol, and
+// anything else only when it is known to stand for the listing or holds the
+// same shares. An entry left with nothing goes.
 void dropLeftover(QList<Item>& items, const QString& own, const QString& pid, const QString& symbol,
                   const Position& position, const ImportHost& host) {
     for (qsizetype i = 0; i < items.size(); ++i) {
@@ -343,6 +344,28 @@ QCoro::Task<std::optional<PortfolioImport::Known>> PortfolioImport::quoteKnown(Q
     co_return Known{symbol, quote, true};
 }
 
+QCoro::Task<std::optional<QString>> PortfolioImport::currencyOf(QString symbol, std::optional<Quote> quote) {
+    if (const auto info = SymbolInfo::get(symbol); info && !info->currency.isEmpty()) co_return info->currency;
+    // A quote is given the guess unless a source said otherwise.
+    if (quote && !quote->currency.isEmpty() && quote->currency != Sym::guessCurrency(symbol)) co_return quote->currency;
+    if (const auto named = Sym::namedCurrency(symbol)) co_return named;
+    const auto alive = std::weak_ptr(alive_);
+    for (int waited = 0;; ++waited) {
+        std::exception_ptr failure;
+        try {
+            auto asking = host_->currencyOf(symbol);
+            const std::optional<QString> said = co_await asking;
+            co_return said;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (alive.expired()) co_return std::nullopt;
+        auto judging = askAgain(failure, waited);
+        const bool again = co_await judging;
+        if (!again || alive.expired()) co_return std::nullopt;
+    }
+}
+
 QCoro::Task<PortfolioImport::Road> PortfolioImport::roadTo(QString own, std::optional<QString> symbol,
                                                            std::optional<QString> name, std::optional<QString> known,
                                                            std::function<QCoro::Task<std::optional<Listing>>()> look) {
@@ -373,8 +396,11 @@ QCoro::Task<PortfolioImport::Road> PortfolioImport::roadTo(QString own, std::opt
     }
     if (gone()) co_return Road{};
     // No source could say: only an identifier ties the row to a listing the
-    // application holds, the one found for it before or the symbol it gives.
-    std::optional<QString> held = symbol ? known : std::nullopt;
+    // application holds. A symbol the row gives wins, as it does when the
+    // sources answer; the listing found for the row's identifier before
+    // stands for it only where it is that symbol.
+    std::optional<QString> held;
+    if (symbol && known && known->compare(*symbol, Qt::CaseInsensitive) == 0) held = known;
     if (symbol && !held && symbol->toUpper() != own)
         for (const Item& item : host_->items())
             if (item.symbol.compare(*symbol, Qt::CaseInsensitive) == 0) held = item.symbol;
@@ -498,13 +524,31 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
                               [&] { return find(symbol, isin, name); });
         const Road road = co_await routing;
         if (gone()) co_return {};
-        const bool matched = road.kind == Road::proven;  // the row has its listing, quoted or not
-        const bool fresh = road.fresh;                   // the quote came from a source just now
+        bool matched = road.kind == Road::proven;  // the row has its listing, quoted or not
+        const bool fresh = road.fresh;             // the quote came from a source just now
         const std::optional<Listing>& listing = road.listing;
-        const std::optional<Quote>& quote = road.quote;
-        const std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
+        std::optional<Quote> quote = road.quote;
+        std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
+        // A value becomes shares only in a currency that a source names for
+        // the listing; where none can, the row is one no source answered.
+        if (matched && quote && !shares && v(valueCol) && parseNumber(*v(valueCol))) {
+            std::optional<QString> currency;
+            try {
+                auto naming = currencyOf(listing->symbol, quote);
+                currency = co_await naming;
+            } catch (Unanswered why) {
+                open = why;
+            }
+            if (gone()) co_return {};
+            if (currency) {
+                quote->currency = *currency;
+            } else {
+                matched = false;
+                if (!open) open = Unanswered::outage;
+            }
+        }
+        if (fresh) host_->putQuote(listing->symbol, *quote);
         if (matched) {
-            if (fresh) host_->putQuote(listing->symbol, *quote);
             double quantity = 0;
             if (shares) {
                 quantity = *shares;
@@ -569,11 +613,16 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
     // What the rows of each portfolio stand for: their listings and their
     // own identifiers, and the listings found for those before.
     QHash<QString, QSet<QString>> ties;
+    QSet<QString> onto;  // the listing each row is written onto, with its portfolio
     for (const Resolved& r : resolved) {
         QList<Portfolio> scratch = change.newPortfolios;
-        QSet<QString>& tied = ties[portfolioID(r.portfolio, scratch)];
+        const QString pid = portfolioID(r.portfolio, scratch);
+        QSet<QString>& tied = ties[pid];
         tied << r.symbol << r.own;
-        if (const auto known = host_->listingOf(r.own)) tied << *known;
+        onto << r.symbol + QLatin1Char('\n') + pid;
+        // A row no source answered may stand for the listing found for its
+        // identifier before: that one it does not tie.
+        if (const auto known = host_->listingOf(r.own); known && !r.open) tied << *known;
     }
     QStringList leftOut[2];  // by why: a limit, an outage
     for (const Resolved& r : resolved) {
@@ -603,6 +652,12 @@ QCoro::Task<QString> PortfolioImport::importHoldings(Csv::Table table) {
             // identifier is now held on the listing.
             if (!written.contains(r.own + QLatin1Char('\n') + pid))
                 dropLeftover(change.items, r.own, pid, r.symbol, position, *host_);
+            // One security stays on one listing of a portfolio: what an
+            // earlier import put on the listing found for the identifier
+            // before gives way to the listing the row is on now.
+            if (const auto known = host_->listingOf(r.own);
+                known && *known != r.symbol && !onto.contains(*known + QLatin1Char('\n') + pid))
+                dropLeftover(change.items, *known, pid, r.symbol, position, *host_);
         }
         ++count;
         if (r.info) withoutPrice.add(r.label, r.open);
@@ -800,14 +855,16 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             roadTo(own, std::nullopt, nonEmpty(hold.name), hold.crypto ? std::nullopt : host_->listingOf(own), look);
         const Road road = co_await routing;
         if (gone()) co_return {};
-        const bool matched = road.kind == Road::proven;  // the holding has its listing, quoted or not
-        const bool fresh = road.fresh;                   // the quote came from a source just now
+        bool matched = road.kind == Road::proven;  // the holding has its listing, quoted or not
+        const bool fresh = road.fresh;             // the quote came from a source just now
         const bool learnt = road.learnt;
         const std::optional<Listing>& candidate = road.listing;
         std::optional<Quote> quote = road.quote;
-        const std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
+        std::optional<Unanswered> open = road.kind == Road::unanswered ? std::optional(road.why) : std::nullopt;
+        QString symbol;
+        std::optional<double> buyPrice;
         if (matched) {
-            QString symbol = candidate->symbol;
+            symbol = candidate->symbol;
             if (fresh && tradeRepublic && symbol.endsWith(QLatin1String(".DE"))) {
                 const QString base = symbol.left(symbol.size() - 3);
                 for (const char* suffix : {".SG", ".DU"}) {
@@ -831,14 +888,31 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                     }
                 }
             }
-            // Without a quote the listing's currency is what its source
-            // told before, if anything.
-            const auto info = quote ? std::nullopt : SymbolInfo::get(symbol);
-            const QString currency = quote ? quote->currency : info ? info->currency : QString();
-            std::optional<double> buyPrice;
-            if (hold.cost > 0 && !currency.isEmpty())
-                buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, currency);
-            if (gone()) co_return {};
+            // The buy price is converted only into a currency that a source
+            // names for the listing. A listing found just now whose currency
+            // none can name leaves the holding one no source answered; one
+            // held before keeps it, without a buy price it cannot convert.
+            if (hold.cost > 0) {
+                std::optional<QString> currency;
+                std::optional<Unanswered> unsaid;
+                try {
+                    auto naming = currencyOf(symbol, quote);
+                    currency = co_await naming;
+                } catch (Unanswered why) {
+                    unsaid = why;
+                }
+                if (gone()) co_return {};
+                if (currency) {
+                    if (quote) quote->currency = *currency;
+                    buyPrice = co_await host_->convert(hold.cost / hold.shares, hold.currency, *currency);
+                    if (gone()) co_return {};
+                } else if (learnt) {
+                    matched = false;
+                    open = unsaid.value_or(Unanswered::outage);
+                }
+            }
+        }
+        if (matched) {
             const QString name = candidate->name ? *candidate->name : quote && quote->name ? *quote->name : symbol;
             if (!sound(Position{hold.shares, buyPrice}, quote ? std::optional(quote->price) : std::nullopt)) {
                 refused.append(id);
@@ -848,9 +922,8 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
                             std::nullopt, std::nullopt, hold.cost > 0 && !buyPrice, learnt && own != symbol});
         } else {
             const QString name = hold.name.isEmpty() ? id : hold.name;
-            const std::optional<double> buyPrice =
-                hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
-            if (!sound(Position{hold.shares, buyPrice}, std::nullopt)) {
+            const std::optional<double> paid = hold.cost > 0 ? std::optional(hold.cost / hold.shares) : std::nullopt;
+            if (!sound(Position{hold.shares, paid}, std::nullopt)) {
                 refused.append(id);
                 continue;
             }
@@ -858,7 +931,7 @@ QCoro::Task<QString> PortfolioImport::importTransactions(QList<QStringList> rows
             // a coin once its source answers again.
             const QString type =
                 hold.crypto ? QString(InstrumentType::cryptocurrency) : QString(InstrumentType::equity);
-            written.append({id, own, name, Position{hold.shares, buyPrice}, std::nullopt,
+            written.append({id, own, name, Position{hold.shares, paid}, std::nullopt,
                             SymbolInfo::Entry{hold.currency, name, type, u""_s}, open, false, false});
         }
     }

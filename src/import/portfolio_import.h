@@ -96,6 +96,11 @@ private:
     // waited out; false for an answer about the symbol. Throws Unanswered
     // for a lasting limit or an outage.
     QCoro::Task<bool> askAgain(std::exception_ptr failure, int waited);
+    // The currency a listing trades in, as a source named it before (in the
+    // symbol information or its quote) or the symbol itself names it, else
+    // as the source states it now; none when no source can say. A figure is
+    // never converted by a guess. Throws Unanswered.
+    QCoro::Task<std::optional<QString>> currencyOf(QString symbol, std::optional<Quote> quote);
     // A new row: its look-ups start afresh.
     void newRow() { quoted_.clear(); }
     // A listing the application knows, with its quote: the source's (fresh)

@@ -72,6 +72,25 @@ QCoro::Task<Later> later(QByteArray url) {
     } catch (const QException&) {}
     co_return Later{std::nullopt, notOffered};
 }
+
+// The trading currency a profile states, which later quotes need: kept in
+// the symbol information.
+std::optional<QString> learnCurrency(const QString& symbol, const QJsonObject& p) {
+    const QJsonValue currency = p.value(QStringLiteral("currency"));
+    if (!currency.isString() || currency.toString().isEmpty()) return std::nullopt;
+    SymbolInfo::Entry entry;
+    if (const auto known = SymbolInfo::get(symbol)) {
+        entry = *known;
+    } else {
+        const QJsonValue name = p.value(QStringLiteral("name"));
+        const QJsonValue exchange = p.value(QStringLiteral("exchange"));
+        entry = SymbolInfo::Entry{QString(), name.isString() ? name.toString() : symbol, Sym::guessType(symbol),
+                                  exchange.isString() ? exchange.toString() : QString()};
+    }
+    entry.currency = currency.toString();
+    SymbolInfo::remember(symbol, entry);
+    return entry.currency;
+}
 }  // namespace
 
 QString Finn::sym(const QString& symbol) {
@@ -171,6 +190,14 @@ QCoro::Task<QList<SearchResult>> Finn::search(QString text, QString key) {
     co_return hits;
 }
 
+QCoro::Task<std::optional<QString>> Finn::currency(QString symbol, QString key) {
+    const QString mapped = sym(symbol);
+    auto asking = Net::json(url("/stock/profile2", key, {{kSymbol, mapped}}));
+    const QJsonValue profile = co_await asking;
+    Market::refuseServiceError(profile);
+    co_return learnCurrency(symbol, profile.toObject());
+}
+
 QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     const QString mapped = sym(symbol);
     // The quote is the summary's base: without it there is nothing to keep.
@@ -221,19 +248,6 @@ QCoro::Task<QJsonObject> Finn::summary(QString symbol, QString key) {
     if (name.isString()) out.insert(QStringLiteral("price"), QJsonObject{{QStringLiteral("longName"), name}});
     if (!metric.isObject() && !metrics.notOffered) Market::markDividendsUnanswered(out);
 
-    // The profile tells the trading currency, which later quotes need.
-    const QJsonValue currency = p.value(QStringLiteral("currency"));
-    if (currency.isString() && !currency.toString().isEmpty()) {
-        SymbolInfo::Entry entry;
-        if (const auto known = SymbolInfo::get(symbol)) {
-            entry = *known;
-        } else {
-            const QJsonValue exchange = p.value(QStringLiteral("exchange"));
-            entry = SymbolInfo::Entry{QString(), name.isString() ? name.toString() : symbol, Sym::guessType(symbol),
-                                      exchange.isString() ? exchange.toString() : QString()};
-        }
-        entry.currency = currency.toString();
-        SymbolInfo::remember(symbol, entry);
-    }
+    learnCurrency(symbol, p);
     co_return out;
 }

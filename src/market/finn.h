@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 #include "market/query.h"
@@ -33,4 +34,7 @@ QCoro::Task<QList<PricePoint>> history(QString symbol, QString range, QString ke
 QCoro::Task<QList<SearchResult>> search(QString text, QString key);
 // The listing's summary sections (see records/summary.h).
 QCoro::Task<QJsonObject> summary(QString symbol, QString key);
+// The trading currency the company profile states, remembered in the symbol
+// information; none when the profile states none. Failures are thrown.
+QCoro::Task<std::optional<QString>> currency(QString symbol, QString key);
 }  // namespace Finn

@@ -65,6 +65,11 @@ QCoro::Task<KeyTest> test(DataProvider provider, QString key);
 // `interval` is accepted for callers' sake and ignored. Never writes `issue`.
 QCoro::Task<History> history(QString symbol, QString range, QString interval = {});
 
+// The trading currency the keyed provider states for a listing (Finnhub's
+// company profile); none when it states none or no source can say. Its
+// failures (a limit, an outage) pass through. Never writes `issue`.
+QCoro::Task<std::optional<QString>> currency(QString symbol);
+
 // The listing's summary sections (records/summary.h) from the keyed provider,
 // else from the spreadsheet. Without a spreadsheet the provider's failure
 // (a limit, an outage) passes through; noSource when no source is set up.

@@ -76,8 +76,16 @@ Venue venue(const QString& symbol);
 // market even inside its hours.
 MarketState state(const QString& symbol, const std::optional<QDateTime>& quoteTime = std::nullopt);
 
+// A US share class as Finnhub writes it, "BRK.B": one capital letter after
+// the dot, which names no exchange.
+bool isClassShare(const QString& symbol);
+
 // Trading currency guessed from the symbol; never empty. London and
 // Johannesburg listings are quoted in minor units ("GBp", "ZAc").
 QString guessCurrency(const QString& symbol);
+// The currency the symbol itself names: a pair's, a coin's, a metal's, an
+// index's or its exchange's. None where its suffix names no exchange we
+// know, whose currency would be a mere guess.
+std::optional<QString> namedCurrency(const QString& symbol);
 
 }  // namespace Sym

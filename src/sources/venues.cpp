@@ -1,5 +1,6 @@
 // Venue hours, market state and currency guesses of canonical symbols.
 #include <QTimeZone>
+#include <algorithm>
 
 #include "platform/clock.h"
 #include "sources/sym.h"
@@ -95,6 +96,14 @@ MarketState state(const QString& symbol, const std::optional<QDateTime>& quoteTi
     return MarketState::open;
 }
 
+bool isClassShare(const QString& symbol) {
+    const QString sfx = suffix(symbol);
+    if (sfx.size() != 2 || sfx[1] < u'A' || sfx[1] > u'Z' || base(symbol).isEmpty()) return false;
+    for (const Exchange& e : exchanges())
+        if (e.suffix == sfx) return false;
+    return true;
+}
+
 QString guessCurrency(const QString& symbol) {
     if (symbol.endsWith(u"=X")) {
         const QString pair = symbol.chopped(2).toUpper();
@@ -115,6 +124,7 @@ QString guessCurrency(const QString& symbol) {
         return indices.value(symbol, QStringLiteral("USD"));
     }
 
+    if (isClassShare(symbol)) return QStringLiteral("USD");
     // London and Johannesburg quote in pence and cents.
     static const QHash<QString, QString> bySuffix{
         {u""_s, u"USD"_s},    {u".L"_s, u"GBp"_s},  {u".SW"_s, u"CHF"_s}, {u".ST"_s, u"SEK"_s}, {u".CO"_s, u"DKK"_s},
@@ -123,6 +133,15 @@ QString guessCurrency(const QString& symbol) {
         {u".SA"_s, u"BRL"_s}, {u".MX"_s, u"MXN"_s}, {u".JO"_s, u"ZAc"_s}, {u".WA"_s, u"PLN"_s}, {u".IS"_s, u"TRY"_s},
     };
     return bySuffix.value(suffix(symbol), QStringLiteral("EUR"));
+}
+
+std::optional<QString> namedCurrency(const QString& symbol) {
+    const QString sfx = suffix(symbol);
+    const bool known =
+        sfx.isEmpty() || sfx == u".HA" || isClassShare(symbol) ||
+        std::any_of(exchanges().cbegin(), exchanges().cend(), [&sfx](const Exchange& e) { return e.suffix == sfx; });
+    if (!known) return std::nullopt;
+    return guessCurrency(symbol);
 }
 
 }  // namespace Sym

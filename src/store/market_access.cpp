@@ -10,6 +10,7 @@ MarketAccess MarketAccess::real() {
     m.lookup = [](const QString& query) { return Market::lookup(query); };
     m.prefetch = [](const QStringList& symbols) { return Market::prefetch(symbols); };
     m.summary = [](const QString& symbol) { return Market::summary(symbol); };
+    m.currency = [](const QString& symbol) { return Market::currency(symbol); };
     m.history = [](const QString& symbol, const QString& range) { return Market::history(symbol, range); };
     m.issue = [] { return Market::issue.get(); };
     m.rate = [](const QString& code) { return ECB::rate(code); };

@@ -30,6 +30,9 @@ struct MarketAccess {
     std::function<QCoro::Task<>(const QStringList& symbols)> prefetch;
     // Section name -> keyed values, numbers as {"raw": n}. Throws like quote.
     std::function<QCoro::Task<QJsonObject>(const QString& symbol)> summary;
+    // The trading currency a source states for a listing; none when none
+    // does. Throws like quote. May be empty: no source is asked.
+    std::function<QCoro::Task<std::optional<QString>>(const QString& symbol)> currency;
     // The series of a range code ("1d", "5d", "1mo", "1y", "10y", "max").
     // Throws like quote.
     std::function<QCoro::Task<History>(const QString& symbol, const QString& range)> history;

@@ -89,6 +89,14 @@ QCoro::Task<QList<SearchResult>> StoreImportHost::search(QString query) {
     co_return hits;
 }
 
+QCoro::Task<std::optional<QString>> StoreImportHost::currencyOf(QString symbol) {
+    const auto access = store_.marketAccess();
+    if (!access->currency) co_return std::nullopt;
+    auto asking = access->currency(symbol);
+    const std::optional<QString> said = co_await asking;
+    co_return said;
+}
+
 void StoreImportHost::startRefresh() {
     // Runs on by itself; a refresh never fails.
     store_.refresh();

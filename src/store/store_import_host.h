@@ -29,6 +29,7 @@ public:
     QCoro::Task<std::optional<double>> convert(double amount, QString from, QString to) override;
     QCoro::Task<Quote> quote(QString symbol) override;
     QCoro::Task<QList<SearchResult>> search(QString query) override;
+    QCoro::Task<std::optional<QString>> currencyOf(QString symbol) override;
     void startRefresh() override;
     bool importData(const QByteArray& bytes, QString* rejection) override;
     // Tells the store which file is being imported and keeps the names of

@@ -22,14 +22,17 @@ public:
                                             {QStringLiteral("GB"), {QStringLiteral(".L")}}};
     QHash<QString, Quote> quoteTable;               // symbol -> quote
     QHash<QString, QList<SearchResult>> searchTable;  // query -> hits
-    // Failures a symbol's quotes (or a query's searches) meet first, in order.
+    // Failures a symbol's quotes (the question of its currency, a query's
+    // searches) meet first, in order.
     QHash<QString, QList<std::exception_ptr>> quoteFailures;
     QHash<QString, QList<std::exception_ptr>> searchFailures;
+    QHash<QString, QList<std::exception_ptr>> currencyFailures;
     QList<std::chrono::milliseconds> pauses;                     // waited out, at once
     QList<QPair<quint64, QStringList>> progress;                 // importing() calls
     QHash<QString, double> rates{{QStringLiteral("EUR"), 1.0}};  // units per euro
     QHash<QString, Quote> stored;
     QHash<QString, QString> listingTable;  // identifier -> listing found for it
+    QHash<QString, QString> currencyTable;  // symbol -> currency a source states
     QStringList log;  // "quote X", "search Y"
     int refreshes = 0;
     int applied = 0;  // changes put in place
@@ -80,6 +83,11 @@ public:
         log.append(QStringLiteral("search ") + query);
         if (!searchFailures.value(query).isEmpty()) std::rethrow_exception(searchFailures[query].takeFirst());
         co_return searchTable.value(query);
+    }
+    QCoro::Task<std::optional<QString>> currencyOf(QString symbol) override {
+        log.append(QStringLiteral("currency ") + symbol);
+        if (!currencyFailures.value(symbol).isEmpty()) std::rethrow_exception(currencyFailures[symbol].takeFirst());
+        co_return currencyTable.contains(symbol) ? std::optional(currencyTable.value(symbol)) : std::nullopt;
     }
     QCoro::Task<> pause(std::chrono::milliseconds wait) override {
         pauses.append(wait);

@@ -1059,3 +1059,170 @@ TEST_F(ImportTest, ADepotIsTheFilesResultOrAsItWasNeverAMix) {
         EXPECT_EQ(host.item("XS0000000001")->positions.value("K"), (Position{4, 10.0}));
     }
 }
+
+namespace {
+// IBM typed by hand in Main; an earlier export into "konto" found that
+// IBM's ISIN is IBM.DE, the listing of the preferred market.
+const QString kIbmIsin = "US4592001014";
+const QByteArray kIbmRow = "Symbol;ISIN;Name;Shares;Buy price\nIBM;US4592001014;IBM;5;190\n";
+void failIbm(FakeHost& host, std::exception_ptr failure) {
+    for (const QString& s : QStringList{"IBM", "IBM.DE", kIbmIsin}) {
+        host.quoteFailures[s] = QList<std::exception_ptr>(8, failure);
+        host.searchFailures[s] = QList<std::exception_ptr>(8, failure);
+    }
+}
+void healIbm(FakeHost& host) {
+    host.quoteFailures.clear();
+    host.searchFailures.clear();
+    host.quoteTable["IBM"] = FakeHost::at(200, "USD", "IBM");
+    host.quoteTable["IBM.DE"] = FakeHost::at(185, "EUR", "IBM");
+}
+Item ibm(const QString& symbol, const QString& pid, Position p) {
+    return Item{symbol, "IBM", false, false, {{pid, p}}};
+}
+}  // namespace
+
+// A row that gives its symbol lands where an answered import puts it, on
+// that symbol, also while no source answers: the listing remembered for its
+// ISIN proves only rows that give no symbol. Healed, the same file leaves
+// the security on one listing of Main, and what an earlier build put on the
+// remembered listing there goes.
+TEST_F(ImportTest, ASymbolTheRowGivesWinsOverTheListingRememberedForItsIsin) {
+    const Item konto = ibm("IBM.DE", "K", Position{3, 170.0});
+    const struct {
+        const char* what;
+        QString remembered;
+        QList<Item> before;
+        QString outage;  // the report while no source answers
+        QList<Item> duringOutage;
+    } cases[] = {
+        {"the symbol held by hand",
+         "IBM.DE",
+         {konto, ibm("IBM", "main", Position{4, 180.0})},
+         "Imported positions: 1",
+         {konto, ibm("IBM", "main", Position{5, 190.0})}},
+        {"what an earlier build left",
+         "IBM.DE",
+         {Item{"IBM.DE", "IBM", false, false, {{"K", Position{3, 170.0}}, {"main", Position{5, 190.0}}}},
+          ibm("IBM", "main", Position{4, 180.0})},
+         "Imported positions: 1",
+         {konto, ibm("IBM", "main", Position{5, 190.0})}},
+        {"the symbol not held, the remembered listing in Main",
+         "IBM.DE",
+         {Item{"IBM.DE", "IBM", false, false, {{"K", Position{3, 170.0}}, {"main", Position{5, 190.0}}}}},
+         "",
+         {Item{"IBM.DE", "IBM", false, false, {{"K", Position{3, 170.0}}, {"main", Position{5, 190.0}}}}}},
+        {"the remembered listing is the symbol",
+         "IBM",
+         {konto},
+         "Imported positions: 1",
+         {konto, Item{"IBM", "IBM", false, false, {{"main", Position{5, 190.0}}}}}},
+    };
+    for (const auto& c : cases) {
+        for (const NoAnswer& n : kNoAnswers) {
+            const std::string what = std::string(c.what) + ", " + n.what;
+            FakeHost host;
+            PortfolioImport import{host};
+            host.marketCode = "DE";
+            host.portfolioList.append(Portfolio{"K", "konto"});
+            host.listingTable[kIbmIsin] = c.remembered;
+            host.itemList = c.before;
+            failIbm(host, n.failure);
+            const QString outage =
+                !QString(c.outage).isEmpty()
+                    ? c.outage
+                    : "Imported positions: 0\n" + (n.limit ? kLimitLeftOut : kOutageLeftOut) + " IBM";
+            for (int time = 1; time <= 2; ++time) {
+                EXPECT_EQ(awaitTask(import.importCSV(kIbmRow, "holdings.csv")), outage) << what << " #" << time;
+                EXPECT_EQ(host.itemList, c.duringOutage) << what << " #" << time;
+            }
+            healIbm(host);
+            EXPECT_EQ(awaitTask(import.importCSV(kIbmRow, "holdings.csv")), "Imported positions: 1") << what;
+            ASSERT_TRUE(host.item("IBM")) << what;
+            EXPECT_EQ(host.item("IBM")->positions, (QMap<QString, Position>{{"main", Position{5, 190.0}}})) << what;
+            const Item* de = host.item("IBM.DE");
+            EXPECT_FALSE(de && de->positions.contains("main")) << what;
+            if (c.remembered == "IBM.DE") {
+                ASSERT_TRUE(de) << what;
+                EXPECT_EQ(de->positions.value("K"), (Position{3, 170.0})) << what;
+            }
+        }
+    }
+}
+
+// A listing whose suffix names no exchange we know: its currency comes from
+// the source that states it before any figure is converted into it. Where
+// no source states it, or the source does not answer, a listing found just
+// now leaves the row one no source answered; a listing remembered from
+// before keeps the holding, without the buy price it cannot convert.
+TEST_F(ImportTest, AFigureIsConvertedOnlyIntoACurrencyASourceNames) {
+    const QByteArray buy =
+        "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+        "2024-01-02;Buy;SG1L01001701;DBS Group;10;20;EUR\n";
+    const QByteArray value = "ISIN;Name;Value\nSG1L01001701;DBS Group;360\n";
+    const QString isin = "SG1L01001701";
+    const struct {
+        const char* what;
+        std::optional<QString> stated;  // by the source, asked
+        std::exception_ptr failure;     // the source's answer to that question
+        bool remembered;                // the ISIN's listing found before
+        QString buyReport;
+        std::optional<Position> onListing;
+        std::optional<Position> underIsin;
+        QString valueReport;
+    } cases[] = {
+        {"stated", "SGD", nullptr, false, "", Position{10, 29.0}, std::nullopt, "Imported positions: 1"},
+        {"stated nowhere", std::nullopt, nullptr, false, "\n" + kOutageNote + " DBS Group", std::nullopt,
+         Position{10, 20.0},
+         "Imported positions: 0\n" + QString::fromUtf8("Not imported – no price to turn its value into shares:") +
+             " SG1L01001701"},
+        {"refused", std::nullopt, failing(TransportError(TransportError::connection, "refused")), false,
+         "\n" + kOutageNote + " DBS Group", std::nullopt, Position{10, 20.0},
+         "Imported positions: 0\n" + QString::fromUtf8("Not imported – no price to turn its value into shares:") +
+             " SG1L01001701"},
+        {"a lasting limit", std::nullopt, failing(limited(std::chrono::hours(10))), false,
+         "\n" + kLimitNote + " DBS Group", std::nullopt, Position{10, 20.0},
+         "Imported positions: 0\n" + QString::fromUtf8("Not imported – no price to turn its value into shares:") +
+             " SG1L01001701"},
+        {"remembered, stated nowhere", std::nullopt, nullptr, true,
+         "\n" + QString::fromUtf8("Added without buy price – no exchange rate:") + " DBS Group",
+         Position{10, std::nullopt}, std::nullopt,
+         "Imported positions: 0\n" + QString::fromUtf8("Not imported – no price to turn its value into shares:") +
+             " SG1L01001701"},
+    };
+    for (const auto& c : cases) {
+        SymbolInfo::reload();
+        FakeHost host;
+        PortfolioImport import{host};
+        host.rates["SGD"] = 1.45;
+        host.searchTable[isin] = {SearchResult{"D05.SI", "Dbs Group Holdings", "EQUITY", "SI"}};
+        host.quoteTable["D05.SI"] = FakeHost::at(36, "EUR", "Dbs Group Holdings");
+        if (c.stated) host.currencyTable["D05.SI"] = *c.stated;
+        if (c.failure) host.currencyFailures["D05.SI"] = QList<std::exception_ptr>(4, c.failure);
+        if (c.remembered) host.listingTable[isin] = "D05.SI";
+        EXPECT_EQ(awaitTask(import.importCSV(buy, "Depot 2024.csv")),
+                  QString::fromUtf8("Depot 2024 – Imported positions: 1") + c.buyReport)
+            << c.what;
+        const auto on = [&host](const QString& symbol) -> std::optional<Position> {
+            const Item* item = host.item(symbol);
+            if (!item || !item->positions.contains(host.active)) return std::nullopt;
+            return item->positions.value(host.active);
+        };
+        EXPECT_EQ(on("D05.SI"), c.onListing) << c.what;
+        EXPECT_EQ(on(isin), c.underIsin) << c.what;
+        if (c.stated) {
+            EXPECT_EQ(host.stored.value("D05.SI").currency, *c.stated) << c.what;
+        }
+
+        SymbolInfo::reload();
+        if (c.failure) host.currencyFailures["D05.SI"] = QList<std::exception_ptr>(4, c.failure);
+        host.active = "main";
+        host.currency = "SGD";
+        EXPECT_EQ(awaitTask(import.importCSV(value, "holdings.csv")), c.valueReport) << c.what;
+        const Item* item = host.item("D05.SI");
+        EXPECT_EQ(item && item->positions.contains("main"), bool(c.stated)) << c.what;
+        if (c.stated) {
+            EXPECT_DOUBLE_EQ(item->positions.value("main").shares, 10) << c.what;
+        }
+    }
+}

@@ -167,18 +167,39 @@ TEST(SymCurrency, Guesses) {
         const char* symbol;
         const char* currency;
     } cases[] = {
-        {"EURUSD=X", "USD"}, {"eurjpy=X", "JPY"},   {"JPY=X", "JPY"},       {"chf=X", "CHF"},
-        {"EURUSDX=X", "USD"}, {"=X", "USD"},        {"GC=F", "USD"},        {"PA=F", "USD"},
-        {"CL=F", "USD"},     {"BTC-EUR", "EUR"},    {"ETH-USDT", "USDT"},   {"SOL-CHF", "CHF"},
-        {"^GDAXI", "EUR"},   {"^FTSEMIB", "EUR"},   {"^FTSE", "GBP"},       {"^SSMI", "CHF"},
-        {"^N225", "JPY"},    {"^HSI", "HKD"},       {"000001.SS", "CNY"},   {"^STOXX", "USD"},
-        {"^GSPC", "USD"},    {"AAPL", "USD"},       {"BRK-B", "USD"},       {"VOD.L", "GBp"},
-        {"NPN.JO", "ZAc"},   {"SAP.DE", "EUR"},     {"7203.T", "JPY"},      {"NOVN.SW", "CHF"},
-        {"VOLV-B.ST", "SEK"}, {"NOVO-B.CO", "DKK"}, {"EQNR.OL", "NOK"},     {"0005.HK", "HKD"},
-        {"600000.SS", "CNY"}, {"000002.SZ", "CNY"}, {"SHOP.TO", "CAD"},     {"ABC.V", "CAD"},
-        {"BHP.AX", "AUD"},   {"005930.KS", "KRW"},  {"TCS.NS", "INR"},      {"PETR4.SA", "BRL"},
-        {"WALMEX.MX", "MXN"}, {"PKO.WA", "PLN"},    {"THYAO.IS", "TRY"},    {"NOKIA.HE", "EUR"},
-        {"X.IR", "EUR"},     {"BMW.HA", "EUR"},     {"ABC.XYZ", "EUR"},     {"BRK.B", "EUR"},
+        {"EURUSD=X", "USD"},  {"eurjpy=X", "JPY"}, {"JPY=X", "JPY"},     {"chf=X", "CHF"},     {"EURUSDX=X", "USD"},
+        {"=X", "USD"},        {"GC=F", "USD"},     {"PA=F", "USD"},      {"CL=F", "USD"},      {"BTC-EUR", "EUR"},
+        {"ETH-USDT", "USDT"}, {"SOL-CHF", "CHF"},  {"^GDAXI", "EUR"},    {"^FTSEMIB", "EUR"},  {"^FTSE", "GBP"},
+        {"^SSMI", "CHF"},     {"^N225", "JPY"},    {"^HSI", "HKD"},      {"000001.SS", "CNY"}, {"^STOXX", "USD"},
+        {"^GSPC", "USD"},     {"AAPL", "USD"},     {"BRK-B", "USD"},     {"VOD.L", "GBp"},     {"NPN.JO", "ZAc"},
+        {"SAP.DE", "EUR"},    {"7203.T", "JPY"},   {"NOVN.SW", "CHF"},   {"VOLV-B.ST", "SEK"}, {"NOVO-B.CO", "DKK"},
+        {"EQNR.OL", "NOK"},   {"0005.HK", "HKD"},  {"600000.SS", "CNY"}, {"000002.SZ", "CNY"}, {"SHOP.TO", "CAD"},
+        {"ABC.V", "CAD"},     {"BHP.AX", "AUD"},   {"005930.KS", "KRW"}, {"TCS.NS", "INR"},    {"PETR4.SA", "BRL"},
+        {"WALMEX.MX", "MXN"}, {"PKO.WA", "PLN"},   {"THYAO.IS", "TRY"},  {"NOKIA.HE", "EUR"},  {"X.IR", "EUR"},
+        {"BMW.HA", "EUR"},    {"ABC.XYZ", "EUR"},  {"BRK.B", "USD"},
     };
     for (const auto& c : cases) EXPECT_EQ(Sym::guessCurrency(c.symbol), c.currency) << c.symbol;
+}
+
+// A share class as Finnhub writes it is a US listing; a suffix that names no
+// exchange we know names no currency either.
+TEST(SymCurrency, NamedOnlyWhereTheSymbolNamesItsExchange) {
+    const struct {
+        const char* symbol;
+        std::optional<QString> currency;
+        bool classShare;
+    } cases[] = {
+        {"AAPL", "USD", false},          {"BRK-B", "USD", false},          {"BRK.B", "USD", true},
+        {"BF.A", "USD", true},           {"SAP.DE", "EUR", false},         {"BMW.HA", "EUR", false},
+        {"VOD.L", "GBp", false},         {"SHOP.TO", "CAD", false},        {"ABC.V", "CAD", false},
+        {"7203.T", "JPY", false},        {"BTC-EUR", "EUR", false},        {"EURUSD=X", "USD", false},
+        {"GC=F", "USD", false},          {"^GDAXI", "EUR", false},         {"000001.SS", "CNY", false},
+        {"D05.SI", std::nullopt, false}, {"ABC.XYZ", std::nullopt, false}, {"XYZ.b", std::nullopt, false},
+        {".B", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Sym::namedCurrency(c.symbol), c.currency) << c.symbol;
+        EXPECT_EQ(Sym::guessCurrency(c.symbol), c.currency.value_or("EUR")) << c.symbol;
+        EXPECT_EQ(Sym::isClassShare(c.symbol), c.classShare) << c.symbol;
+    }
 }

@@ -513,6 +513,60 @@ TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
     EXPECT_EQ(store->items(), QList<Item>{holding("BTC-USD", {{"main", Position{2, 10.5}}})});
 }
 
+// Finnhub writes US share classes with a dot and states no currency with its
+// hits: BRK.B bought in dollars keeps its price, a dollar value becomes its
+// shares, and the lists show it in dollars, also when the file comes again.
+// A listing whose suffix names no exchange we know takes the currency its
+// company profile states before a figure is converted into it.
+TEST_F(FinnhubImport, AFigureIsConvertedOnlyIntoTheCurrencyTheListingTrades) {
+    FakeService ecb;
+    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
+              R"(<?xml version="1.0" encoding="UTF-8"?>
+<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
+  <Cube><Cube time="2024-03-04"><Cube currency="USD" rate="1.0847"/><Cube currency="SGD" rate="1.45"/></Cube></Cube>
+</gesmes:Envelope>)",
+              "text/xml");
+    const QByteArray previousEcb = qgetenv("VENDANE_ECB_URL");
+    qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
+    ECB::clearCache();
+    serve(100000, std::chrono::minutes(1));
+    finnhub->hit("US0846707026", "BRK.B", "BERKSHIRE HATHAWAY INC-CL B");
+    finnhub->quote("BRK.B", 466, 460);
+    finnhub->hit("SG1L01001701", "D05.SI", "DBS GROUP HOLDINGS LTD");
+    finnhub->quote("D05.SI", 36, 35);
+    finnhub->profile("D05.SI", "DBS Group Holdings Ltd", "SINGAPORE EXCHANGE", "SGD");
+    store->setMarket("US");
+    store->setDisplayCurrency("USD");
+
+    const QByteArray trades =
+        "Date;Type;ISIN;Name;Shares;Price;Currency\n"
+        "2024-01-02;Buy;US0846707026;Berkshire Hathaway Inc;10;400;USD\n"
+        "2024-01-03;Buy;SG1L01001701;DBS Group;10;20;EUR\n";
+    for (int time = 1; time <= 2; ++time) {
+        EXPECT_EQ(import(trades), QString::fromUtf8("holdings – Imported positions: 2")) << "#" << time;
+        ASSERT_TRUE(spinUntil([&] { return !store->loading(); }, 20000));
+        QString depot;
+        for (const Portfolio& p : store->portfolios())
+            if (p.name == "holdings") depot = p.id;
+        EXPECT_EQ(store->position(store->item(DetailRef{"BRK.B", ""}), depot), (Position{10, 400.0})) << "#" << time;
+        const auto dbs = store->position(store->item(DetailRef{"D05.SI", ""}), depot);
+        ASSERT_TRUE(dbs) << "#" << time;
+        EXPECT_EQ(dbs->shares, 10) << "#" << time;
+        EXPECT_NEAR(*dbs->buyPrice, 29, 1e-9) << "#" << time;
+        EXPECT_EQ(store->quotes().value("BRK.B").currency, "USD") << "#" << time;
+        EXPECT_EQ(store->quotes().value("D05.SI").currency, "SGD") << "#" << time;
+        store->setImportMessage(std::nullopt);
+    }
+
+    store->setActivePortfolio("main");
+    EXPECT_EQ(import("ISIN;Name;Value\nUS0846707026;Berkshire Hathaway;4660\n"), "Imported positions: 1");
+    ASSERT_TRUE(position("BRK.B"));
+    EXPECT_NEAR(position("BRK.B")->shares, 10, 1e-9);
+
+    qputenv("VENDANE_ECB_URL", previousEcb);
+    ECB::clearCache();
+}
+
 namespace {
 // Google as the only data source, over the fake Sheets service; OpenFIGI
 // finds nothing and CoinGecko lists a coin under every ticker, as in the

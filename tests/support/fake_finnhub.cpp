@@ -79,7 +79,10 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     });
     service_.on("GET", "/api/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
         if (!admit(req, res)) return;
-        res.set_content(R"({"count":0,"result":[]})", "application/json");
+        std::lock_guard lock(mutex_);
+        const QJsonArray result = hits_.value(QString::fromStdString(req.get_param_value("q")));
+        const QJsonObject body{{"count", result.size()}, {"result", result}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
 }
 
@@ -168,6 +171,12 @@ void FakeFinnhub::profile(const QString& symbol, const QString& name, const QStr
                                          {"name", name},
                                          {"ticker", symbol},
                                          {"marketCapitalization", 150000.0}});
+}
+
+void FakeFinnhub::hit(const QString& query, const QString& symbol, const QString& description, const QString& type) {
+    std::lock_guard lock(mutex_);
+    hits_[query].append(
+        QJsonObject{{"description", description}, {"displaySymbol", symbol}, {"symbol", symbol}, {"type", type}});
 }
 
 void FakeFinnhub::drop(const QString& symbol, bool dropped) {

@@ -1,11 +1,12 @@
 #pragma once
 // Finnhub on 127.0.0.1 behind its rate limit: quotes, company profiles,
-// daily candles and yearly dividends from tables the test fills and empty
-// searches, in Finnhub's wire format. Past `perWindow`
+// daily candles, yearly dividends and search hits from tables the test fills
+// (a search of anything else finds nothing), in Finnhub's wire format. Past `perWindow`
 // requests in a window (a minute, as Finnhub's plans count; a test may take a
 // shorter one) every request is answered 429 with Finnhub's body and its
 // X-Ratelimit headers, until the window ends.
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
 #include <QSet>
@@ -29,6 +30,10 @@ public:
     // has candles: thirty closes across the asked span, rising to the price.
     void profile(const QString& symbol, const QString& name, const QString& exchange,
                  const QString& currency = QStringLiteral("USD"));
+    // A hit of the search for `query`, as Finnhub lists it: its symbol, its
+    // description in capitals and its type ("Common Stock").
+    void hit(const QString& query, const QString& symbol, const QString& description,
+             const QString& type = QStringLiteral("Common Stock"));
     // Answers every request with this status and body (0: normal answers),
     // as Finnhub or a proxy in front of it does when down.
     void failWith(int status, std::string body, std::string contentType = "application/json");
@@ -67,6 +72,7 @@ private:
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
     QHash<QString, QJsonObject> profiles_;
+    QHash<QString, QJsonArray> hits_;
     QSet<QString> dropped_;
     QHash<QString, double> dividends_;
     QHash<QString, int> failures_;  // path -> status of its next answer
