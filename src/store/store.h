@@ -188,6 +188,10 @@ public:
     // A source failed the search whose (empty) results are published, and
     // none found anything; changes with resultsChanged.
     bool searchFailed() const { return searchFailed_; }
+    // The instrument types a source that failed beside the published hits
+    // might have added: a kind of these is not searched in full. Changes
+    // with resultsChanged.
+    const QSet<QString>& unsearchedTypes() const { return unsearchedTypes_; }
     bool loading() const override { return loading_; }
     // The held listings' dividends are being asked for (after a refresh's
     // quotes, never holding them).
@@ -407,6 +411,7 @@ private:
     QList<SearchResult> results_;
     bool searching_ = false;
     bool searchFailed_ = false;
+    QSet<QString> unsearchedTypes_;
     bool loading_ = false;
     std::optional<QDateTime> lastUpdate_;
     std::optional<MarketError> dataIssue_;

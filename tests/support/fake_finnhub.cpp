@@ -79,7 +79,10 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     });
     service_.on("GET", "/api/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
         if (!admit(req, res)) return;
-        res.set_content(R"({"count":0,"result":[]})", "application/json");
+        std::lock_guard lock(mutex_);
+        const QJsonArray rows = searches_.value(QString::fromStdString(req.get_param_value("q")));
+        const QJsonObject body{{"count", int(rows.size())}, {"result", rows}};
+        res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
 }
 
@@ -186,6 +189,11 @@ int FakeFinnhub::answered() const {
 int FakeFinnhub::refused() const {
     std::lock_guard lock(mutex_);
     return refused_;
+}
+
+void FakeFinnhub::search(const QString& query, const QJsonArray& rows) {
+    std::lock_guard lock(mutex_);
+    searches_.insert(query, rows);
 }
 
 void FakeFinnhub::dividend(const QString& symbol, double perShare) {

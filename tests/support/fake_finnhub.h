@@ -1,11 +1,12 @@
 #pragma once
 // Finnhub on 127.0.0.1 behind its rate limit: quotes, company profiles,
-// daily candles and yearly dividends from tables the test fills and empty
-// searches, in Finnhub's wire format. Past `perWindow`
+// daily candles, yearly dividends and searches from tables the test fills, in
+// Finnhub's wire format (a search it was not given finds nothing). Past `perWindow`
 // requests in a window (a minute, as Finnhub's plans count; a test may take a
 // shorter one) every request is answered 429 with Finnhub's body and its
 // X-Ratelimit headers, until the window ends.
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QPair>
 #include <QSet>
@@ -29,6 +30,9 @@ public:
     // has candles: thirty closes across the asked span, rising to the price.
     void profile(const QString& symbol, const QString& name, const QString& exchange,
                  const QString& currency = QStringLiteral("USD"));
+    // What a search for `query` (the text as sent) finds: Finnhub's result
+    // rows ("symbol", "description", "type").
+    void search(const QString& query, const QJsonArray& rows);
     // Answers every request with this status and body (0: normal answers),
     // as Finnhub or a proxy in front of it does when down.
     void failWith(int status, std::string body, std::string contentType = "application/json");
@@ -69,6 +73,7 @@ private:
     QHash<QString, QJsonObject> profiles_;
     QSet<QString> dropped_;
     QHash<QString, double> dividends_;
+    QHash<QString, QJsonArray> searches_;
     QHash<QString, int> failures_;  // path -> status of its next answer
     const int perWindow_;
     const std::chrono::milliseconds window_;
