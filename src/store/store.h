@@ -338,6 +338,9 @@ private:
     // keys.
     QCoro::Task<> readKeyring();
     void refreshWithKeys();
+    // The listings that waited for the keyring's answer show that they have
+    // no quote: the keyring could not be read.
+    void showKeyless();
     // Takes the Google connection from the keyring's copy, once it has been
     // read: the item is the connection, and a refresh token Google rejected
     // is deleted in the middle of a refresh.
@@ -386,6 +389,9 @@ private:
     bool keyringAgain_ = false;  // a keyring service came while a reading ran
     // The keyring readings the last refresh had (Keychain::readings()).
     int keysUsed_ = 0;
+    // Listings without a source of the last refresh that wait for the
+    // keyring's first answer.
+    QSet<QString> waitingForKeys_;
 
     std::optional<QString> importMessage_;
     bool importUnsaved_ = false;  // the report's import is not in the file yet
