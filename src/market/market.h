@@ -34,6 +34,9 @@ QCoro::Task<Quote> quote(QString symbol);
 // is stored) followed by CoinGecko. A source that fails adds nothing; when
 // none found anything and one of them failed, the failure is thrown.
 QCoro::Task<QList<SearchResult>> search(QString query);
+// The same hits, with the instrument types a source that failed beside them
+// might have added.
+QCoro::Task<SearchHits> searchHits(QString query);
 // The same, for a caller that must not take a failure for "nothing found":
 // when OpenFIGI (and Finnhub) failed without a hit, their failure is thrown.
 QCoro::Task<QList<SearchResult>> lookup(QString query);

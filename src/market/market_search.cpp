@@ -2,6 +2,7 @@
 #include "market/finn.h"
 #include "market/market.h"
 #include "market/routing.h"
+#include "sources/instrument_type.h"
 #include "sources/sym.h"
 
 namespace {
@@ -22,29 +23,58 @@ QCoro::Task<QList<SearchResult>> kept(QCoro::Task<QList<SearchResult>> search, s
     co_return QList<SearchResult>();
 }
 
+// The instrument types each key-less source's search can give (OpenFIGI's
+// FIGI::kind, Finnhub's Sym::yahooType, CoinGecko's coins).
+QSet<QString> typesOf(std::initializer_list<QLatin1StringView> types) {
+    QSet<QString> set;
+    for (QLatin1StringView t : types) set.insert(QString(t));
+    return set;
+}
+const QSet<QString>& figiTypes() {
+    static const QSet<QString> types =
+        typesOf({InstrumentType::equity, InstrumentType::etf, InstrumentType::mutualFund});
+    return types;
+}
+const QSet<QString>& finnhubTypes() {
+    static const QSet<QString> types =
+        typesOf({InstrumentType::equity, InstrumentType::etf, InstrumentType::mutualFund, InstrumentType::index,
+                 InstrumentType::currency, InstrumentType::cryptocurrency});
+    return types;
+}
+const QSet<QString>& geckoTypes() {
+    static const QSet<QString> types = typesOf({InstrumentType::cryptocurrency});
+    return types;
+}
+
 // `strict`: a failure of the identifier sources that left no hit is thrown
 // instead of reading as nothing found.
-QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
+QCoro::Task<SearchHits> find(QString query, bool strict) {
     auto reading = Market::Setup::read();
     const Market::Setup setup = co_await reading;
     if (setup.eodhdKey()) {
         auto asking = EOD::search(query, *setup.key);
         QList<SearchResult> hits = co_await asking;
-        co_return hits;
+        co_return SearchHits{std::move(hits), {}};
     }
 
     // CoinGecko runs beside OpenFIGI.
     std::exception_ptr coinFailure, failure;
+    QSet<QString> unsearched;
     auto crypto = kept(setup.sources.geckoSearch(query), &coinFailure);
     auto identifiers = kept(setup.sources.figiSearch(query), &failure);
     QList<SearchResult> hits = co_await identifiers;
+    if (failure) unsearched.unite(figiTypes());
     if (hits.isEmpty() && setup.finnhub() && setup.key) {
         std::exception_ptr finnhubFailure;
         auto finnhub = kept(Finn::search(query, *setup.key), &finnhubFailure);
         hits = co_await finnhub;
-        if (finnhubFailure) failure = finnhubFailure;
+        if (finnhubFailure) {
+            failure = finnhubFailure;
+            unsearched.unite(finnhubTypes());
+        }
     }
     const QList<SearchResult> coins = co_await crypto;
+    if (coinFailure) unsearched.unite(geckoTypes());
     if (strict && hits.isEmpty() && failure) std::rethrow_exception(failure);
     // Nothing found is "nothing found" only where every source asked
     // answered: a failed one might have known the query.
@@ -53,20 +83,26 @@ QCoro::Task<QList<SearchResult>> find(QString query, bool strict) {
         if (coinFailure) std::rethrow_exception(coinFailure);
     }
     hits.append(coins);
-    co_return hits;
+    co_return SearchHits{std::move(hits), std::move(unsearched)};
 }
 }  // namespace
 
 QCoro::Task<QList<SearchResult>> Market::search(QString query) {
     auto finding = find(std::move(query), false);
-    QList<SearchResult> hits = co_await finding;
+    SearchHits hits = co_await finding;
+    co_return std::move(hits.results);
+}
+
+QCoro::Task<SearchHits> Market::searchHits(QString query) {
+    auto finding = find(std::move(query), false);
+    SearchHits hits = co_await finding;
     co_return hits;
 }
 
 QCoro::Task<QList<SearchResult>> Market::lookup(QString query) {
     auto finding = find(std::move(query), true);
-    QList<SearchResult> hits = co_await finding;
-    co_return hits;
+    SearchHits hits = co_await finding;
+    co_return std::move(hits.results);
 }
 
 QCoro::Task<> Market::prefetch(QStringList symbols) {

@@ -311,8 +311,11 @@ void SearchArea::refreshResults() {
 
 void SearchArea::refreshEmpty() {
     const Store& store = view_.store();
-    const QString text = SearchModel::emptyText(!view_.state().query().isEmpty(), results_->rowCount(),
-                                                store.searching(), store.searchFailed());
+    const ViewState& state = view_.state();
+    const bool failed =
+        SearchModel::failedFor(store.searchFailed(), store.unsearchedTypes(), state.target(), state.barFilter());
+    const QString text =
+        SearchModel::emptyText(!state.query().isEmpty(), results_->rowCount(), store.searching(), failed);
     noResults_->setText(text);
     noResults_->setVisible(!text.isEmpty());
 }

@@ -7,6 +7,7 @@ MarketAccess MarketAccess::real() {
     MarketAccess m;
     m.quote = [](const QString& symbol) { return Market::quote(symbol); };
     m.search = [](const QString& query) { return Market::search(query); };
+    m.searchHits = [](const QString& query) { return Market::searchHits(query); };
     m.lookup = [](const QString& query) { return Market::lookup(query); };
     m.prefetch = [](const QStringList& symbols) { return Market::prefetch(symbols); };
     m.summary = [](const QString& symbol) { return Market::summary(symbol); };

@@ -22,6 +22,10 @@ struct MarketAccess {
     // Throws like quote when a source failed and none found anything: a
     // failure, never "nothing found".
     std::function<QCoro::Task<QList<SearchResult>>(const QString& query)> search;
+    // The same search, with the types a source that failed beside the hits
+    // might have added. May be empty: search then serves, every source
+    // taken as answered.
+    std::function<QCoro::Task<SearchHits>(const QString& query)> searchHits;
     // The search for a caller that must tell a failure from "nothing found"
     // (the import): a failure of the sources that left no hit is thrown. May
     // be empty: search then serves.

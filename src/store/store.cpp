@@ -501,9 +501,23 @@ QCoro::Task<> Store::readKeyring() {
         if (!self) co_return;
     } while (!Keychain::loaded() && keyringAgain_);
     readingKeyring_ = false;
-    if (!Keychain::loaded()) co_return;
+    if (!Keychain::loaded()) {
+        showKeyless();
+        co_return;
+    }
     followKeyring();
     refreshWithKeys();
+}
+
+void Store::showKeyless() {
+    if (!Keychain::unreadable()) return;
+    QSet<QString> missing = noQuote_;
+    for (const QString& symbol : std::as_const(waitingForKeys_))
+        if (!quotes_.contains(symbol)) missing.insert(symbol);
+    waitingForKeys_.clear();
+    if (missing == noQuote_) return;
+    noQuote_ = std::move(missing);
+    Q_EMIT noQuoteChanged();
 }
 
 void Store::followKeyring() {

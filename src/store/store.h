@@ -188,6 +188,10 @@ public:
     // A source failed the search whose (empty) results are published, and
     // none found anything; changes with resultsChanged.
     bool searchFailed() const { return searchFailed_; }
+    // The instrument types a source that failed beside the published hits
+    // might have added: a kind of these is not searched in full. Changes
+    // with resultsChanged.
+    const QSet<QString>& unsearchedTypes() const { return unsearchedTypes_; }
     bool loading() const override { return loading_; }
     // The held listings' dividends are being asked for (after a refresh's
     // quotes, never holding them).
@@ -334,6 +338,9 @@ private:
     // keys.
     QCoro::Task<> readKeyring();
     void refreshWithKeys();
+    // The listings that waited for the keyring's answer show that they have
+    // no quote: the keyring could not be read.
+    void showKeyless();
     // Takes the Google connection from the keyring's copy, once it has been
     // read: the item is the connection, and a refresh token Google rejected
     // is deleted in the middle of a refresh.
@@ -382,6 +389,9 @@ private:
     bool keyringAgain_ = false;  // a keyring service came while a reading ran
     // The keyring readings the last refresh had (Keychain::readings()).
     int keysUsed_ = 0;
+    // Listings without a source of the last refresh that wait for the
+    // keyring's first answer.
+    QSet<QString> waitingForKeys_;
 
     std::optional<QString> importMessage_;
     bool importUnsaved_ = false;  // the report's import is not in the file yet
@@ -407,6 +417,7 @@ private:
     QList<SearchResult> results_;
     bool searching_ = false;
     bool searchFailed_ = false;
+    QSet<QString> unsearchedTypes_;
     bool loading_ = false;
     std::optional<QDateTime> lastUpdate_;
     std::optional<MarketError> dataIssue_;

@@ -201,11 +201,17 @@ QCoro::Task<> Store::refreshCycle() {
 
     // A listing no source can price, or one for which no source is set up,
     // shows that it has no quote (and offers a price by hand) instead of
-    // waiting for one. Without the keyring's answer the sources are not
-    // known yet: those listings wait for the next refresh.
+    // waiting for one. While the keyring's first answer is still to come the
+    // sources are not known yet: those listings wait for it. A keyring that
+    // could not be read is no answer to wait for: they show what they show
+    // without a key, and a reading that finds one refreshes them.
     QSet<QString> missing;
     QSet<QString> unpriced = unsupported;
-    if (Keychain::loaded()) unpriced.unite(noSource);
+    waitingForKeys_.clear();
+    if (Keychain::loaded() || Keychain::unreadable())
+        unpriced.unite(noSource);
+    else
+        waitingForKeys_ = noSource;
     for (const QString& symbol : unpriced)
         if (!quotes_.contains(symbol)) missing.insert(symbol);
     noQuote_ = missing;

@@ -13,6 +13,7 @@ void Store::search(const QString& query) {
     if (q.isEmpty()) {
         results_.clear();
         searchFailed_ = false;
+        unsearchedTypes_.clear();
         Q_EMIT resultsChanged();
         searching_ = false;
         Q_EMIT searchingChanged();
@@ -30,23 +31,29 @@ QCoro::Task<> Store::searchTask(QString query, quint64 generation) {
     co_await pause;
     if (!self || generation != searchGeneration_) co_return;
     const auto access = access_;
-    QList<SearchResult> hits;
+    SearchHits hits;
     bool failed = false;
     try {
-        auto searching = access->search(query);
-        hits = co_await searching;
+        if (access->searchHits) {
+            auto searching = access->searchHits(query);
+            hits = co_await searching;
+        } else {
+            auto searching = access->search(query);
+            hits.results = co_await searching;
+        }
     } catch (...) {
         failed = true;
     }
     if (!self || generation != searchGeneration_) co_return;
     QList<SearchResult> ranked;
-    ranked.reserve(hits.size());
-    for (const SearchResult& r : hits)
+    ranked.reserve(hits.results.size());
+    for (const SearchResult& r : hits.results)
         if (inMarket(r)) ranked.append(r);
-    for (const SearchResult& r : hits)
+    for (const SearchResult& r : hits.results)
         if (!inMarket(r)) ranked.append(r);
     results_ = std::move(ranked);
     searchFailed_ = failed;
+    unsearchedTypes_ = std::move(hits.unsearchedTypes);
     Q_EMIT resultsChanged();
     searching_ = false;
     Q_EMIT searchingChanged();

@@ -240,6 +240,42 @@ TEST_F(KeylessSearch, NothingFoundOnlyWhereEverySourceAnswered) {
     }
 }
 
+// Hits beside a source that failed name the instrument types that source
+// could have found; a search every source answered names none.
+TEST_F(KeylessSearch, HitsBesideAFailedSourceNameTheTypesItCouldHaveFound) {
+    const Failing* refused = &kFailing[0];
+    const Failing limit{429, R"({"error":"Too many requests"})", "application/json"};
+    const SearchResult coin{"AMZT-USD", "Amazon Token", "CRYPTOCURRENCY", "CoinGecko"};
+    const SearchResult amazon{"AMZN", "Amazon.com Inc", "EQUITY", "US"};
+    const QSet<QString> shares{"EQUITY", "ETF", "MUTUALFUND"};
+    const QSet<QString> finnhub{"EQUITY", "ETF", "MUTUALFUND", "INDEX", "CURRENCY", "CRYPTOCURRENCY"};
+    const struct {
+        const char* name;
+        const Failing* figi;
+        const Failing* gecko;
+        const Failing* finn;
+        bool finnhubFinds;
+        QList<SearchResult> found;
+        QSet<QString> unsearched;
+    } cases[] = {
+        {"CoinGecko refused", nullptr, refused, nullptr, true, {amazon}, {"CRYPTOCURRENCY"}},
+        {"OpenFIGI and Finnhub refused", refused, nullptr, refused, false, {coin}, finnhub},
+        {"OpenFIGI limited", &limit, nullptr, nullptr, true, {amazon, coin}, shares},
+        {"all answered", nullptr, nullptr, nullptr, true, {amazon, coin}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        answer(c.figi, c.gecko, c.finn);
+        if (c.finnhubFinds)
+            finn.reply(
+                "GET", "/api/v1/search", 200,
+                R"({"count":1,"result":[{"symbol":"AMZN","type":"Common Stock","description":"AMAZON.COM INC"}]})");
+        const SearchHits hits = awaitTask(Market::searchHits(QStringLiteral("amazon")));
+        EXPECT_EQ(hits.results, c.found);
+        EXPECT_EQ(hits.unsearchedTypes, c.unsearched);
+    }
+}
+
 TEST_F(SearchRouting, AnEodhdSearchThatFailedIsThrown) {
     key("eodhd", "k");
     const Failing ways[] = {

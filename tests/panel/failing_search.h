@@ -1,8 +1,8 @@
 #pragma once
 // The ways a search fails in the panel's world: EODHD (chosen with its key)
 // answering with a failure, or, without the key, OpenFIGI and CoinGecko
-// refusing at the closed port they point at, or the share sources failing
-// beside CoinGecko's empty answer.
+// refusing at the closed port they point at, the share sources failing
+// beside CoinGecko's answer, or CoinGecko failing beside theirs.
 #include <optional>
 #include <string>
 
@@ -59,13 +59,16 @@ public:
     void answer(bool coin) { serve(nullptr, coin); }
     // The share sources fail as `down` tells; CoinGecko answers.
     void fail(const SharesDown& down, bool coin = false) { serve(&down, coin); }
+    // CoinGecko refuses the connection; OpenFIGI finds nothing and Finnhub
+    // (with its key) answers what its fake holds.
+    void coinsDown() { serve(nullptr, false, true); }
 
     FakeService figi;
     FakeService gecko;
     FakeFinnhub finnhub;
 
 private:
-    void serve(const SharesDown* down, bool coin) {
+    void serve(const SharesDown* down, bool coin, bool geckoDown = false) {
         const bool finnhubKey = !down || down->finnhubKey;
         Settings::dataProvider.set(QString::fromLatin1(finnhubKey ? "finnhub" : "eodhd"));
         Market::Sources sources;
@@ -80,7 +83,7 @@ private:
             at.emplace(variable, refused ? std::string("http://127.0.0.1:9") : url);
         };
         point(figiAt_, "VENDANE_OPENFIGI_URL", figi.url(), down && !down->figi);
-        point(geckoAt_, "VENDANE_COINGECKO_URL", gecko.url(), false);
+        point(geckoAt_, "VENDANE_COINGECKO_URL", gecko.url(), geckoDown);
         point(finnhubAt_, "VENDANE_FINNHUB_URL", finnhub.url(), down && !down->finnhub);
         if (down && down->figi)
             figi.reply("POST", "/v3/search", down->figi, R"({"error":"Too many requests"})");

@@ -1,6 +1,8 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
@@ -220,6 +222,33 @@ TEST(SearchModel, WhatShowsInPlaceOfTheList) {
             << c.typed << c.shown << c.searching << c.failed;
 }
 
+// A source that failed beside the others' hits fails what the list keeps
+// only where it could have found a type the kind filter keeps.
+TEST(SearchModel, AFailedSourceFailsTheKindsItCouldHaveFound) {
+    const QSet<QString> coins{"CRYPTOCURRENCY"};
+    const QSet<QString> shares{"EQUITY", "ETF", "MUTUALFUND"};
+    const struct {
+        bool failed;
+        QSet<QString> unsearched;
+        SearchTarget target;
+        std::optional<BarKind> filter;
+        bool result;
+    } cases[] = {
+        {false, {}, SearchTarget::indexBar, BarKind::crypto, false},
+        {true, {}, SearchTarget::indexBar, BarKind::crypto, true},
+        {false, coins, SearchTarget::indexBar, BarKind::crypto, true},
+        {false, coins, SearchTarget::indexBar, BarKind::index, false},
+        {false, shares, SearchTarget::indexBar, BarKind::index, true},
+        {false, shares, SearchTarget::indexBar, BarKind::fx, false},
+        {false, coins, SearchTarget::indexBar, std::nullopt, true},
+        {false, coins, SearchTarget::favorites, BarKind::index, true},  // only bar searches filter
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SearchModel::failedFor(c.failed, c.unsearched, c.target, c.filter), c.result)
+            << c.failed << " " << c.unsearched.values().join(",").toStdString() << " " << int(c.target) << " "
+            << (c.filter ? int(*c.filter) : -1);
+}
+
 // A search that a source could not answer, with no hits from the others,
 // says so; one that every source answered and that found nothing says "No
 // results"; a source that answered beside failing ones shows its hits.
@@ -265,6 +294,57 @@ TEST_F(SearchAreaTest, ASearchNoSourceAnsweredSaysSo) {
     EXPECT_EQ(shown(), "");
     keyless.answer(false);
     search("amazon");
+    EXPECT_EQ(shown(), "No results");
+}
+
+// A bar search with a kind chip says "No results" only where every source
+// that could have found that kind answered; where one failed, the search
+// says it could not be made, also when the chip hides what the others found.
+TEST_F(SearchAreaTest, AKindChipSaysNoResultsOnlyWhereEverySourceOfItsKindAnswered) {
+    KeylessSources keyless;
+    keyless.finnhub.search(
+        "amaz",
+        QJsonArray{QJsonObject{{"symbol", "AMZN"}, {"description", "AMAZON.COM INC"}, {"type", "Common Stock"}}});
+    view->state().startSearch(SearchTarget::indexBar);
+    const auto shown = [&] { return area()->noResults()->isVisible() ? area()->noResults()->text() : QString(); };
+    const bool coins = true, shares = false;
+    const struct {
+        const char* name;
+        bool coinsDown;  // else OpenFIGI and Finnhub refuse and CoinGecko finds a coin
+        std::optional<BarKind> chip;
+        QStringList rows;
+        const char* text;
+    } cases[] = {
+        {"CoinGecko down, Crypto", coins, BarKind::crypto, {}, kSearchFailed},
+        {"shares down, Indices", shares, BarKind::index, {}, kSearchFailed},
+        {"CoinGecko down, Indices", coins, BarKind::index, {"AMZN"}, ""},
+        {"CoinGecko down, all kinds", coins, std::nullopt, {"AMZN"}, ""},
+        {"shares down, Crypto", shares, BarKind::crypto, {"AMZT-USD"}, ""},
+        // No source that failed finds currencies, and none finds futures.
+        {"CoinGecko down, Currencies", coins, BarKind::fx, {}, "No results"},
+        {"shares down, Commodities", shares, BarKind::commodity, {}, "No results"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.coinsDown)
+            keyless.coinsDown();
+        else
+            keyless.fail(kSharesDown[3], true);
+        view->state().setBarFilter(c.chip);
+        view->state().setQuery(QString());
+        view->state().setQuery("amaz");
+        ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+        drain(20);
+        EXPECT_EQ(area()->rows(), c.rows);
+        EXPECT_EQ(shown(), c.text);
+    }
+    // Every source answering with nothing of the kind: "No results".
+    keyless.answer(true);
+    view->state().setBarFilter(BarKind::fx);
+    view->state().setQuery(QString());
+    view->state().setQuery("amaz");
+    ASSERT_TRUE(spinUntil([&] { return !store->searching(); }));
+    drain(20);
     EXPECT_EQ(shown(), "No results");
 }
 

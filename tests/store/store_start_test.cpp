@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "market/market_sources.h"
+#include "panel/core/listing_row.h"
 #include "platform/autostart.h"
 #include "sources/keychain.h"
 #include "store_fixture.h"
@@ -40,6 +41,48 @@ QByteArray entryText() {
 }
 
 using StoreStart = StoreTest;
+
+// Starts this test program as a child on the given bus, running the one case
+// `filter` in the role `role`.
+bool startChild(QProcess& child, const QProcessEnvironment& env, const char* role, const char* filter) {
+    QProcessEnvironment e = env;
+    e.insert("VENDANE_STORE_CHILD", role);
+    child.setProcessEnvironment(e);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
+    return child.waitForStarted(10000);
+}
+
+// Waits for the child's end while this thread keeps the bus served.
+bool childPassed(QProcess& child) {
+    if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 90000)) return false;
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    return child.exitCode() == 0;
+}
+
+// Waits until the child says it wants a keyring.
+bool childWantsKeyring(QProcess& child) {
+    QByteArray seen;
+    const bool wanted = QTest::qWaitFor(
+        [&] {
+            seen += child.readAll();
+            return seen.contains("keyring wanted") || child.state() == QProcess::NotRunning;
+        },
+        90000);
+    EXPECT_TRUE(seen.contains("keyring wanted")) << seen.toStdString();
+    return wanted && seen.contains("keyring wanted");
+}
+
+// A private bus with a throw-away home and runtime folder for a child.
+QProcessEnvironment childEnvironment(const PrivateBus& bus, const QTemporaryDir& home) {
+    QProcessEnvironment env = bus.childEnvironment(home.path());
+    QDir(home.path()).mkdir("runtime");
+    QFile::setPermissions(home.filePath("runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
+    return env;
+}
 }  // namespace
 
 TEST_F(StoreStart, ARefreshOfFiftySymbolsAsksTheKeyringNothing) {
@@ -160,53 +203,94 @@ TEST(StoreKeyring, AHangingKeyringHoldsNoQuoteAndIsReadAgainWhenItReturns) {
     PrivateBus bus;
     if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
     QTemporaryDir home;
-    QProcessEnvironment env = bus.childEnvironment(home.path());
-    QDir(home.path()).mkdir("runtime");
-    QFile::setPermissions(home.filePath("runtime"), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                        QFileDevice::ExeOwner);
-    env.insert("XDG_RUNTIME_DIR", home.filePath("runtime"));
-    const auto run = [&](QProcess& child, const char* role, const char* filter) {
-        QProcessEnvironment e = env;
-        e.insert("VENDANE_STORE_CHILD", role);
-        child.setProcessEnvironment(e);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + filter});
-        return child.waitForStarted(10000);
-    };
-    const auto passed = [](QProcess& child) {
-        if (!QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 90000)) return false;
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
-        return child.exitCode() == 0;
-    };
+    const QProcessEnvironment env = childEnvironment(bus, home);
 
     // A key stored in the keyring beforehand.
     {
         PrivateKeyring keyring(bus, env);
         ASSERT_TRUE(keyring.start());
         QProcess helper;
-        ASSERT_TRUE(run(helper, "store-key", "StoreKeyringHelper.StoresAKey"));
-        ASSERT_TRUE(passed(helper));
+        ASSERT_TRUE(startChild(helper, env, "store-key", "StoreKeyringHelper.StoresAKey"));
+        ASSERT_TRUE(childPassed(helper));
         ASSERT_TRUE(keyring.stop());
     }
 
     SilentService silent = SilentService::secrets();
     ASSERT_TRUE(silent.serve(bus.bus()));
     QProcess child;
-    ASSERT_TRUE(run(child, "keyring", "StoreStart.KeyringComesBackChild"));
-    QByteArray seen;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            seen += child.readAll();
-            return seen.contains("keyring wanted") || child.state() == QProcess::NotRunning;
-        },
-        60000))
-        << seen.toStdString();
-    ASSERT_TRUE(seen.contains("keyring wanted")) << seen.toStdString();
+    ASSERT_TRUE(startChild(child, env, "keyring", "StoreStart.KeyringComesBackChild"));
+    ASSERT_TRUE(childWantsKeyring(child));
     silent.leave(bus.bus());
     PrivateKeyring keyring(bus, env);
     ASSERT_TRUE(keyring.start());
-    EXPECT_TRUE(passed(child));
+    EXPECT_TRUE(childPassed(child));
     if (child.state() != QProcess::NotRunning) child.kill();
     child.waitForFinished(10000);
+}
+
+// Runs only as the child of the next test, on a desktop whose keyring cannot
+// be read. The sources of its listings need a key.
+TEST_F(StoreStart, UnreadableKeyringChild) {
+    if (qgetenv("VENDANE_STORE_CHILD") != "unreadable") GTEST_SKIP() << "child of the test below";
+    const QStringList symbols{"AAPL", "MSFT", "SAP.DE"};
+    QJsonArray items;
+    for (const QString& symbol : symbols) {
+        items.append(QJsonObject{{"symbol", symbol}, {"name", symbol}});
+        market.quote(symbol, MarketError::noSource);
+    }
+    prefs().setJson("bar", QJsonArray());
+    prefs().setNumber("interval", 300);  // no timer tick comes within the test
+    prefs().setJson("items", items);
+    market.issue(MarketError(MarketError::noSource));
+    auto store = makeStore(false);
+    const auto rows = [&] {
+        QList<Row::Right> rights;
+        for (const Item& item : store->items()) rights.append(Row::listing(*store, item, false, 0, false).right);
+        return rights;
+    };
+    const QList<Row::Right> noQuote(symbols.size(), Row::Right::noQuote);
+
+    // Once the keyring has failed to answer, the rows show that they have no
+    // quote instead of loading, and the banner names the keyring.
+    ASSERT_TRUE(spinUntil([&] { return Keychain::unreadable() && !store->loading() && rows() == noQuote; }, 60000))
+        << "unreadable " << Keychain::unreadable() << ", loading " << store->loading() << ", rows loading "
+        << rows().count(Row::Right::loading);
+    EXPECT_EQ(store->dataIssue(), MarketError(MarketError::keyringUnread));
+
+    // A keyring that answers gives them their prices.
+    for (const QString& symbol : symbols) market.quote(symbol, quoteOf(100, 99));
+    market.issue(std::nullopt);
+    std::printf("keyring wanted\n");
+    std::fflush(stdout);
+    ASSERT_TRUE(spinUntil([&] { return Keychain::loaded(); }, 60000));
+    ASSERT_TRUE(spinUntil([&] { return rows() == QList<Row::Right>(symbols.size(), Row::Right::value); }, 60000));
+    EXPECT_TRUE(store->noQuote().isEmpty());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
+// A desktop without a Secret Service, or with one that never answers: rows
+// whose source only a key could give do not load for good, and take their
+// prices once a keyring answers.
+TEST(StoreKeyring, RowsWaitingForAKeyDoNotLoadForGoodWhileTheKeyringCannotBeRead) {
+    for (const bool hanging : {false, true}) {
+        SCOPED_TRACE(hanging ? "a keyring that never answers" : "no keyring");
+        PrivateBus bus;
+        if (!bus.ready()) GTEST_SKIP() << "no dbus-daemon";
+        QTemporaryDir home;
+        const QProcessEnvironment env = childEnvironment(bus, home);
+        std::unique_ptr<SilentService> silent;
+        if (hanging) {
+            silent.reset(new SilentService(SilentService::secrets()));
+            ASSERT_TRUE(silent->serve(bus.bus()));
+        }
+        QProcess child;
+        ASSERT_TRUE(startChild(child, env, "unreadable", "StoreStart.UnreadableKeyringChild"));
+        ASSERT_TRUE(childWantsKeyring(child));
+        if (silent) silent->leave(bus.bus());
+        PrivateKeyring keyring(bus, env);
+        ASSERT_TRUE(keyring.start());
+        EXPECT_TRUE(childPassed(child));
+        if (child.state() != QProcess::NotRunning) child.kill();
+        child.waitForFinished(10000);
+    }
 }

@@ -80,8 +80,8 @@ FakeFinnhub::FakeFinnhub(int perWindow, std::chrono::milliseconds window)
     service_.on("GET", "/api/v1/search", [this](const httplib::Request& req, httplib::Response& res) {
         if (!admit(req, res)) return;
         std::lock_guard lock(mutex_);
-        const QJsonArray result = hits_.value(QString::fromStdString(req.get_param_value("q")));
-        const QJsonObject body{{"count", result.size()}, {"result", result}};
+        const QJsonArray rows = searches_.value(QString::fromStdString(req.get_param_value("q")));
+        const QJsonObject body{{"count", int(rows.size())}, {"result", rows}};
         res.set_content(QJsonDocument(body).toJson(QJsonDocument::Compact).toStdString(), "application/json");
     });
 }
@@ -175,7 +175,7 @@ void FakeFinnhub::profile(const QString& symbol, const QString& name, const QStr
 
 void FakeFinnhub::hit(const QString& query, const QString& symbol, const QString& description, const QString& type) {
     std::lock_guard lock(mutex_);
-    hits_[query].append(
+    searches_[query].append(
         QJsonObject{{"description", description}, {"displaySymbol", symbol}, {"symbol", symbol}, {"type", type}});
 }
 
@@ -195,6 +195,11 @@ int FakeFinnhub::answered() const {
 int FakeFinnhub::refused() const {
     std::lock_guard lock(mutex_);
     return refused_;
+}
+
+void FakeFinnhub::search(const QString& query, const QJsonArray& rows) {
+    std::lock_guard lock(mutex_);
+    searches_.insert(query, rows);
 }
 
 void FakeFinnhub::dividend(const QString& symbol, double perShare) {

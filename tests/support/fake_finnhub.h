@@ -1,7 +1,7 @@
 #pragma once
 // Finnhub on 127.0.0.1 behind its rate limit: quotes, company profiles,
-// daily candles, yearly dividends and search hits from tables the test fills
-// (a search of anything else finds nothing), in Finnhub's wire format. Past `perWindow`
+// daily candles, yearly dividends and searches from tables the test fills, in
+// Finnhub's wire format (a search it was not given finds nothing). Past `perWindow`
 // requests in a window (a minute, as Finnhub's plans count; a test may take a
 // shorter one) every request is answered 429 with Finnhub's body and its
 // X-Ratelimit headers, until the window ends.
@@ -30,8 +30,11 @@ public:
     // has candles: thirty closes across the asked span, rising to the price.
     void profile(const QString& symbol, const QString& name, const QString& exchange,
                  const QString& currency = QStringLiteral("USD"));
-    // A hit of the search for `query`, as Finnhub lists it: its symbol, its
-    // description in capitals and its type ("Common Stock").
+    // What a search for `query` (the text as sent) finds: Finnhub's result
+    // rows ("symbol", "description", "type").
+    void search(const QString& query, const QJsonArray& rows);
+    // One more row of the search for `query`, as Finnhub lists it: its
+    // symbol, its description in capitals and its type ("Common Stock").
     void hit(const QString& query, const QString& symbol, const QString& description,
              const QString& type = QStringLiteral("Common Stock"));
     // Answers every request with this status and body (0: normal answers),
@@ -72,9 +75,9 @@ private:
     mutable std::mutex mutex_;
     QHash<QString, QPair<double, double>> quotes_;
     QHash<QString, QJsonObject> profiles_;
-    QHash<QString, QJsonArray> hits_;
     QSet<QString> dropped_;
     QHash<QString, double> dividends_;
+    QHash<QString, QJsonArray> searches_;
     QHash<QString, int> failures_;  // path -> status of its next answer
     const int perWindow_;
     const std::chrono::milliseconds window_;

@@ -1,5 +1,7 @@
 #include "panel/core/search_model.h"
 
+#include <algorithm>
+
 #include "text/translation.h"
 #include "store/store_edits.h"
 
@@ -65,6 +67,14 @@ QString SearchModel::subtitle(const SearchResult& result) {
 
 QString SearchModel::failedText() {
     return t(QStringLiteral("The search could not be made: the data source did not answer."));
+}
+
+bool SearchModel::failedFor(bool searchFailed, const QSet<QString>& unsearchedTypes, SearchTarget target,
+                            std::optional<BarKind> filter) {
+    if (searchFailed) return true;
+    const std::optional<BarKind> kind = target == SearchTarget::indexBar ? filter : std::nullopt;
+    return std::any_of(unsearchedTypes.begin(), unsearchedTypes.end(),
+                       [&](const QString& type) { return keeps(kind, type); });
 }
 
 QString SearchModel::emptyText(bool typed, qsizetype shown, bool searching, bool failed) {

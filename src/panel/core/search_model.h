@@ -29,6 +29,11 @@ QList<SearchResult> filtered(const QList<SearchResult>& results, SearchTarget ta
 QString subtitle(const SearchResult& result);
 // Translated: a source could not answer the search and none found anything.
 QString failedText();
+// Whether what the list keeps is not the whole answer: the search failed, or
+// a source that could have found a type the list keeps (by the kind filter of
+// a bar search) failed beside the others' hits.
+bool failedFor(bool searchFailed, const QSet<QString>& unsearchedTypes, SearchTarget target,
+               std::optional<BarKind> filter);
 // What shows in place of the result list for a typed query, translated;
 // empty while rows show or the search runs. "No results" only for a search
 // that every source answered: one a source failed says so instead.
