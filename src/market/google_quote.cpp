@@ -82,7 +82,7 @@ QCoro::Task<Quote> Market::googleDirect(QString symbol) {
     q.type = cached ? cached->type : Sym::guessType(symbol);
     q.time = row.time;
     q.estimated = false;
-    if (row.received.isValid()) q.received = row.received;
+    q.receivedMs = row.receivedMs;
     q.overdue = row.overdue;
     co_return q;
 }

@@ -20,7 +20,7 @@ Quote Market::listingQuote(const QString& symbol, double price, std::optional<do
     q.type = info ? info->type : Sym::guessType(symbol);
     q.time = std::nullopt;  // the provider's time only decides the state
     q.estimated = false;
-    q.received = Clock::now();  // read from the provider's answer just now
+    q.receivedMs = Clock::monotonicMs();  // read from the provider's answer just now
     return q;
 }
 

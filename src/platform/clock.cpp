@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <time.h>
+
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -32,6 +34,10 @@ qint64 Clock::monotonicMs() {
         current = monotonicSource;
     }
     if (current) return (*current)();
+    // The steady clock stands still while the machine sleeps; this one counts
+    // that time too.
+    timespec boot{};
+    if (clock_gettime(CLOCK_BOOTTIME, &boot) == 0) return qint64(boot.tv_sec) * 1000 + boot.tv_nsec / 1'000'000;
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }

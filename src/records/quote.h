@@ -24,10 +24,10 @@ struct Quote {
     std::optional<QDateTime> time;
     // Derived from a manual price, never from a source.
     bool estimated = false;
-    // When the answer it was read from came (long before now for a source
-    // that serves it from what it kept). Every source sets it; a quote
-    // without it never counts as just answered.
-    std::optional<QDateTime> received;
+    // When the answer it was read from came, on Clock::monotonicMs() (long
+    // before now for a source that serves it from what it kept). Every
+    // source sets it; a quote without it never counts as just answered.
+    std::optional<qint64> receivedMs;
     // An estimate kept from an earlier refresh because its reference or the
     // rate to convert it cannot be had now: the last figure, not today's.
     bool stale = false;

@@ -21,7 +21,7 @@
 
 namespace {
 struct Download {
-    QDateTime date;  // when it finished
+    qint64 receivedMs = 0;  // when it finished, on Clock::monotonicMs()
     QList<ECB::Day> days;
 };
 
@@ -132,7 +132,7 @@ bool ECB::complete(const QString& xml) {
 
 QCoro::Task<QList<ECB::Day>> ECB::days() {
     const std::optional<Download> cached = cache().get();
-    if (cached && cached->date.msecsTo(Clock::now()) < kFreshMs) co_return cached->days;
+    if (cached && Clock::monotonicMs() - cached->receivedMs < kFreshMs) co_return cached->days;
 
     // One download at a time: a refresh asks for many rates at once.
     auto promise = std::make_shared<QPromise<QList<Day>>>();
@@ -159,7 +159,7 @@ QCoro::Task<QList<ECB::Day>> ECB::days() {
         if (!complete(text)) throw ParseError(QStringLiteral("the reference-rate file is cut short"));
         list = parse(text);
         if (list.isEmpty()) throw ParseError(QStringLiteral("no reference rates in the answer"));
-        cache().set(Download{Clock::now(), list});
+        cache().set(Download{Clock::monotonicMs(), list});
     } catch (...) {
         error = std::current_exception();
     }
@@ -240,8 +240,8 @@ QCoro::Task<Quote> ECB::quote(QString symbol) {
     q.type = QStringLiteral("CURRENCY");
     q.time = std::nullopt;
     q.estimated = false;
-    q.received =
-        cache().with([](const std::optional<Download>& d) { return d ? std::optional(d->date) : std::nullopt; });
+    q.receivedMs =
+        cache().with([](const std::optional<Download>& d) { return d ? std::optional(d->receivedMs) : std::nullopt; });
     co_return q;
 }
 

@@ -3,7 +3,6 @@
 // coin ids, the shared price cache and its batched warm-up, quotes, search
 // hits and chart series. Every function that asks the service is a coroutine
 // on the network's thread.
-#include <QDateTime>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -19,9 +18,10 @@
 #include "records/search_result.h"
 
 namespace Gecko {
-// A price row ("usd", "usd_24h_change", ...) as CoinGecko answered it and when.
+// A price row ("usd", "usd_24h_change", ...) as CoinGecko answered it, and
+// when (on Clock::monotonicMs()).
 struct PriceRow {
-    QDateTime date;
+    qint64 receivedMs = 0;
     QJsonObject row;
 };
 
@@ -32,9 +32,10 @@ struct CoinId {
     int rank = 0;
 };
 
-// One market-chart answer of a whole span.
+// One market-chart answer of a whole span, and when it came (on
+// Clock::monotonicMs()).
 struct Series {
-    QDateTime date;
+    qint64 receivedMs = 0;
     QList<PricePoint> points;
 };
 

@@ -94,7 +94,7 @@ QCoro::Task<QList<PricePoint>> Gecko::history(QString symbol, int days) {
         if (it == table.constEnd()) return std::nullopt;
         return *it;
     });
-    if (cached && wire::ageMs(cached->date) < span.freshMs) co_return cut(cached->points, days, span.days);
+    if (cached && wire::ageMs(cached->receivedMs) < span.freshMs) co_return cut(cached->points, days, span.days);
 
     QJsonValue answer;
     std::optional<MarketError> failure;
@@ -120,7 +120,7 @@ QCoro::Task<QList<PricePoint>> Gecko::history(QString symbol, int days) {
         throw ParseError(QStringLiteral("the service answered with an error"));
     const QList<PricePoint> points = pointsOf(answer);
     if (!points.isEmpty()) {
-        const Series fresh{Clock::now(), points};
+        const Series fresh{Clock::monotonicMs(), points};
         histories().with([&](auto& table) { table.insert(key, fresh); });
     }
     co_return cut(points, days, span.days);
@@ -133,7 +133,7 @@ QCoro::Task<std::optional<QList<PricePoint>>> Gecko::converted(QString coinId, Q
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         const auto other = vsOf(it.key(), coinId, span);
         if (!other) continue;
-        if (!source || it->date > source->second.date) source = std::pair(*other, *it);
+        if (!source || it->receivedMs > source->second.receivedMs) source = std::pair(*other, *it);
     }
     if (!source) co_return std::nullopt;
     auto converting = ECB::convert(1, source->first, vs);

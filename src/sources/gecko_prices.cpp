@@ -57,7 +57,7 @@ Quote quoteFrom(const QString& symbol, const Gecko::PriceRow& answered, const QS
         metal ? (info ? info->type : Sym::guessType(symbol)) : QString(InstrumentType::cryptocurrency),
         std::nullopt,
         false,
-        answered.date,
+        answered.receivedMs,
     };
     return q;
 }
@@ -77,7 +77,7 @@ QByteArray Gecko::wire::url(const QByteArray& path) {
     return Endpoint::base(Endpoint::coingecko) + "/api/v3" + path;
 }
 
-qint64 Gecko::wire::ageMs(const QDateTime& since) { return since.msecsTo(Clock::now()); }
+qint64 Gecko::wire::ageMs(qint64 receivedMs) { return Clock::monotonicMs() - receivedMs; }
 
 const QHash<QString, QString>& Gecko::known() {
     static const QHash<QString, QString> table{
@@ -167,7 +167,7 @@ QCoro::Task<> Gecko::fetch(QSet<QString> coinIds, QSet<QString> currencies) {
         throw *failure;
     }
     const QJsonObject rows = answer.toObject();
-    const QDateTime now = Clock::now();
+    const qint64 now = Clock::monotonicMs();
     prices().with([&](auto& table) {
         for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
             if (it->isObject()) table.insert(it.key(), PriceRow{now, it->toObject()});
@@ -190,7 +190,7 @@ QCoro::Task<> Gecko::prefetch(QStringList symbols) {
     QSet<QString> coinIds, currencies;
     for (const auto& [coinId, vs] : wanted) {
         const auto it = table.constFind(coinId);
-        if (it != table.constEnd() && wire::ageMs(it->date) <= kFreshMs) continue;
+        if (it != table.constEnd() && wire::ageMs(it->receivedMs) <= kFreshMs) continue;
         coinIds.insert(coinId);
         currencies.insert(vs);
     }
@@ -213,7 +213,7 @@ QCoro::Task<Quote> Gecko::quote(QString symbol) {
         if (it == table.constEnd()) return std::nullopt;
         return *it;
     });
-    if (before && wire::ageMs(before->date) <= kFreshMs && priced(before->row, vs))
+    if (before && wire::ageMs(before->receivedMs) <= kFreshMs && priced(before->row, vs))
         co_return quoteFrom(symbol, *before, vs);
 
     std::optional<MarketError> failure;

@@ -1,11 +1,11 @@
 #pragma once
 // What the Gecko files share about CoinGecko's wire format.
 #include <QByteArray>
-#include <QDateTime>
+#include <QtGlobal>
 
 namespace Gecko::wire {
 // Base address + "/api/v3" + path (path pieces already encoded).
 QByteArray url(const QByteArray& path);
-// Milliseconds from `since` to Clock::now().
-qint64 ageMs(const QDateTime& since);
+// Milliseconds since `receivedMs`, both on Clock::monotonicMs().
+qint64 ageMs(qint64 receivedMs);
 }  // namespace Gecko::wire

@@ -68,8 +68,6 @@ std::optional<QDateTime> tradeTime(const QString& symbol, double serial, const Q
     if (time >= now.addSecs(300)) return std::nullopt;
     return time;
 }
-
-bool before(const QDateTime& now, const QDateTime& limit) { return limit.isValid() && now < limit; }
 }  // namespace
 
 GoogleSheet& GoogleSheet::shared() {
@@ -100,12 +98,11 @@ void GoogleSheet::setSleep(Sleep sleep) {
 
 QCoro::Task<GoogleSheet::Row> GoogleSheet::row(QString symbol) {
     if (!Sym::toGoogle(symbol)) throw MarketError(MarketError::unsupported);
-    const QDateTime now = Clock::now();
-    lastUsed_[symbol] = now;
+    lastUsed_[symbol] = Clock::monotonicMs();
     const bool cached = cache_.count(symbol) > 0;
     bool overdue = false;
     if (!(cached && fresh({symbol}))) {
-        if (before(now, blockedUntil_)) {
+        if (blocked()) {
             if (!cached) throw MarketError(blockedBy_);
             overdue = true;
         } else {
@@ -127,13 +124,13 @@ QCoro::Task<> GoogleSheet::prefetch(QStringList symbols) {
     for (const QString& s : symbols)
         if (!wanted.contains(s) && Sym::toGoogle(s)) wanted << s;
     if (wanted.isEmpty()) co_return;
-    const QDateTime now = Clock::now();
+    const qint64 now = Clock::monotonicMs();
     for (const QString& s : wanted) lastUsed_[s] = now;
     const bool allCached =
         std::all_of(wanted.begin(), wanted.end(), [this](const QString& s) { return cache_.count(s) > 0; });
     if (allCached && fresh(wanted)) co_return;
     // The rows kept are still served, but they were not read again.
-    if (before(now, blockedUntil_)) throw MarketError(blockedBy_);
+    if (blocked()) throw MarketError(blockedBy_);
     for (const QString& s : wanted) pending_.insert(s);
     auto loading = load();
     co_await loading;
@@ -148,12 +145,12 @@ std::optional<QUrl> GoogleSheet::sheetURL() const {
 void GoogleSheet::reset() {
     forgetSheet();
     cache_.clear();
-    cacheDate_ = QDateTime();
+    cacheMs_.reset();
 }
 
 void GoogleSheet::reachable() {
-    if (blockedBy_ != MarketError::googleUnreachable || !blockedUntil_.isValid()) return;
-    blockedUntil_ = QDateTime();
+    if (blockedBy_ != MarketError::googleUnreachable || !blockedUntilMs_) return;
+    blockedUntilMs_.reset();
     backoff_ = 0;
 }
 
@@ -162,12 +159,14 @@ int GoogleSheet::queued() const {
 }
 
 bool GoogleSheet::fresh(const QStringList& symbols) const {
-    if (!cacheDate_.isValid()) return false;
+    if (!cacheMs_) return false;
     const bool open = std::any_of(symbols.begin(), symbols.end(),
                                   [](const QString& s) { return Sym::state(s, std::nullopt) == MarketState::open; });
     const double limit = (open ? kOpenLimit : kClosedLimit) + jitter();
-    return double(cacheDate_.msecsTo(Clock::now())) / 1000 < limit;
+    return double(Clock::monotonicMs() - *cacheMs_) / 1000 < limit;
 }
+
+bool GoogleSheet::blocked() const { return blockedUntilMs_ && Clock::monotonicMs() < *blockedUntilMs_; }
 
 // Waits for a flight to land and rethrows its failure.
 struct GoogleSheet::Landing {
@@ -226,7 +225,7 @@ QCoro::Task<> GoogleSheet::fly(std::shared_ptr<Flight> flight) {
         backoff_ = 0;
     } else if (block) {
         backoff_ = std::min(std::max(2 * backoff_, 60.0), 900.0);
-        blockedUntil_ = Clock::now().addMSecs(qint64((backoff_ + jitter()) * 1000));
+        blockedUntilMs_ = Clock::monotonicMs() + qint64((backoff_ + jitter()) * 1000);
         blockedBy_ = *block;
     }
     if (inflight_ == flight) inflight_.reset();
@@ -271,8 +270,8 @@ QCoro::Task<> GoogleSheet::fetch(QSet<QString> batch) {
         auto again = read();
         result = co_await again;
     }
-    cacheDate_ = Clock::now();
-    for (auto& entry : result) entry.second.received = cacheDate_;
+    cacheMs_ = Clock::monotonicMs();
+    for (auto& entry : result) entry.second.receivedMs = cacheMs_;
     cache_ = std::move(result);
 }
 
@@ -302,10 +301,10 @@ QCoro::Task<QString> GoogleSheet::ensureSheet() {
 }
 
 QCoro::Task<> GoogleSheet::write(QStringList add) {
-    const QMap<QString, QDateTime> used = lastUsed_;
+    const QMap<QString, qint64> used = lastUsed_;
     const QSet<QString> waiting = pending_;
     const QStringList rows = storedRows();
-    const QDateTime cutoff = Clock::now().addSecs(-kPruneAfter);
+    const qint64 cutoff = Clock::monotonicMs() - kPruneAfter * 1000;
     QStringList keep;
     for (const QString& s : rows) {
         const auto it = used.constFind(s);

@@ -45,8 +45,9 @@ public:
         std::optional<double> eps;
         std::optional<double> high52;
         std::optional<double> low52;
-        // When the sheet was read; a cached row keeps the time of that read.
-        QDateTime received;
+        // When the sheet was read, on Clock::monotonicMs(); a cached row
+        // keeps the time of that read.
+        std::optional<qint64> receivedMs;
         // Handed out from the cache while backed off, although it was due to
         // be read again.
         bool overdue = false;
@@ -107,6 +108,7 @@ private:
     struct Landing;
 
     bool fresh(const QStringList& symbols) const;
+    bool blocked() const;
     QCoro::Task<> load();
     QCoro::Task<> fly(std::shared_ptr<Flight> flight);
     QCoro::Task<> run();
@@ -118,12 +120,14 @@ private:
                                   std::optional<QJsonObject> body, bool retry = true);
 
     Sleep sleep_;
-    QMap<QString, QDateTime> lastUsed_;
+    // Ages and waits on Clock::monotonicMs(): a wall clock set back or
+    // forward neither holds the rows or a pause longer nor ends them early.
+    QMap<QString, qint64> lastUsed_;
     Rows cache_;
-    QDateTime cacheDate_;  // invalid: never
+    std::optional<qint64> cacheMs_;  // none: never read
     QSet<QString> pending_;
     std::shared_ptr<Flight> inflight_;
-    QDateTime blockedUntil_;  // invalid: not blocked
+    std::optional<qint64> blockedUntilMs_;  // none: not blocked
     // What a caller hears while blocked: busy, or googleUnreachable.
     MarketError::Case blockedBy_ = MarketError::busy;
     double backoff_ = 0;

@@ -51,7 +51,7 @@ QCoro::Task<Outcome> fetchOne(std::shared_ptr<const MarketAccess> access, QStrin
 // Only an answer that came in this refresh is news: a quote a source served
 // from what it kept from before, or one that does not say when its answer
 // came, says nothing about whether the source answers now.
-bool answeredSince(const Quote& quote, const QDateTime& since) { return quote.received && *quote.received >= since; }
+bool answeredSince(const Quote& quote, qint64 sinceMs) { return quote.receivedMs && *quote.receivedMs >= sinceMs; }
 
 QCoro::Task<bool> finished(QCoro::Task<> task) {
     co_await task;
@@ -108,7 +108,7 @@ QCoro::Task<> Store::refreshCycle() {
     co_await settling;
     if (!self) co_return;
     keysUsed_ = Keychain::readings();
-    const QDateTime started = Clock::now();
+    const qint64 started = Clock::monotonicMs();
     // For this refresh a reference-rate download that failed is not tried again.
     const std::shared_ptr<void> round = access->round ? access->round() : nullptr;
 

@@ -164,9 +164,28 @@ TEST_F(EcbTest, DownloadsOnceAnHour) {
     EXPECT_EQ(svc.count(), 2u);
 
     // A clock set back counts as fresh.
-    clock.advance(-7200);
+    clock.set(clock.now().addSecs(-7200));
     awaitTask(ECB::days());
     EXPECT_EQ(svc.count(), 2u);
+}
+
+// The hour runs on a clock that never goes back: the wall clock set back or
+// forward neither keeps the rates longer nor downloads them early.
+TEST_F(EcbTest, TheHourIsNoLongerNorShorterForAWallClockSetBackOrForward) {
+    serve(kThreeDays);
+    FakeClock clock(QDateTime(QDate(2024, 3, 8), QTime(16, 0), Qt::UTC));
+    for (const qint64 shift : {-3600, 7200}) {
+        ECB::clearCache();
+        awaitTask(ECB::days());
+        const size_t downloads = svc.count();
+        clock.set(clock.now().addSecs(shift));
+        clock.advance(3599);
+        EXPECT_EQ(awaitTask(ECB::rate("USD")), 1.08) << shift;
+        EXPECT_EQ(svc.count(), downloads) << shift;
+        clock.advance(1);
+        awaitTask(ECB::days());
+        EXPECT_EQ(svc.count(), downloads + 1) << shift;
+    }
 }
 
 TEST_F(EcbTest, BadAnswersFailWithoutAStaleFallback) {

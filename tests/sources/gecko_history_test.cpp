@@ -84,6 +84,11 @@ TEST_F(GeckoHistoryTest, DaySpanOfAMetalLivesTwoMinutes) {
     clock.advance(1);
     awaitTask(Gecko::history("GC=F", 1));
     EXPECT_EQ(svc.count(), 2u);
+    // A wall clock set back keeps it no longer.
+    clock.set(clock.now().addSecs(-3600));
+    clock.advance(120);
+    awaitTask(Gecko::history("GC=F", 1));
+    EXPECT_EQ(svc.count(), 3u);
 }
 
 TEST_F(GeckoHistoryTest, OnlyPairsBecomePoints) {

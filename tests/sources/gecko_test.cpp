@@ -143,7 +143,7 @@ TEST_F(GeckoTest, FetchAsksEveryIdInEveryCurrencyAndKeepsOtherRows) {
     const auto rows = Gecko::prices().get();
     EXPECT_EQ(rows.size(), 2);
     EXPECT_EQ(rows.value("ethereum").row.value("eur").toDouble(), 2800);
-    EXPECT_EQ(rows.value("bitcoin").date, clock.now());
+    EXPECT_EQ(rows.value("bitcoin").receivedMs, Clock::monotonicMs());
 
     // A later answer replaces the coins it holds; the others keep their rows.
     clock.advance(10);
@@ -220,6 +220,31 @@ TEST_F(GeckoTest, QuoteUsesFreshRowsAndAsksWhenStale) {
     EXPECT_EQ(svc.count(), 2u);
     EXPECT_DOUBLE_EQ(again.previousClose, 98);  // no change number: the price itself
     EXPECT_EQ(again.name, "Bitcoin");
+}
+
+// The wall clock set back (after a resume, or when the network time corrects
+// a clock that ran ahead) or forward: a price is neither kept past its minute
+// nor asked for again before it.
+TEST_F(GeckoTest, AWallClockSetBackOrForwardNeitherFreezesNorHurriesAPrice) {
+    for (const qint64 shift : {-3600, -300, 3600}) {
+        Gecko::clearCaches();
+        svc.reply("GET", kPrice, 200, R"({"bitcoin":{"usd":67187.33}})");
+        awaitTask(Gecko::prefetch({"BTC-USD"}));
+        const size_t asked = svc.count();
+        clock.set(clock.now().addSecs(shift));
+        clock.advance(55);
+        awaitTask(Gecko::prefetch({"BTC-USD"}));
+        EXPECT_DOUBLE_EQ(awaitTask(Gecko::quote("BTC-USD")).price, 67187.33) << shift;
+        EXPECT_EQ(svc.count(), asked) << shift;
+
+        svc.reply("GET", kPrice, 200, R"({"bitcoin":{"usd":73906.06}})");
+        clock.advance(1);
+        awaitTask(Gecko::prefetch({"BTC-USD"}));
+        EXPECT_EQ(svc.count(), asked + 1) << shift;
+        clock.advance(56);
+        EXPECT_DOUBLE_EQ(awaitTask(Gecko::quote("BTC-USD")).price, 73906.06) << shift;
+        EXPECT_EQ(svc.count(), asked + 2) << shift;
+    }
 }
 
 TEST_F(GeckoTest, QuoteInAnotherCurrencyReplacesTheRow) {

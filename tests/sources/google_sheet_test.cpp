@@ -227,17 +227,17 @@ TEST_F(GoogleSheetTest, RateLimitBacksOffWithJitter) {
     EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::busy);
     for (const qint64 backoff : {60, 120, 240, 480, 900, 900}) {
         const size_t sent = calls().size();
-        clock.set(failedAt.addMSecs(backoff * 1000 + jitterMs - 1));
+        clock.advanceTo(failedAt.addMSecs(backoff * 1000 + jitterMs - 1));
         EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::busy) << backoff;
         EXPECT_EQ(caseOf([&] { awaitTask(sheet.prefetch({"MSFT"})); }), MarketError::busy) << backoff;
         EXPECT_EQ(calls().size(), sent) << "no request while backed off";
-        clock.set(failedAt.addMSecs(backoff * 1000 + jitterMs + 1));
+        clock.advanceTo(failedAt.addMSecs(backoff * 1000 + jitterMs + 1));
         failedAt = clock.now();
         EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::busy) << backoff;
         EXPECT_EQ(calls().size(), sent + 1) << backoff;
     }
     // Once blocked time is over, a success ends the back-off ...
-    clock.set(failedAt.addSecs(901 + 20));
+    clock.advanceTo(failedAt.addSecs(901 + 20));
     limited = false;
     const GoogleSheet::Row read = awaitTask(sheet.row("AAPL"));
     EXPECT_EQ(read.price, 104.0);
@@ -249,7 +249,7 @@ TEST_F(GoogleSheetTest, RateLimitBacksOffWithJitter) {
     clock.advance(1800 + 21);
     failedAt = clock.now();
     EXPECT_EQ(caseOf([&] { awaitTask(sheet.row("AAPL")); }), MarketError::busy);
-    clock.set(failedAt.addMSecs(60 * 1000 + jitterMs - 1));
+    clock.advanceTo(failedAt.addMSecs(60 * 1000 + jitterMs - 1));
     const size_t sent = calls().size();
     const GoogleSheet::Row kept = awaitTask(sheet.row("AAPL"));
     EXPECT_EQ(kept.price, 104.0);
@@ -298,7 +298,7 @@ TEST_F(GoogleSheetTest, AGoogleThatDoesNotAnswerIsAskedOnceABackOff) {
         // one ask, then every caller hears that Google could not be reached.
         const QDateTime start = clock.now();
         for (int s = 0; s <= 45; s += 4) {
-            clock.set(start.addSecs(s));
+            clock.advanceTo(start.addSecs(s));
             const auto prefetching = [&] { awaitTask(fresh.prefetch({"AAPL", "MSFT"})); };
             EXPECT_EQ(caseOf(prefetching), MarketError::googleUnreachable) << c.what << " at " << s << " s";
             EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
@@ -307,19 +307,58 @@ TEST_F(GoogleSheetTest, AGoogleThatDoesNotAnswerIsAskedOnceABackOff) {
         EXPECT_EQ(elsewhere.count(), 0u) << c.what;
         // The back-off of a rate limit: 60 s and the jitter, then 120 s.
         const QDateTime second = start.addMSecs(60 * 1000 + jitterMs + 1);
-        clock.set(second);
+        clock.advanceTo(second);
         EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
         EXPECT_EQ(c.asks(), 2u) << c.what;
-        clock.set(second.addMSecs(120 * 1000 + jitterMs - 1));
+        clock.advanceTo(second.addMSecs(120 * 1000 + jitterMs - 1));
         EXPECT_EQ(caseOf([&] { awaitTask(fresh.row("AAPL")); }), MarketError::googleUnreachable) << c.what;
         EXPECT_EQ(c.asks(), 2u) << c.what;
         // Google answers again: once the back-off is over the quote comes.
         if (first) {
             down = false;
-            clock.set(second.addMSecs(120 * 1000 + jitterMs + 1));
+            clock.advanceTo(second.addMSecs(120 * 1000 + jitterMs + 1));
             EXPECT_EQ(awaitTask(fresh.row("AAPL")).price, 104.0);
         }
         clock.set(start);
+    }
+}
+
+// The cache's age and the back-off run on a clock that never goes back: the
+// wall clock set back or forward neither keeps the rows or a pause longer nor
+// ends them early.
+TEST_F(GoogleSheetTest, AWallClockSetBackOrForwardNeitherFreezesNorHurriesTheSheet) {
+    const qint64 jitterMs = qint64(GoogleSheet::jitter() * 1000);
+    std::atomic<bool> limited = false;
+    google.failSheets([&](const httplib::Request& r) { return limited && r.method == "GET" ? 429 : 0; });
+    for (const qint64 shift : {-3600, 3600}) {
+        GoogleSheet fresh([](std::chrono::milliseconds) -> QCoro::Task<> { co_return; });
+        limited = false;
+        clock.set(kSaturday);  // the rows hold for 1800 s and the jitter
+        awaitTask(fresh.row("AAPL"));
+        const size_t read = calls().size();
+        clock.set(clock.now().addSecs(shift));
+        const QDateTime shifted = clock.now();
+        clock.advanceTo(shifted.addMSecs(1800 * 1000 + jitterMs - 1));
+        awaitTask(fresh.row("AAPL"));
+        EXPECT_EQ(calls().size(), read) << shift;
+        clock.advanceTo(shifted.addMSecs(1800 * 1000 + jitterMs + 1));
+        awaitTask(fresh.row("AAPL"));
+        EXPECT_EQ(calls().size(), read + 1) << shift;
+
+        // Rate-limited: a pause of 60 s and the jitter.
+        limited = true;
+        clock.advance(1800 + 21);
+        EXPECT_EQ(caseOf([&] { awaitTask(fresh.prefetch({"AAPL"})); }), MarketError::busy) << shift;
+        const size_t paused = calls().size();
+        clock.set(clock.now().addSecs(shift));
+        const QDateTime blocked = clock.now();
+        clock.advanceTo(blocked.addMSecs(60 * 1000 + jitterMs - 1));
+        EXPECT_EQ(caseOf([&] { awaitTask(fresh.prefetch({"AAPL"})); }), MarketError::busy) << shift;
+        EXPECT_EQ(calls().size(), paused) << shift;
+        limited = false;
+        clock.advanceTo(blocked.addMSecs(60 * 1000 + jitterMs + 1));
+        awaitTask(fresh.prefetch({"AAPL"}));
+        EXPECT_EQ(calls().size(), paused + 1) << shift;
     }
 }
 
@@ -334,10 +373,10 @@ TEST_F(GoogleSheetTest, FreshnessFollowsMarketHours) {
         sheet.reset();
         awaitTask(sheet.row("AAPL"));
         const size_t sent = calls().size();
-        clock.set(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs - 1));
+        clock.advanceTo(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs - 1));
         awaitTask(sheet.row("AAPL"));
         EXPECT_EQ(calls().size(), sent) << c.limitSeconds;
-        clock.set(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs + 1));
+        clock.advanceTo(c.start.addMSecs(c.limitSeconds * 1000 + jitterMs + 1));
         awaitTask(sheet.row("AAPL"));
         EXPECT_EQ(calls().size(), sent + 1) << c.limitSeconds;
     }
@@ -428,7 +467,7 @@ TEST_F(GoogleSheetTest, AnHtmlPageInsteadOfTheServiceIsAFailure) {
         EXPECT_EQ(e.kind(), GoogleError::badServerResponse);
     }
     // The rows read before are still the cache, of their own time.
-    clock.set(fetched.addSecs(1));
+    clock.advanceTo(fetched.addSecs(1));
     const size_t sent = calls().size();
     EXPECT_EQ(awaitTask(sheet.row("AAPL")).price, 104.0);
     EXPECT_EQ(calls().size(), sent);

@@ -393,12 +393,13 @@ TEST_F(SourcedDividends, QuotesComeEveryRefreshWhateverTheDividendRequestsDo) {
         int updates = 0;
         QObject::connect(store.get(), &Store::lastUpdateChanged, store.get(), [&] { ++updates; });
         for (int round = 0; round < 3; ++round) {
-            const QDateTime began = Clock::now();
+            const qint64 began = Clock::monotonicMs();
             awaitTask(store->refresh(), 60000);
             for (const QString& symbol : symbols) {
                 const auto quote = store->quotes().constFind(symbol);
                 ASSERT_NE(quote, store->quotes().cend()) << symbol.toStdString();
-                ASSERT_TRUE(quote->received && *quote->received >= began) << symbol.toStdString() << " round " << round;
+                ASSERT_TRUE(quote->receivedMs && *quote->receivedMs >= began)
+                    << symbol.toStdString() << " round " << round;
             }
         }
         EXPECT_EQ(updates, 3);

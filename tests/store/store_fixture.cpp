@@ -39,7 +39,7 @@ QCoro::Task<Quote> fakeQuote(std::shared_ptr<Locked<FakeMarket::State>> state, s
     if (const auto* e = std::get_if<TransportError>(&answer)) throw *e;
     Quote quote = std::get<Quote>(answer);
     // A scripted quote is an answer that came just now unless it says otherwise.
-    if (!quote.received) quote.received = Clock::now();
+    if (!quote.receivedMs) quote.receivedMs = Clock::monotonicMs();
     co_return quote;
 }
 }  // namespace

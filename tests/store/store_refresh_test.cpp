@@ -458,6 +458,70 @@ TEST_F(StoreOverFreeSources, CachedAnswersOfServicesThatAreDownNeitherMoveTheUpd
     EXPECT_EQ(store->dataIssue(), std::nullopt);
 }
 
+// The wall clock goes back an hour under a running refresh (the network time
+// sets right a clock that ran ahead), and every price then rises by a tenth.
+// The coin price and the reference rates come again when they fall due, not
+// an hour later; what the sources kept moves no update time; the alert judges
+// the new price; the times shown stay wall-clock times.
+TEST_F(StoreOverFreeSources, AWallClockSetBackUnderARefreshFreezesNoPriceAndNoRate) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), Qt::UTC));
+    std::atomic<bool> risen{false};
+    std::string risenFile = kEcbFile;
+    risenFile.replace(risenFile.find("1.10"), 4, "1.21");
+    ecb.on("GET", kEcbPath, [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(risen ? risenFile : std::string(kEcbFile), "text/xml");
+    });
+    gecko.on("GET", "/api/v3/simple/price", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(risen ? R"({"bitcoin":{"usd":73906.06}})" : R"({"bitcoin":{"usd":67187.33}})",
+                        "application/json");
+    });
+    // The clock goes back in the refresh's last step, after its answers came.
+    std::atomic<bool> setBack{false};
+    MarketAccess sources = access();
+    sources.rate = [&setBack, &clock, rate = sources.rate](const QString& code) {
+        if (setBack.exchange(false)) clock.set(clock.now().addSecs(-3600));
+        return rate(code);
+    };
+    auto store = std::make_unique<Store>(sources);
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    PriceAlert alert = alertOn("BTC-USD", true);
+    alert.value = 70000;
+    store->setAlerts({alert});
+    store->setIndices({favorite("EURUSD=X"), favorite("BTC-USD")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    setBack = true;
+    awaitTask(store->refresh());
+    ASSERT_FALSE(setBack);
+    ASSERT_EQ(store->quotes().value("BTC-USD").price, 67187.33);
+    const QDateTime updated = clock.now();
+    ASSERT_EQ(store->lastUpdate(), updated);
+
+    // 20 s later: the prices kept are still fresh, and no news.
+    risen = true;
+    clock.advance(20);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("BTC-USD").price, 67187.33);
+    EXPECT_EQ(store->lastUpdate(), updated);
+    EXPECT_TRUE(store->alerts()[0].active);
+
+    // A minute after it was read the coin price is asked again.
+    clock.advance(40);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("BTC-USD").price, 73906.06);
+    EXPECT_FALSE(store->alerts()[0].active);
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+
+    // An hour after their download the rates are read again.
+    EXPECT_EQ(store->quotes().value("EURUSD=X").price, 1.10);
+    clock.advance(3600);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("EURUSD=X").price, 1.21);
+    EXPECT_EQ(store->fx().value("USD"), 1.21);
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+}
+
 // A newcomer without any data source: a stock no source can price shows that
 // it has no quote (and offers a price by hand) instead of loading for good;
 // the key-less sources still price what they serve.
@@ -598,6 +662,48 @@ TEST_F(StoreOverGoogle, CachedRowsServedWhileGoogleDoesNotAnswerLeaveTheUpdateTi
     EXPECT_EQ(store->dataIssue(), std::nullopt);
 }
 
+// The wall clock goes back an hour under a running refresh, then the price in
+// the sheet rises by a tenth: the rows are read again when they fall due, not
+// an hour later, and the rows kept until then move no update time.
+TEST_F(StoreOverGoogle, AWallClockSetBackUnderARefreshFreezesNoRow) {
+    FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(14, 45), Qt::UTC));  // Xetra trading
+    const std::string sap = Sym::toGoogle("SAP.DE")->toStdString();
+    google.listings[sap] = QJsonObject{{"price", 91.30}, {"closeyest", 90.0}, {"currency", "EUR"}};
+    std::atomic<bool> setBack{false};
+    MarketAccess sources = access();
+    sources.rate = [&setBack, &clock, rate = sources.rate](const QString& code) {
+        if (setBack.exchange(false)) clock.set(clock.now().addSecs(-3600));
+        return rate(code);
+    };
+    auto store = std::make_unique<Store>(sources);
+    store->startPlatform();
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    store->setItems({favorite("SAP.DE")});
+    ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
+    clock.advance(10);
+    setBack = true;
+    awaitTask(store->refresh());
+    ASSERT_FALSE(setBack);
+    ASSERT_EQ(store->quotes().value("SAP.DE").price, 91.30);
+    const QDateTime updated = clock.now();
+    ASSERT_EQ(store->lastUpdate(), updated);
+
+    google.listings[sap]["price"] = 100.43;
+    const size_t reads = google.sheets.count();
+    clock.advance(20);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("SAP.DE").price, 91.30);
+    EXPECT_EQ(store->lastUpdate(), updated);
+    EXPECT_EQ(google.sheets.count(), reads);
+
+    // The rows hold 120 s and the jitter while Xetra trades.
+    clock.advance(120 + 21);
+    awaitTask(store->refresh());
+    EXPECT_EQ(store->quotes().value("SAP.DE").price, 100.43);
+    EXPECT_EQ(store->lastUpdate(), clock.now());
+    EXPECT_EQ(store->dataIssue(), std::nullopt);
+}
+
 // Google stops answering after the rows were read, while another source
 // (CoinGecko) answers every refresh. Each refresh of the pause that follows,
 // the rows shown are the ones read before: the banner stays for all of them
@@ -613,7 +719,7 @@ TEST_F(StoreOverGoogle, AnOutageAfterARowsReadStaysSaidAndTheUpdateTimeStays) {
         Quote q;
         q.price = q.previousClose = 60000;
         q.currency = QStringLiteral("USD");
-        q.received = Clock::now();
+        q.receivedMs = Clock::monotonicMs();
         co_return q;
     };
     Market::setSources(sources);

@@ -28,6 +28,12 @@ void FakeClock::advance(qint64 seconds) {
     state_->monotonicMs += seconds * 1000;
 }
 
+void FakeClock::advanceTo(const QDateTime& t) {
+    std::lock_guard guard(state_->mutex);
+    state_->monotonicMs += state_->now.msecsTo(t);
+    state_->now = t.toUTC();
+}
+
 QDateTime FakeClock::now() const {
     std::lock_guard guard(state_->mutex);
     return state_->now;
