@@ -57,6 +57,7 @@
 #include "sources/ecb.h"
 #include "sources/symbol_info.h"
 #include "store/store.h"
+#include "support/ecb_file.h"
 #include "support/fake_service.h"
 #include "text/translation.h"
 #include "ui/theme.h"
@@ -125,11 +126,8 @@ void serve(int portOut) {
               R"({"General":{"Name":"Company"},"Highlights":{"MarketCapitalization":1000000000,"PERatio":20},)"
               R"("Valuation":{"ForwardPE":18},"Technicals":{"Beta":1.1}})");
     FakeService ecb;
-    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-              R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.10"/><Cube currency="CHF" rate="0.95"/></Cube></Cube>
-</gesmes:Envelope>)",
+    ecb.reply("GET", kEcbRatesPath, 200,
+              ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}),
               "text/xml");
     // Finnhub, as the combined rounds use it, with one answer in ten a
     // server error.

@@ -11,6 +11,7 @@
 #include "sources/ecb.h"
 #include "sources/sym.h"
 #include "sources/symbol_info.h"
+#include "support/ecb_file.h"
 
 namespace {
 constexpr const char* kServices[] = {"VENDANE_EODHD_URL",       "VENDANE_ECB_URL",        "VENDANE_FINNHUB_URL",
@@ -28,11 +29,8 @@ PanelEnv::PanelEnv() {
     qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eodhd.url()));
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-              R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.10"/><Cube currency="CHF" rate="0.95"/></Cube></Cube>
-</gesmes:Envelope>)",
+    ecb.reply("GET", kEcbRatesPath, 200,
+              ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}),
               "text/xml");
     ECB::clearCache();
     SymbolInfo::reload();

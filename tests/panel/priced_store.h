@@ -5,6 +5,7 @@
 #include "panel_fixture.h"
 #include "panel_shots.h"
 #include "text/translation.h"
+#include "support/ecb_file.h"
 #include "support/await.h"
 
 inline Quote priced(double price, double previousClose, const QString& currency = QStringLiteral("USD"),
@@ -33,11 +34,8 @@ class PricedStoreTest : public PanelTest {
 protected:
     void SetUp() override {
         // Later routes win: dollars and pounds per euro.
-        env.ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-                      R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.25"/><Cube currency="GBP" rate="0.8"/></Cube></Cube>
-</gesmes:Envelope>)",
+        env.ecb.reply("GET", kEcbRatesPath, 200,
+                      ecbFile("2026-12-15", {{"USD", "1.25"}, {"GBP", "0.8"}}),
                       "text/xml");
         emptyBar();
         store = makeStore();

@@ -12,6 +12,7 @@
 #include "sources/ecb.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
+#include "support/ecb_file.h"
 #include "support/fake_eodhd.h"
 #include "support/fake_finnhub.h"
 #include "support/fake_service.h"
@@ -233,11 +234,8 @@ protected:
             saved_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
             qputenv(name, "http://127.0.0.1:9");
         }
-        ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2026-12-15"><Cube currency="USD" rate="1.25"/></Cube></Cube>
-</gesmes:Envelope>)",
+        ecb.reply("GET", kEcbRatesPath, 200,
+                  ecbFile("2026-12-15", {{"USD", "1.25"}}),
                   "text/xml");
         qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
         ECB::clearCache();

@@ -13,6 +13,7 @@
 #include "sources/settings.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
+#include "support/ecb_file.h"
 #include "support/as_task.h"
 #include "support/fake_finnhub.h"
 #include "support/fake_notifications.h"
@@ -184,11 +185,8 @@ public:
         for (const char* name : kNames) qputenv(name, "http://127.0.0.1:9");
         qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eod.url()));
         qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
-        ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-                  R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2024-03-04"><Cube currency="USD" rate="1.10"/></Cube></Cube>
-</gesmes:Envelope>)",
+        ecb.reply("GET", kEcbRatesPath, 200,
+                  ecbFile("2024-03-04", {{"USD", "1.10"}}),
                   "text/xml");
         ECB::clearCache();
         SymbolInfo::reload();
@@ -520,11 +518,8 @@ TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
 // company profile states before a figure is converted into it.
 TEST_F(FinnhubImport, AFigureIsConvertedOnlyIntoTheCurrencyTheListingTrades) {
     FakeService ecb;
-    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200,
-              R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2024-03-04"><Cube currency="USD" rate="1.0847"/><Cube currency="SGD" rate="1.45"/></Cube></Cube>
-</gesmes:Envelope>)",
+    ecb.reply("GET", kEcbRatesPath, 200,
+              ecbFile("2024-03-04", {{"USD", "1.0847"}, {"SGD", "1.45"}}),
               "text/xml");
     const QByteArray previousEcb = qgetenv("VENDANE_ECB_URL");
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));

@@ -8,6 +8,7 @@
 #include "sources/ecb.h"
 #include "sources/symbol_info.h"
 #include "store_fixture.h"
+#include "support/ecb_file.h"
 #include "support/fake_clock.h"
 #include "support/fake_finnhub.h"
 #include "support/fake_notifications.h"
@@ -135,10 +136,7 @@ TEST_F(StoreManual, SuggestedReference) {
 namespace {
 const char* const kEcbPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
 // 1.10 dollars a euro.
-const char* const kEcbFile = R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-  <Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.10"/></Cube></Cube>
-</gesmes:Envelope>)";
+const std::string kEcbFile = ecbFile("2026-03-02", {{"USD", "1.10"}});
 
 // The real market layer with a Finnhub key, over fake Finnhub and reference
 // rates. A world fund no source prices was entered at 90 EUR when the world

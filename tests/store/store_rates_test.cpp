@@ -4,6 +4,7 @@
 #include "platform/prefs.h"
 #include "sources/ecb.h"
 #include "store_fixture.h"
+#include "support/ecb_file.h"
 #include "support/fake_clock.h"
 #include "support/fake_service.h"
 
@@ -87,10 +88,7 @@ TEST_F(StoreRates, ADisplayCurrencyChangeLoadsItsRate) {
 TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
     FakeService ecb;
     ecb.on("GET", "^/.*", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-<Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.0812"/><Cube currency="GBP" rate="0.8421"/></Cube></Cube>
-</gesmes:Envelope>)",
+        res.set_content(ecbFile("2026-03-02", {{"USD", "1.0812"}, {"GBP", "0.8421"}}),
                         "text/xml");
     });
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
@@ -108,10 +106,7 @@ TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
 TEST_F(StoreRates, ConversionsKeepTheHeldRatesThroughAReferenceRateOutage) {
     FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), QTimeZone::utc()));
     FakeService ecb;
-    ecb.reply("GET", "/stats/eurofxref/eurofxref-hist-90d.xml", 200, R"(<?xml version="1.0" encoding="UTF-8"?>
-<gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
-<Cube><Cube time="2026-03-02"><Cube currency="USD" rate="1.25"/></Cube></Cube>
-</gesmes:Envelope>)",
+    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-03-02", {{"USD", "1.25"}}),
               "text/xml");
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     ECB::clearCache();

@@ -316,6 +316,16 @@ TEST_F(StoreOverEodhd, ATroubledServiceNeitherHoldsTheRefreshNorReplacesGoodQuot
 }
 
 namespace {
+// The sources with the wall clock going back an hour in a refresh's last
+// step (its rates), after its answers came, once `setBack` is set.
+MarketAccess settingClockBack(MarketAccess sources, FakeClock& clock, std::atomic<bool>& setBack) {
+    sources.rate = [&setBack, &clock, rate = sources.rate](const QString& code) {
+        if (setBack.exchange(false)) clock.set(clock.now().addSecs(-3600));
+        return rate(code);
+    };
+    return sources;
+}
+
 const char* const kEcbPath = "/stats/eurofxref/eurofxref-hist-90d.xml";
 const char* const kEcbFile = R"(<?xml version="1.0" encoding="UTF-8"?>
 <gesmes:Envelope xmlns:gesmes="http://www.gesmes.org/xml/2002-08-01" xmlns="http://www.ecb.int/vocabulary/2002-08-01/eurofxref">
@@ -475,14 +485,8 @@ TEST_F(StoreOverFreeSources, AWallClockSetBackUnderARefreshFreezesNoPriceAndNoRa
         res.set_content(risen ? R"({"bitcoin":{"usd":73906.06}})" : R"({"bitcoin":{"usd":67187.33}})",
                         "application/json");
     });
-    // The clock goes back in the refresh's last step, after its answers came.
     std::atomic<bool> setBack{false};
-    MarketAccess sources = access();
-    sources.rate = [&setBack, &clock, rate = sources.rate](const QString& code) {
-        if (setBack.exchange(false)) clock.set(clock.now().addSecs(-3600));
-        return rate(code);
-    };
-    auto store = std::make_unique<Store>(sources);
+    auto store = std::make_unique<Store>(settingClockBack(access(), clock, setBack));
     store->startPlatform();
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
     PriceAlert alert = alertOn("BTC-USD", true);
@@ -670,12 +674,7 @@ TEST_F(StoreOverGoogle, AWallClockSetBackUnderARefreshFreezesNoRow) {
     const std::string sap = Sym::toGoogle("SAP.DE")->toStdString();
     google.listings[sap] = QJsonObject{{"price", 91.30}, {"closeyest", 90.0}, {"currency", "EUR"}};
     std::atomic<bool> setBack{false};
-    MarketAccess sources = access();
-    sources.rate = [&setBack, &clock, rate = sources.rate](const QString& code) {
-        if (setBack.exchange(false)) clock.set(clock.now().addSecs(-3600));
-        return rate(code);
-    };
-    auto store = std::make_unique<Store>(sources);
+    auto store = std::make_unique<Store>(settingClockBack(access(), clock, setBack));
     store->startPlatform();
     ASSERT_TRUE(spinUntil([&] { return !store->loading(); }));
     store->setItems({favorite("SAP.DE")});
