@@ -50,10 +50,27 @@ DataSourceView::DataSourceView(Store& store, DataSourceModel* model, bool compac
     connect(&store_, &Store::dataProviderChanged, this, &DataSourceView::sync);
 }
 
+DataSourceView::~DataSourceView() { leftScreen(); }
+
 void DataSourceView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     model_->loadSheetURL();
-    model_->readStoredKey();
+    if (shownTo_) {
+        model_->readStoredKey();
+        return;
+    }
+    shownTo_ = model_;
+    model_->shown();
+}
+
+void DataSourceView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    leftScreen();
+}
+
+void DataSourceView::leftScreen() {
+    if (shownTo_) shownTo_->hidden();
+    shownTo_ = nullptr;
 }
 
 void DataSourceView::build() {

@@ -19,6 +19,7 @@ public:
     DataSourceView(Store& store, bool compact, QWidget* parent = nullptr);
     // Showing a model the caller keeps, so that its state outlives a rebuild.
     DataSourceView(Store& store, DataSourceModel* model, bool compact, QWidget* parent = nullptr);
+    ~DataSourceView() override;
 
     DataSourceModel* model() const { return model_; }
     bool compact() const { return compact_; }
@@ -28,18 +29,23 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     // Each time the page comes on screen it reads the spreadsheet's link and
-    // whether the provider has a key.
+    // whether the provider has a key; the model hears when it leaves.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void build();
     QWidget* googleSection();
     QWidget* keySection();
     void sync();
+    void leftScreen();
 
     Store& store_;
     DataSourceModel* model_;
     bool compact_;
     bool showKey_ = false;
     QPointer<QWidget> body_;
+    // The model told that this view is on screen; a model its owner deleted
+    // first is not told again.
+    QPointer<DataSourceModel> shownTo_;
 };

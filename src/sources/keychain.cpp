@@ -1,6 +1,7 @@
 #include "sources/keychain.h"
 
 #include <QHash>
+#include <QSet>
 #include <QPromise>
 #include <libsecret/secret.h>
 
@@ -166,6 +167,11 @@ struct Copy {
     // not been read back since; finished with what the keyring holds, or
     // with the copy's value when the keyring could not be read back.
     QHash<QString, std::shared_ptr<QPromise<std::optional<QString>>>> unsettled;
+    // Accounts whose reading back was left without an answer, since their
+    // last write.
+    QSet<QString> unanswered;
+    // How many things show what the keyring holds.
+    int watchers = 0;
     Keychain::ReadBackPacing pacing;
 };
 
@@ -186,6 +192,7 @@ void remember(const QString& account, const std::optional<QString>& value) {
 quint64 beginWrite(const QString& account) {
     Copy& c = copy();
     std::lock_guard guard(c.mutex);
+    c.unanswered.remove(account);
     if (!c.unsettled.contains(account)) {
         auto promise = std::make_shared<QPromise<std::optional<QString>>>();
         promise->start();
@@ -207,6 +214,7 @@ void settleAt(const QString& account, const std::optional<QString>& value, quint
     std::lock_guard guard(c.mutex);
     if (c.writes.value(account) != generation) return;
     c.values.insert(account, value);
+    c.unanswered.remove(account);
     if (const auto promise = c.unsettled.take(account)) {
         promise->addResult(value);
         promise->finish();
@@ -219,6 +227,7 @@ void leaveAt(const QString& account, quint64 generation) {
     Copy& c = copy();
     std::lock_guard guard(c.mutex);
     if (c.writes.value(account) != generation) return;
+    c.unanswered.insert(account);
     if (const auto promise = c.unsettled.take(account)) {
         promise->addResult(c.values.value(account));
         promise->finish();
@@ -231,11 +240,18 @@ Keychain::ReadBackPacing readBackPacing() {
     return c.pacing;
 }
 
+bool watched() {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    return c.watchers > 0;
+}
+
 // Reads the account back after a failed write until the keyring answers, less
 // often each time: a write given up may still land when a stalled keyring
 // wakes, and the copy then holds what it holds. A keyring that answers none of
 // the tries the pacing allows is taken as gone, and asking it on would cost
-// for as long as the app runs: the next write or start asks again.
+// for as long as the app runs: the next write, recheck or start asks again.
+// While something shows what it holds, a stall however long ends on it.
 void readBack(const QString& account) {
     std::thread([account, pacing = readBackPacing()] {
         const Clock::time_point last = Clock::now() + std::chrono::milliseconds(pacing.totalMs);
@@ -245,7 +261,10 @@ void readBack(const QString& account) {
             const Lookup found = lookup(account, answerBy());
             if (found.answered) return settleAt(account, found.value, generation);
             if (writesBegun(account) != generation) return;
-            if (Clock::now() + pause > last) return leaveAt(account, generation);
+            if (Clock::now() + pause > last) {
+                if (!watched()) return leaveAt(account, generation);
+                pause = std::chrono::milliseconds(pacing.longestMs);
+            }
             std::this_thread::sleep_for(pause);
             pause = std::min(pause * 2, std::chrono::milliseconds(pacing.longestMs));
         }
@@ -258,6 +277,29 @@ QFuture<std::optional<QString>> Keychain::held(const QString& account) {
     std::lock_guard guard(c.mutex);
     if (const auto it = c.unsettled.constFind(account); it != c.unsettled.cend()) return (*it)->future();
     return QtFuture::makeReadyFuture(c.values.value(account));
+}
+
+void Keychain::watch(bool on) {
+    Copy& c = copy();
+    std::lock_guard guard(c.mutex);
+    c.watchers = std::max(0, c.watchers + (on ? 1 : -1));
+}
+
+QFuture<std::optional<QString>> Keychain::recheck(const QString& account) {
+    Copy& c = copy();
+    QFuture<std::optional<QString>> future;
+    {
+        std::lock_guard guard(c.mutex);
+        if (c.unanswered.remove(account)) {
+            auto promise = std::make_shared<QPromise<std::optional<QString>>>();
+            promise->start();
+            c.unsettled.insert(account, promise);
+            future = promise->future();
+        }
+    }
+    if (!future.isValid()) return held(account);
+    readBack(account);
+    return future;
 }
 
 std::optional<QString> Keychain::fromKeyring(const QString& account) { return lookup(account, answerBy()).value; }

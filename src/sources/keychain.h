@@ -10,8 +10,10 @@
 // is given up holds back none after it. A reading that failed is tried again
 // when load() is next called; after a write that failed, the keyring is read
 // back for a while, and the copy takes what it holds (a write given up may
-// still land when a stalled keyring wakes). A keyring that answers none of
-// those is left alone until the next write or start.
+// still land when a stalled keyring wakes). While something shows what the
+// keyring holds (watch()), the reading back goes on; otherwise a keyring that
+// answers none of those is left alone until the next write, recheck() or
+// start.
 #include <QFuture>
 #include <QString>
 #include <optional>
@@ -24,7 +26,8 @@ inline constexpr int answerMs = 8000;
 inline constexpr int firstReadingMs = 2000;
 // How the keyring is read back after a write that failed: a try at once,
 // then after firstMs, and after pauses doubled each time up to longestMs; a
-// try that would begin more than totalMs after the first is not made.
+// try that would begin more than totalMs after the first is not made, unless
+// something watches: then the tries go on at longestMs.
 struct ReadBackPacing {
     int firstMs = 3000;
     int longestMs = 30000;
@@ -73,6 +76,16 @@ bool set(const std::optional<QString>& value, const QString& account);
 // back gets no answer, it finishes with the copy's value as it stood. Await
 // it on the GUI thread; never wait on it there.
 QFuture<std::optional<QString>> held(const QString& account);
+
+// Something that shows what the keyring holds comes on screen (true) or
+// leaves it (false); calls pair up. While anything does, a reading back
+// after a failed write goes on until the keyring answers.
+void watch(bool on);
+
+// Asks the keyring again about an account whose reading back was left
+// without an answer: the write that failed may have landed since. Never
+// blocks. The future is held(account), which then waits for that reading.
+QFuture<std::optional<QString>> recheck(const QString& account);
 
 // Asks the keyring itself, past the copy; blocks on D-Bus (at most answerMs).
 std::optional<QString> fromKeyring(const QString& account);

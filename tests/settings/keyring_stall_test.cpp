@@ -21,6 +21,8 @@ const QString kNotSaved = QStringLiteral("The system keyring is not available; t
 const QString kWorks = QStringLiteral("Key works.");
 // Quick enough that a reading back gives up within seconds.
 constexpr Keychain::ReadBackPacing kQuickPacing{200, 1000, 8000};
+// Gives up after its first try when nothing shows what the keyring holds.
+constexpr Keychain::ReadBackPacing kOneTry{200, 1000, 1000};
 // A bound on the calls one failed save makes with that pacing: the write, and
 // the readings back it leaves room for (ten), with room to spare.
 constexpr int kMostCalls = 16;
@@ -123,6 +125,74 @@ TEST_F(KeyringStallTest, PausedChild) {
     EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
     EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
     EXPECT_TRUE(spinUntil([&] { return model.keyStored() == true; }));
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, PausedPastTheReadingBackChild) {
+    if (qgetenv(kChild) != "paused long") GTEST_SKIP() << "child of KeyringStall.PausedLongDuringASaveWithThePageOpen";
+    ASSERT_TRUE(startWithOldKey());
+    auto store = makeStore();
+    DataSourceModel model(*store);
+    Keychain::setReadBackPacing(kOneTry);
+    model.shown();
+    ASSERT_NO_FATAL_FAILURE(saveWhilePaused(model));
+
+    // Paused for far longer than the reading back goes on with no page open.
+    drain(3 * Keychain::answerMs);
+    EXPECT_EQ(model.status(), kNotSaved);
+    EXPECT_EQ(Keychain::get("eodhd"), "old");
+
+    // It wakes and does the store: the page, the copy and the keyring agree.
+    keyring->resume();
+    ASSERT_TRUE(spinUntil([&] { return model.ok(); }, 60000)) << model.status().value_or("").toStdString();
+    EXPECT_EQ(model.status(), kWorks);
+    EXPECT_EQ(model.key(), "");
+    EXPECT_EQ(Keychain::get("eodhd"), "good");
+    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
+    EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
+}
+
+// Runs only as the child of the test below.
+TEST_F(KeyringStallTest, OpenedAgainChild) {
+    const QByteArray mode = qgetenv(kChild);
+    if (mode != "shown again" && mode != "built again")
+        GTEST_SKIP() << "child of KeyringStall.WokenWhileThePageWasClosed";
+    ASSERT_TRUE(startWithOldKey());
+    auto store = makeStore();
+    auto model = std::make_unique<DataSourceModel>(*store);
+    Keychain::setReadBackPacing(kQuickPacing);
+    model->shown();
+    const int before = Keychain::keyringCalls();
+    ASSERT_NO_FATAL_FAILURE(saveWhilePaused(*model));
+
+    // The page closes during the stall: the keyring is left alone.
+    model->hidden();
+    ASSERT_NO_FATAL_FAILURE(expectOldKeyKept(*model, before));
+
+    // It wakes and does the store while the page is closed.
+    keyring->resume();
+    ASSERT_TRUE(spinUntil([] {
+        drain(200);
+        return Keychain::fromKeyring("eodhd") == "good";
+    }));
+    EXPECT_EQ(Keychain::get("eodhd"), "old");
+
+    // Opened again, the page asks the keyring again, and all agree.
+    if (mode == "shown again") {
+        model->shown();
+        ASSERT_TRUE(spinUntil([&] { return model->ok(); }, 60000)) << model->status().value_or("").toStdString();
+        EXPECT_EQ(model->status(), kWorks);
+        EXPECT_EQ(model->key(), "");
+    } else {
+        model.reset();
+        DataSourceModel page(*store);
+        page.shown();
+        ASSERT_TRUE(spinUntil([] { return Keychain::get("eodhd") == "good"; }, 60000));
+        EXPECT_TRUE(spinUntil([&] { return page.keyStored() == true; }));
+        EXPECT_EQ(page.status(), std::nullopt);
+    }
+    EXPECT_EQ(Keychain::get("eodhd"), "good");
+    EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
 }
 
 // Runs only as the child of the test below.
@@ -241,6 +311,21 @@ TEST_F(KeyringStallTest, EndedWhilePausedForGoodChild) {
 // woken: the page first says the key was not saved, then that it works, and
 // the key in use is the one the keyring holds.
 TEST(KeyringStall, PausedDuringASave) { runChild("PausedChild", "paused"); }
+
+// The same with the page open, but the keyring wakes only long after the
+// reading back would have given up on it with the page closed: the page still
+// ends on "Key works." and the key in use is the new one.
+TEST(KeyringStall, PausedLongDuringASaveWithThePageOpen) { runChild("PausedPastTheReadingBackChild", "paused long"); }
+
+// The page closes during the stall, the reading back gives up, and the
+// keyring then does the store: opening the page again, the same or one built
+// anew, asks the keyring again, and the page and the key in use follow it.
+TEST(KeyringStall, WokenWhileThePageWasClosed) {
+    for (const char* mode : {"shown again", "built again"}) {
+        SCOPED_TRACE(mode);
+        runChild("OpenedAgainChild", mode);
+    }
+}
 
 // The same, but the paused daemon ends before it stores anything: the page
 // keeps saying the key was not saved, and a later save reaches the next one.

@@ -90,6 +90,32 @@ protected:
     int quits = 0;
 };
 
+// The keyring hears that something shows what it holds only while the page is
+// on screen, through a rebuild for a new language and to the page's end: the
+// reading back after a failed save then stops as it should.
+TEST_F(SettingsPageTest, TheKeyringIsWatchedOnlyWhileThePageShows) {
+    auto watching = std::make_shared<int>(0);
+    SettingsPage::Options o = options();
+    o.keyring.watch = [watching](bool on) { *watching += on ? 1 : -1; };
+    {
+        SettingsPage page(*store, o);
+        EXPECT_EQ(*watching, 0);
+        present(page, 460);
+        EXPECT_EQ(*watching, 1);
+        store->setLanguage("de");
+        drain(50);
+        ASSERT_EQ(part<QLabel>(page, "providerText")->text(), DataSourceModel::providerText(DataProvider::eodhd));
+        EXPECT_EQ(*watching, 1);
+        page.hide();
+        EXPECT_EQ(*watching, 0);
+        page.show();
+        EXPECT_EQ(*watching, 1);
+        store->setLanguage("en");
+        drain(50);
+    }
+    EXPECT_EQ(*watching, 0);
+}
+
 TEST_F(SettingsPageTest, GeneralAndPriceSettingsReachTheStoreAndThePreferences) {
     SettingsPage page(*store, options());
     present(page, 460);

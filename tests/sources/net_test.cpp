@@ -365,31 +365,53 @@ TEST(Net, AnAnswerOverTheLimitIsAnError) {
 
 // More requests to one host than go out at once: the others wait their turn,
 // and their clocks start only when they go, so each is answered within its
-// deadline although all of them together take far longer.
+// limits although, timed from when it was queued, it would be past them.
 TEST(Net, RequestsWaitingTheirTurnAreTimedFromWhenTheyGo) {
     FakeService svc(64);
     std::atomic<int> holding{0};
     std::atomic<int> most{0};
-    svc.on("GET", "^/slow/.*", [&](const httplib::Request&, httplib::Response& res) {
+    // Each answer comes after the time its path asks for, in milliseconds.
+    svc.on("GET", "^/slow/.*", [&](const httplib::Request& req, httplib::Response& res) {
         const int now = ++holding;
         for (int seen = most.load(); now > seen && !most.compare_exchange_weak(seen, now);) {}
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int ms = std::stoi(req.path.substr(req.path.find('/', 1) + 1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         --holding;
         res.set_content("{}", "application/json");
     });
-    for (const int count : {7, 50}) {
+    // Qt starts its network the first time it sends, and that counts on the
+    // first request's clocks: no part of what is timed here.
+    svc.reply("GET", "/start", 200, "{}");
+    Net::Request start;
+    start.url = at(svc, "/start");
+    ASSERT_EQ(awaitTask(Net::send(start)).status, 200);
+
+    // Each limit leaves a loaded machine room over the answer's time.
+    const struct {
+        int count;
+        int answerMs;
+        int timeoutSeconds;
+        int deadlineMs;
+    } cases[] = {
+        // The seventh waits a whole turn: its deadline would pass.
+        {7, 1000, 2, 1500},
+        // The last wait eight turns: no data would come for longer than the
+        // time-out, and the deadline would pass.
+        {50, 300, 2, 1500},
+    };
+    for (const auto& c : cases) {
         std::vector<QCoro::Task<Net::Response>> sending;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < c.count; ++i) {
             Net::Request request;
-            request.url = at(svc, "/slow/") + QByteArray::number(i);
-            request.timeoutSeconds = 1;
-            request.deadline = std::chrono::milliseconds(500);
+            request.url = at(svc, "/slow/") + QByteArray::number(c.answerMs) + '/' + QByteArray::number(i);
+            request.timeoutSeconds = c.timeoutSeconds;
+            request.deadline = std::chrono::milliseconds(c.deadlineMs);
             sending.push_back(Net::send(request));
         }
         const auto answers = awaitTask(Group::all(std::move(sending), std::chrono::seconds(60)), 70000);
         int answered = 0;
         for (const auto& a : answers) answered += a && a->status == 200;
-        EXPECT_EQ(answered, count) << count << " requests";
+        EXPECT_EQ(answered, c.count) << c.count << " requests";
     }
     // Over HTTP/1.1 at most six at once, as many as Qt has connections.
     EXPECT_LE(most.load(), 6);

@@ -15,8 +15,16 @@ std::string RecordedRequest::param(const std::string& name) const {
 }
 
 FakeService::FakeService(int workers) {
-    if (workers > 0)
-        server_.new_task_queue = [workers] { return new httplib::ThreadPool(size_t(workers)); };
+    // The server makes its workers once it runs and takes no connection
+    // before: a test's first requests would wait for them on their own
+    // clocks, and making them takes a while under the sanitizers on a loaded
+    // machine. So the fake is ready only once they are.
+    const size_t pool = workers > 0 ? size_t(workers) : size_t(CPPHTTPLIB_THREAD_POOL_COUNT);
+    server_.new_task_queue = [this, pool] {
+        auto* queue = new httplib::ThreadPool(pool);
+        working_ = true;
+        return queue;
+    };
     auto handle = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server_.Get(".*", handle);
     server_.Post(".*", handle);
@@ -38,7 +46,7 @@ FakeService::FakeService(int workers) {
     // only widens the queue.
     if (listening != INVALID_SOCKET) ::listen(listening, 512);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (!server_.is_running() || !working_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 FakeService::~FakeService() {

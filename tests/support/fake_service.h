@@ -93,6 +93,7 @@ private:
     httplib::Server server_;
     std::thread thread_;
     int port_ = 0;
+    std::atomic<bool> working_{false};
     mutable std::mutex mutex_;
     std::vector<Route> routes_;
     std::vector<RecordedRequest> requests_;

@@ -37,6 +37,12 @@ QString keyringRefused() {
     return t(QStringLiteral("The system keyring is not available; the key was not saved."));
 }
 
+// Reads whether the provider has a key once the keyring has been asked again.
+QCoro::Task<> readWhenHeld(QPointer<DataSourceModel> model, QFuture<std::optional<QString>> holding) {
+    co_await holding;
+    if (model) co_await model->readStoredKey();
+}
+
 // A test that reached the provider accepts the key unless the provider
 // refused the key itself: a plan limit or a symbol outside the plan still
 // proves that it works.
@@ -54,7 +60,8 @@ bool accepts(const Market::KeyTest& test) {
 DataSourceModel::Keyring DataSourceModel::Keyring::system() {
     return {[](const QString& account) { return Keychain::get(account); },
             [](const std::optional<QString>& value, const QString& account) { return Keychain::set(value, account); },
-            [](const QString& account) { return Keychain::held(account); }};
+            [](const QString& account) { return Keychain::held(account); },
+            [](const QString& account) { return Keychain::recheck(account); }, [](bool on) { Keychain::watch(on); }};
 }
 
 DataSourceModel::DataSourceModel(StoreEdits& store, Keyring keyring, QObject* parent)
@@ -64,6 +71,31 @@ DataSourceModel::DataSourceModel(StoreEdits& store, Keyring keyring, QObject* pa
         providerChanged();
         Q_EMIT changed();
     });
+}
+
+DataSourceModel::~DataSourceModel() {
+    if (views_ > 0 && keyring_.watch) keyring_.watch(false);
+}
+
+void DataSourceModel::shown() {
+    if (views_++ == 0 && keyring_.watch) keyring_.watch(true);
+    readStoredKey();
+    if (!keyring_.recheck) return;
+    // A key given up on may have landed while the page was away.
+    for (const DataProvider provider : Provider::allCases) {
+        QFuture<std::optional<QString>> holding = keyring_.recheck(Provider::rawValue(provider));
+        if (holding.isFinished()) continue;
+        const bool ours = unsaved_ && unsaved_->provider == provider && unsaved_->line == lineGeneration_;
+        if (!ours)
+            readWhenHeld(this, holding);
+        else if (following_ == 0)
+            follow(this, store_, *unsaved_, holding);
+    }
+}
+
+void DataSourceModel::hidden() {
+    if (views_ == 0) return;
+    if (--views_ == 0 && keyring_.watch) keyring_.watch(false);
 }
 
 // ---- provider key --------------------------------------------------------------
@@ -152,18 +184,31 @@ QCoro::Task<> DataSourceModel::save() {
         co_return;
     }
     // Said only when the keyring really has it; the key stays in the field.
-    if (self) self->setStatus(keyringRefused(), false);
-    // A keyring that stalled may still store the key when it wakes: the page
-    // then says what it holds, unless something newer has spoken since.
-    QFuture<std::optional<QString>> holding = held(account);
+    const Unsaved unsaved{provider, trimmed, line};
+    if (self) {
+        self->unsaved_ = unsaved;
+        self->setStatus(keyringRefused(), false);
+    }
+    // A keyring that stalled may still store the key when it wakes.
+    co_await follow(self, store, unsaved, held(account));
+}
+
+QCoro::Task<> DataSourceModel::follow(QPointer<DataSourceModel> self, QPointer<StoreEdits> store, Unsaved unsaved,
+                                      QFuture<std::optional<QString>> holding) {
+    if (self) ++self->following_;
     const std::optional<QString> holds = co_await holding;
-    if (self && self->lineGeneration_ != line) co_return;
-    if (holds != trimmed) {
+    if (self) --self->following_;
+    if (self && self->lineGeneration_ != unsaved.line) co_return;
+    if (holds != unsaved.key) {
+        // Asked again when the page next comes on screen.
         if (self) co_await self->readStoredKey();
         co_return;
     }
-    if (self && self->key_.trimmed() == trimmed) self->key_.clear();
-    co_await keyKept(self, store, provider);
+    if (self) {
+        self->unsaved_.reset();
+        if (self->key_.trimmed() == unsaved.key) self->key_.clear();
+    }
+    co_await keyKept(self, store, unsaved.provider);
 }
 
 QCoro::Task<> DataSourceModel::keyKept(QPointer<DataSourceModel> self, QPointer<StoreEdits> store,

@@ -4,7 +4,9 @@
 // the page: closing it cancels nothing, and what they do to the store and the
 // keyring still happens. The keyring is asked only off the GUI thread, when
 // the page opens, after a save or removal and when the provider changes;
-// painting reads the answer kept here.
+// painting reads the answer kept here. After a save the keyring did not
+// answer, the page follows what the keyring turns out to hold: for as long as
+// it shows, and again each time it comes back on screen.
 #include <QFuture>
 #include <QHash>
 #include <QObject>
@@ -30,6 +32,10 @@ public:
         std::function<bool(const std::optional<QString>& value, const QString& account)> set;
         // What the keyring holds once a failed write has been read back.
         std::function<QFuture<std::optional<QString>>(const QString& account)> held;
+        // Asks again after a reading back that got no answer; then as held.
+        std::function<QFuture<std::optional<QString>>(const QString& account)> recheck;
+        // The page came on screen (true) or left it (false).
+        std::function<void(bool on)> watch;
         static Keyring system();
     };
 
@@ -39,6 +45,13 @@ public:
     enum class GoogleRow { notConfigured, ready, signingIn, connected };
 
     explicit DataSourceModel(StoreEdits& store, Keyring keyring = Keyring::system(), QObject* parent = nullptr);
+    ~DataSourceModel() override;
+
+    // A view of the page came on screen or left it; calls pair up. Coming on
+    // screen reads whether the provider has a key, and asks the keyring again
+    // after a save it did not answer.
+    void shown();
+    void hidden();
 
     // ---- provider key ----------------------------------------------------------
     QString key() const { return key_; }
@@ -88,11 +101,21 @@ Q_SIGNALS:
     void changed();
 
 private:
+    // A save the keyring did not answer: its key may still land.
+    struct Unsaved {
+        DataProvider provider;
+        QString key;
+        quint64 line = 0;
+    };
     void providerChanged();
     void setStatus(std::optional<QString> status, bool ok);
     // The key is in the keyring: the page says it works, and the provider
     // is selected.
     static QCoro::Task<> keyKept(QPointer<DataSourceModel> self, QPointer<StoreEdits> store, DataProvider provider);
+    // Waits for what the keyring holds after the unanswered save: the page
+    // says the key works once it holds it, unless something newer has spoken.
+    static QCoro::Task<> follow(QPointer<DataSourceModel> self, QPointer<StoreEdits> store, Unsaved unsaved,
+                                QFuture<std::optional<QString>> holding);
 
     QPointer<StoreEdits> store_;
     Keyring keyring_;
@@ -107,6 +130,11 @@ private:
     // Bumped by whatever changes the status line's subject: a save, a
     // removal, a provider change.
     quint64 lineGeneration_ = 0;
+    std::optional<Unsaved> unsaved_;
+    // A follow() is waiting.
+    int following_ = 0;
+    // Views on screen.
+    int views_ = 0;
 
     bool googleBusy_ = false;
     std::optional<QString> googleError_;
