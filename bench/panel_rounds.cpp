@@ -126,9 +126,7 @@ void serve(int portOut) {
               R"({"General":{"Name":"Company"},"Highlights":{"MarketCapitalization":1000000000,"PERatio":20},)"
               R"("Valuation":{"ForwardPE":18},"Technicals":{"Beta":1.1}})");
     FakeService ecb;
-    ecb.reply("GET", kEcbRatesPath, 200,
-              ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}),
-              "text/xml");
+    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}), "text/xml");
     // Finnhub, as the combined rounds use it, with one answer in ten a
     // server error.
     FakeService finn(8);

@@ -29,9 +29,7 @@ PanelEnv::PanelEnv() {
     qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eodhd.url()));
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     qputenv("XDG_CONFIG_HOME", home_.path().toUtf8());
-    ecb.reply("GET", kEcbRatesPath, 200,
-              ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}),
-              "text/xml");
+    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-12-15", {{"USD", "1.10"}, {"CHF", "0.95"}}), "text/xml");
     ECB::clearCache();
     SymbolInfo::reload();
     Languages::setLang(QStringLiteral("en"));

@@ -34,9 +34,7 @@ class PricedStoreTest : public PanelTest {
 protected:
     void SetUp() override {
         // Later routes win: dollars and pounds per euro.
-        env.ecb.reply("GET", kEcbRatesPath, 200,
-                      ecbFile("2026-12-15", {{"USD", "1.25"}, {"GBP", "0.8"}}),
-                      "text/xml");
+        env.ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-12-15", {{"USD", "1.25"}, {"GBP", "0.8"}}), "text/xml");
         emptyBar();
         store = makeStore();
         store->setActivePortfolio("main");

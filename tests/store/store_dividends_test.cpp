@@ -234,9 +234,7 @@ protected:
             saved_.append({name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt});
             qputenv(name, "http://127.0.0.1:9");
         }
-        ecb.reply("GET", kEcbRatesPath, 200,
-                  ecbFile("2026-12-15", {{"USD", "1.25"}}),
-                  "text/xml");
+        ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-12-15", {{"USD", "1.25"}}), "text/xml");
         qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
         ECB::clearCache();
         Prefs::shared().setJson("bar", QJsonArray());

@@ -185,9 +185,7 @@ public:
         for (const char* name : kNames) qputenv(name, "http://127.0.0.1:9");
         qputenv("VENDANE_EODHD_URL", QByteArray::fromStdString(eod.url()));
         qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
-        ecb.reply("GET", kEcbRatesPath, 200,
-                  ecbFile("2024-03-04", {{"USD", "1.10"}}),
-                  "text/xml");
+        ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2024-03-04", {{"USD", "1.10"}}), "text/xml");
         ECB::clearCache();
         SymbolInfo::reload();
         // The EODHD key as the keyring would hand it out.
@@ -518,9 +516,7 @@ TEST_F(FinnhubImport, ALastingLimitLeavesRowsUnderTheirOwnSymbolsAndSaysWhy) {
 // company profile states before a figure is converted into it.
 TEST_F(FinnhubImport, AFigureIsConvertedOnlyIntoTheCurrencyTheListingTrades) {
     FakeService ecb;
-    ecb.reply("GET", kEcbRatesPath, 200,
-              ecbFile("2024-03-04", {{"USD", "1.0847"}, {"SGD", "1.45"}}),
-              "text/xml");
+    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2024-03-04", {{"USD", "1.0847"}, {"SGD", "1.45"}}), "text/xml");
     const QByteArray previousEcb = qgetenv("VENDANE_ECB_URL");
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     ECB::clearCache();

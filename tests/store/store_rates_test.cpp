@@ -88,8 +88,7 @@ TEST_F(StoreRates, ADisplayCurrencyChangeLoadsItsRate) {
 TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
     FakeService ecb;
     ecb.on("GET", "^/.*", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(ecbFile("2026-03-02", {{"USD", "1.0812"}, {"GBP", "0.8421"}}),
-                        "text/xml");
+        res.set_content(ecbFile("2026-03-02", {{"USD", "1.0812"}, {"GBP", "0.8421"}}), "text/xml");
     });
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     ECB::clearCache();
@@ -106,8 +105,7 @@ TEST_F(StoreRates, TheRealRatesComeFromTheReferenceFile) {
 TEST_F(StoreRates, ConversionsKeepTheHeldRatesThroughAReferenceRateOutage) {
     FakeClock clock(QDateTime(QDate(2026, 3, 2), QTime(15, 0), QTimeZone::utc()));
     FakeService ecb;
-    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-03-02", {{"USD", "1.25"}}),
-              "text/xml");
+    ecb.reply("GET", kEcbRatesPath, 200, ecbFile("2026-03-02", {{"USD", "1.25"}}), "text/xml");
     qputenv("VENDANE_ECB_URL", QByteArray::fromStdString(ecb.url()));
     ECB::clearCache();
     Store real(MarketAccess::real());
