@@ -98,6 +98,17 @@ protected:
         EXPECT_EQ(Keychain::get("eodhd"), "old");
     }
 
+    // The keyring woke and did the store of "good": the page, the copy every
+    // request reads its key from and the keyring agree.
+    void expectNewKeyWorks(const DataSourceModel& model, const Store& store) {
+        ASSERT_TRUE(spinUntil([&] { return model.ok(); }, 60000)) << model.status().value_or("").toStdString();
+        EXPECT_EQ(model.status(), kWorks);
+        EXPECT_EQ(model.key(), "");
+        EXPECT_EQ(Keychain::get("eodhd"), "good");
+        EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
+        EXPECT_EQ(store.dataProvider(), DataProvider::eodhd);
+    }
+
     PrivateBus bus;
     QTemporaryDir home;
     std::unique_ptr<PrivateKeyring> keyring;
@@ -118,12 +129,7 @@ TEST_F(KeyringStallTest, PausedChild) {
     // The keyring wakes and does the store it was asked for: the page, the
     // copy every request reads its key from and the keyring agree.
     keyring->resume();
-    ASSERT_TRUE(spinUntil([&] { return model.ok(); }, 60000)) << model.status().value_or("").toStdString();
-    EXPECT_EQ(model.status(), kWorks);
-    EXPECT_EQ(model.key(), "");
-    EXPECT_EQ(Keychain::get("eodhd"), "good");
-    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
-    EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
+    ASSERT_NO_FATAL_FAILURE(expectNewKeyWorks(model, *store));
     EXPECT_TRUE(spinUntil([&] { return model.keyStored() == true; }));
 }
 
@@ -144,12 +150,7 @@ TEST_F(KeyringStallTest, PausedPastTheReadingBackChild) {
 
     // It wakes and does the store: the page, the copy and the keyring agree.
     keyring->resume();
-    ASSERT_TRUE(spinUntil([&] { return model.ok(); }, 60000)) << model.status().value_or("").toStdString();
-    EXPECT_EQ(model.status(), kWorks);
-    EXPECT_EQ(model.key(), "");
-    EXPECT_EQ(Keychain::get("eodhd"), "good");
-    EXPECT_EQ(Keychain::fromKeyring("eodhd"), "good");
-    EXPECT_EQ(store->dataProvider(), DataProvider::eodhd);
+    ASSERT_NO_FATAL_FAILURE(expectNewKeyWorks(model, *store));
 }
 
 // Runs only as the child of the test below.
