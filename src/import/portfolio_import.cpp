@@ -306,28 +306,33 @@ QCoro::Task<bool> PortfolioImport::askAgain(std::exception_ptr failure, int wait
     co_return !alive.expired();
 }
 
-QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
-    if (const auto known = quoted_.constFind(symbol); known != quoted_.cend()) co_return *known;
+template <class T>
+QCoro::Task<std::optional<T>> PortfolioImport::untilAnswered(std::function<QCoro::Task<T>()> ask) {
     const auto alive = std::weak_ptr(alive_);
     for (int waited = 0;; ++waited) {
         std::exception_ptr failure;
         try {
-            auto asking = host_->quote(symbol);
-            Quote quote = co_await asking;
-            if (alive.expired()) co_return std::nullopt;
-            quoted_.insert(symbol, quote);
-            co_return quote;
+            auto asking = ask();
+            T answer = co_await asking;
+            co_return answer;
         } catch (...) {
             failure = std::current_exception();
         }
         if (alive.expired()) co_return std::nullopt;
         auto judging = askAgain(failure, waited);
         const bool again = co_await judging;
-        if (alive.expired()) co_return std::nullopt;
-        if (!again) break;
+        if (!again || alive.expired()) co_return std::nullopt;
     }
-    quoted_.insert(symbol, std::nullopt);
-    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Quote>> PortfolioImport::tryQuote(QString symbol) {
+    if (const auto known = quoted_.constFind(symbol); known != quoted_.cend()) co_return *known;
+    const auto alive = std::weak_ptr(alive_);
+    auto asking = untilAnswered<Quote>([this, symbol] { return host_->quote(symbol); });
+    const std::optional<Quote> quote = co_await asking;
+    if (alive.expired()) co_return std::nullopt;
+    quoted_.insert(symbol, quote);
+    co_return quote;
 }
 
 QCoro::Task<std::optional<PortfolioImport::Known>> PortfolioImport::quoteKnown(QString symbol) {
@@ -349,21 +354,9 @@ QCoro::Task<std::optional<QString>> PortfolioImport::currencyOf(QString symbol, 
     // A quote is given the guess unless a source said otherwise.
     if (quote && !quote->currency.isEmpty() && quote->currency != Sym::guessCurrency(symbol)) co_return quote->currency;
     if (const auto named = Sym::namedCurrency(symbol)) co_return named;
-    const auto alive = std::weak_ptr(alive_);
-    for (int waited = 0;; ++waited) {
-        std::exception_ptr failure;
-        try {
-            auto asking = host_->currencyOf(symbol);
-            const std::optional<QString> said = co_await asking;
-            co_return said;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (alive.expired()) co_return std::nullopt;
-        auto judging = askAgain(failure, waited);
-        const bool again = co_await judging;
-        if (!again || alive.expired()) co_return std::nullopt;
-    }
+    auto asking = untilAnswered<std::optional<QString>>([this, symbol] { return host_->currencyOf(symbol); });
+    const std::optional<std::optional<QString>> said = co_await asking;
+    co_return said.value_or(std::nullopt);
 }
 
 QCoro::Task<PortfolioImport::Road> PortfolioImport::roadTo(QString own, std::optional<QString> symbol,
@@ -416,21 +409,9 @@ QStringList PortfolioImport::untied(const QString& pid, const QSet<QString>& tie
 }
 
 QCoro::Task<QList<SearchResult>> PortfolioImport::searchFor(QString query) {
-    const auto alive = std::weak_ptr(alive_);
-    for (int waited = 0;; ++waited) {
-        std::exception_ptr failure;
-        try {
-            auto searching = host_->search(query);
-            QList<SearchResult> hits = co_await searching;
-            co_return hits;
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (alive.expired()) co_return {};
-        auto judging = askAgain(failure, waited);
-        const bool again = co_await judging;
-        if (!again || alive.expired()) co_return {};
-    }
+    auto asking = untilAnswered<QList<SearchResult>>([this, query] { return host_->search(query); });
+    const std::optional<QList<SearchResult>> hits = co_await asking;
+    co_return hits.value_or(QList<SearchResult>());
 }
 
 QCoro::Task<QList<SearchResult>> PortfolioImport::typedSearch(QString query) {

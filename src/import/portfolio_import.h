@@ -96,6 +96,11 @@ private:
     // waited out; false for an answer about the symbol. Throws Unanswered
     // for a lasting limit or an outage.
     QCoro::Task<bool> askAgain(std::exception_ptr failure, int waited);
+    // Asks until the source answers: the answer, or nothing when the source
+    // does not know what was asked (or the importer is gone). A short rate
+    // limit is waited out and asked again; throws Unanswered as askAgain.
+    template <class T>
+    QCoro::Task<std::optional<T>> untilAnswered(std::function<QCoro::Task<T>()> ask);
     // The currency a listing trades in, as a source named it before (in the
     // symbol information or its quote) or the symbol itself names it, else
     // as the source states it now; none when no source can say. A figure is
