@@ -337,6 +337,8 @@ TEST_F(SearchAreaTest, AKindChipSaysNoResultsOnlyWhereEverySourceOfItsKindAnswer
         drain(20);
         EXPECT_EQ(area()->rows(), c.rows);
         EXPECT_EQ(shown(), c.text);
+        if (QString(c.text) == kSearchFailed)
+            savePanelShot(view.get(), QStringLiteral("search-chip-failed-%1").arg(c.name));
     }
     // Every source answering with nothing of the kind: "No results".
     keyless.answer(true);
